@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Date.h"
+#include "HighlightColor.h"
+#include "PDFHighlightLine.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace quillmere {
+
+// A note, a highlighted passage, or both, tied to a position in the book.
+class ReadingNote
+{
+public:
+    // The one place that normalises: trims the quote, note and selection locator, drops an
+    // empty quote, selection locator, incomplete range or empty list, clamps the progress.
+    ReadingNote(const QUuid &id, Date createdAt, std::optional<QString> quote, QString note,
+                double progress, std::optional<qint64> location,
+                std::optional<QString> epubLocator, std::optional<qint64> textRangeLocation,
+                std::optional<qint64> textRangeLength,
+                std::optional<QList<PDFHighlightLine>> pdfHighlights,
+                std::optional<QString> epubSelectionLocator, HighlightColor color);
+
+    const QUuid &id() const { return m_id; }
+    Date createdAt() const { return m_createdAt; }
+
+    std::optional<QString> quote;
+    QString note;
+    double progress;
+    std::optional<qint64> location;
+    std::optional<QString> epubLocator;
+    std::optional<qint64> textRangeLocation;
+    std::optional<qint64> textRangeLength;
+    std::optional<QList<PDFHighlightLine>> pdfHighlights;
+    std::optional<QString> epubSelectionLocator;
+    HighlightColor color;
+
+    double normalizedProgress() const;
+    bool isEmpty() const;
+    bool hasHighlight() const;
+
+    QJsonObject toJson() const;
+    static ReadingNote fromJson(const QJsonValue &value);
+
+    friend bool operator==(const ReadingNote &a, const ReadingNote &b);
+
+private:
+    struct Unchecked { };
+    ReadingNote(Unchecked, const QUuid &id, Date createdAt);
+
+    QUuid m_id;
+    Date m_createdAt;
+};
+
+size_t qHash(const ReadingNote &note, size_t seed = 0);
+
+} // namespace quillmere

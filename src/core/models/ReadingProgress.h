@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace quillmere {
+
+// The two progress rules every writer and display applies.
+namespace ReadingProgress {
+
+// Not finite gives 0; the rest is limited to 0...1 (negative zero gives 0).
+double clamped(double value);
+
+// Page-based progress: (clamped index + 1) / total; 0 when there are no pages.
+double progress(qint64 location, qint64 totalLocations);
+
+// A book counts as finished from this clamped progress on.
+inline constexpr double finishedThreshold = 0.995;
+
+} // namespace ReadingProgress
+
+} // namespace quillmere
