@@ -8,9 +8,7 @@
 
 namespace quillmere {
 
-void registerQmlTypes()
-{
-}
+void registerQmlTypes() { }
 
 void prepareEngine(QQmlEngine &engine)
 {

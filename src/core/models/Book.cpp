@@ -9,12 +9,11 @@
 namespace quillmere {
 
 Book::Book(const QUuid &id, QString title, std::optional<QString> author, BookFormat format,
-           QString fileName, Date addedAt, std::optional<Date> lastOpenedAt, double progress,
-           qint64 location, std::optional<qint64> totalLocations,
-           std::optional<QString> epubLocator, QList<Bookmark> bookmarks,
-           QList<ReadingNote> notes, std::optional<QString> coverFileName,
-           std::optional<QString> contentHash, std::optional<Date> metadataUpdatedAt,
-           std::optional<TextEncoding> textEncoding)
+    QString fileName, Date addedAt, std::optional<Date> lastOpenedAt, double progress,
+    qint64 location, std::optional<qint64> totalLocations, std::optional<QString> epubLocator,
+    QList<Bookmark> bookmarks, QList<ReadingNote> notes, std::optional<QString> coverFileName,
+    std::optional<QString> contentHash, std::optional<Date> metadataUpdatedAt,
+    std::optional<TextEncoding> textEncoding)
     : title(std::move(title))
     , author(std::move(author))
     , format(format)
@@ -105,11 +104,11 @@ Book Book::fromJson(const QJsonValue &value)
             notes.append(ReadingNote::fromJson(v));
     }
     return Book(id, std::move(title), r.optionalString("author"), *format, std::move(fileName),
-                addedAt, r.optionalDate("lastOpenedAt"), r.optionalDouble("progress").value_or(0),
-                r.optionalInt64("location").value_or(0), r.optionalInt64("totalLocations"),
-                r.optionalString("epubLocator"), std::move(bookmarks), std::move(notes),
-                r.optionalString("coverFileName"), r.optionalString("contentHash"),
-                r.optionalDate("metadataUpdatedAt"), encoding);
+        addedAt, r.optionalDate("lastOpenedAt"), r.optionalDouble("progress").value_or(0),
+        r.optionalInt64("location").value_or(0), r.optionalInt64("totalLocations"),
+        r.optionalString("epubLocator"), std::move(bookmarks), std::move(notes),
+        r.optionalString("coverFileName"), r.optionalString("contentHash"),
+        r.optionalDate("metadataUpdatedAt"), encoding);
 }
 
 QByteArray Book::encodeList(const QList<Book> &books)
@@ -134,12 +133,11 @@ bool operator==(const Book &a, const Book &b)
 {
     return a.m_id == b.m_id && textEquals(a.title, b.title) && textEquals(a.author, b.author)
         && a.format == b.format && textEquals(a.fileName, b.fileName) && a.addedAt == b.addedAt
-        && a.lastOpenedAt == b.lastOpenedAt && a.progress == b.progress
-        && a.location == b.location && a.totalLocations == b.totalLocations
-        && textEquals(a.epubLocator, b.epubLocator) && a.bookmarks == b.bookmarks
-        && a.notes == b.notes && textEquals(a.coverFileName, b.coverFileName)
-        && textEquals(a.contentHash, b.contentHash) && a.metadataUpdatedAt == b.metadataUpdatedAt
-        && a.textEncoding == b.textEncoding;
+        && a.lastOpenedAt == b.lastOpenedAt && a.progress == b.progress && a.location == b.location
+        && a.totalLocations == b.totalLocations && textEquals(a.epubLocator, b.epubLocator)
+        && a.bookmarks == b.bookmarks && a.notes == b.notes
+        && textEquals(a.coverFileName, b.coverFileName) && textEquals(a.contentHash, b.contentHash)
+        && a.metadataUpdatedAt == b.metadataUpdatedAt && a.textEncoding == b.textEncoding;
 }
 
 size_t qHash(const Book &book, size_t seed)

@@ -21,11 +21,11 @@ class Book
 {
 public:
     Book(const QUuid &id, QString title, std::optional<QString> author, BookFormat format,
-         QString fileName, Date addedAt, std::optional<Date> lastOpenedAt, double progress,
-         qint64 location, std::optional<qint64> totalLocations,
-         std::optional<QString> epubLocator, QList<Bookmark> bookmarks, QList<ReadingNote> notes,
-         std::optional<QString> coverFileName, std::optional<QString> contentHash,
-         std::optional<Date> metadataUpdatedAt, std::optional<TextEncoding> textEncoding);
+        QString fileName, Date addedAt, std::optional<Date> lastOpenedAt, double progress,
+        qint64 location, std::optional<qint64> totalLocations, std::optional<QString> epubLocator,
+        QList<Bookmark> bookmarks, QList<ReadingNote> notes, std::optional<QString> coverFileName,
+        std::optional<QString> contentHash, std::optional<Date> metadataUpdatedAt,
+        std::optional<TextEncoding> textEncoding);
 
     const QUuid &id() const { return m_id; }
 

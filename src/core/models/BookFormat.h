@@ -22,7 +22,7 @@ public:
     static std::optional<BookFormat> fromFileExtension(const QString &fileExtension);
     // Exact, case-sensitive: the match used when reading JSON.
     static std::optional<BookFormat> fromRawValue(const QString &rawValue);
-    static QList<BookFormat> allCases() { return {txt, pdf, epub}; }
+    static QList<BookFormat> allCases() { return { txt, pdf, epub }; }
 
     QString rawValue() const;
     QString fileExtension() const { return rawValue(); }

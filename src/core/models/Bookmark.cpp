@@ -1,13 +1,13 @@
 #include "Bookmark.h"
 
 #include "ReadingProgress.h"
-#include "StrictJson.h"
 #include "RecordEquality.h"
+#include "StrictJson.h"
 
 namespace quillmere {
 
 Bookmark::Bookmark(const QUuid &id, Date createdAt, QString title, double progress,
-                   std::optional<qint64> location, std::optional<QString> epubLocator)
+    std::optional<qint64> location, std::optional<QString> epubLocator)
     : title(std::move(title))
     , progress(ReadingProgress::clamped(progress))
     , location(location)

@@ -16,7 +16,7 @@ class Bookmark
 public:
     // Clamps the progress; stores everything else unchanged.
     Bookmark(const QUuid &id, Date createdAt, QString title, double progress,
-             std::optional<qint64> location, std::optional<QString> epubLocator);
+        std::optional<qint64> location, std::optional<QString> epubLocator);
 
     const QUuid &id() const { return m_id; }
     Date createdAt() const { return m_createdAt; }
@@ -34,7 +34,9 @@ public:
     friend bool operator==(const Bookmark &a, const Bookmark &b);
 
 private:
-    struct Unchecked { };
+    struct Unchecked
+    {
+    };
     Bookmark(Unchecked, const QUuid &id, Date createdAt);
 
     QUuid m_id;

@@ -19,7 +19,7 @@ public:
     constexpr operator Value() const { return m_value; }
 
     static std::optional<HighlightColor> fromRawValue(const QString &rawValue);
-    static QList<HighlightColor> allCases() { return {yellow, red, blue, green}; }
+    static QList<HighlightColor> allCases() { return { yellow, red, blue, green }; }
 
     QString rawValue() const;
     // The Chinese title, looked up as its own translation key.

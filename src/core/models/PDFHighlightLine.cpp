@@ -1,12 +1,12 @@
 #include "PDFHighlightLine.h"
 
-#include "StrictJson.h"
 #include "RecordEquality.h"
+#include "StrictJson.h"
 
 namespace quillmere {
 
-PDFHighlightLine::PDFHighlightLine(qint64 pageIndex, double x, double y, double width,
-                                   double height)
+PDFHighlightLine::PDFHighlightLine(
+    qint64 pageIndex, double x, double y, double width, double height)
     : m_pageIndex(pageIndex)
     , m_x(x)
     , m_y(y)
@@ -30,8 +30,7 @@ PDFHighlightLine PDFHighlightLine::fromJson(const QJsonValue &value)
 {
     const JsonObjectReader r(value, "pdfHighlight");
     return PDFHighlightLine(r.requiredInt64("pageIndex"), r.requiredDouble("x"),
-                            r.requiredDouble("y"), r.requiredDouble("width"),
-                            r.requiredDouble("height"));
+        r.requiredDouble("y"), r.requiredDouble("width"), r.requiredDouble("height"));
 }
 
 bool operator==(const PDFHighlightLine &a, const PDFHighlightLine &b)

@@ -19,12 +19,10 @@ static std::optional<QString> trimmedOrAbsent(const std::optional<QString> &text
 }
 
 ReadingNote::ReadingNote(const QUuid &id, Date createdAt, std::optional<QString> quote,
-                         QString note, double progress, std::optional<qint64> location,
-                         std::optional<QString> epubLocator,
-                         std::optional<qint64> textRangeLocation,
-                         std::optional<qint64> textRangeLength,
-                         std::optional<QList<PDFHighlightLine>> pdfHighlights,
-                         std::optional<QString> epubSelectionLocator, HighlightColor color)
+    QString note, double progress, std::optional<qint64> location,
+    std::optional<QString> epubLocator, std::optional<qint64> textRangeLocation,
+    std::optional<qint64> textRangeLength, std::optional<QList<PDFHighlightLine>> pdfHighlights,
+    std::optional<QString> epubSelectionLocator, HighlightColor color)
     : quote(trimmedOrAbsent(quote))
     , note(note.trimmed())
     , progress(ReadingProgress::clamped(progress))

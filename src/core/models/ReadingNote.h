@@ -20,11 +20,10 @@ public:
     // The one place that normalises: trims the quote, note and selection locator, drops an
     // empty quote, selection locator, incomplete range or empty list, clamps the progress.
     ReadingNote(const QUuid &id, Date createdAt, std::optional<QString> quote, QString note,
-                double progress, std::optional<qint64> location,
-                std::optional<QString> epubLocator, std::optional<qint64> textRangeLocation,
-                std::optional<qint64> textRangeLength,
-                std::optional<QList<PDFHighlightLine>> pdfHighlights,
-                std::optional<QString> epubSelectionLocator, HighlightColor color);
+        double progress, std::optional<qint64> location, std::optional<QString> epubLocator,
+        std::optional<qint64> textRangeLocation, std::optional<qint64> textRangeLength,
+        std::optional<QList<PDFHighlightLine>> pdfHighlights,
+        std::optional<QString> epubSelectionLocator, HighlightColor color);
 
     const QUuid &id() const { return m_id; }
     Date createdAt() const { return m_createdAt; }
@@ -50,7 +49,9 @@ public:
     friend bool operator==(const ReadingNote &a, const ReadingNote &b);
 
 private:
-    struct Unchecked { };
+    struct Unchecked
+    {
+    };
     ReadingNote(Unchecked, const QUuid &id, Date createdAt);
 
     QUuid m_id;

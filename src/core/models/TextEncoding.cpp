@@ -4,7 +4,7 @@ namespace quillmere {
 
 QList<TextEncoding> TextEncoding::allCases()
 {
-    return {utf8, utf16LE, utf16BE, gb18030, big5};
+    return { utf8, utf16LE, utf16BE, gb18030, big5 };
 }
 
 std::optional<TextEncoding> TextEncoding::fromRawValue(const QString &rawValue)

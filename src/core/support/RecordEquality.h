@@ -33,19 +33,16 @@ inline size_t hashField(size_t seed, Date v)
 {
     return quillmere::qHash(v, seed);
 }
-template<typename T>
-size_t hashField(size_t seed, const T &v)
+template <typename T> size_t hashField(size_t seed, const T &v)
 {
     return QtPrivate::QHashCombine()(seed, v);
 }
-template<typename T>
-size_t hashField(size_t seed, const std::optional<T> &v)
+template <typename T> size_t hashField(size_t seed, const std::optional<T> &v)
 {
     seed = QtPrivate::QHashCombine()(seed, v.has_value());
     return v ? hashField(seed, *v) : seed;
 }
-template<typename T>
-size_t hashField(size_t seed, const QList<T> &list)
+template <typename T> size_t hashField(size_t seed, const QList<T> &list)
 {
     seed = QtPrivate::QHashCombine()(seed, list.size());
     for (const T &v : list)

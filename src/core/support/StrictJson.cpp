@@ -20,9 +20,9 @@ JsonObjectReader::JsonObjectReader(const QJsonValue &value, const char *what)
 
 void JsonObjectReader::fail(const char *key, const char *problem) const
 {
-    throw JsonError::decoding(QStringLiteral("%1.%2: %3")
-                                  .arg(QLatin1String(m_what), QLatin1String(key),
-                                       QLatin1String(problem)));
+    throw JsonError::decoding(
+        QStringLiteral("%1.%2: %3")
+            .arg(QLatin1String(m_what), QLatin1String(key), QLatin1String(problem)));
 }
 
 std::optional<QJsonValue> JsonObjectReader::present(const char *key) const

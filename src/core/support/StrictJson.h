@@ -59,8 +59,7 @@ public:
     void set(const char *key, Date value);
     void set(const char *key, const QUuid &value);
     void set(const char *key, const QJsonArray &value);
-    template<typename T>
-    void setOptional(const char *key, const std::optional<T> &value)
+    template <typename T> void setOptional(const char *key, const std::optional<T> &value)
     {
         if (value)
             set(key, *value);
