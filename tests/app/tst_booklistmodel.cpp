@@ -1,0 +1,91 @@
+#include "BookListModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quillmere;
+
+namespace {
+
+Book book(const QString &title)
+{
+    return Book(QUuid::createUuid(), title, std::nullopt, BookFormat::txt, QStringLiteral("x.txt"),
+                Date(1), std::nullopt, 0, 0, std::nullopt, std::nullopt, {}, {}, std::nullopt,
+                std::nullopt, std::nullopt, std::nullopt);
+}
+
+QStringList titles(const BookListModel &model)
+{
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i)
+        out << model.data(model.index(i), BookListModel::TitleRole).toString();
+    return out;
+}
+
+} // namespace
+
+class TestBookListModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void republishUpdatesRowsWithoutReset_data();
+    void republishUpdatesRowsWithoutReset();
+};
+
+void TestBookListModel::republishUpdatesRowsWithoutReset_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("insert at top") << QStringList{"b", "c"} << QStringList{"a", "b", "c"};
+    QTest::newRow("remove middle") << QStringList{"a", "b", "c"} << QStringList{"a", "c"};
+    QTest::newRow("move to top") << QStringList{"a", "b", "c"} << QStringList{"c", "a", "b"};
+    QTest::newRow("reverse") << QStringList{"a", "b", "c", "d"} << QStringList{"d", "c", "b", "a"};
+    QTest::newRow("all new") << QStringList{"a"} << QStringList{"x", "y"};
+    QTest::newRow("to empty") << QStringList{"a", "b"} << QStringList{};
+    QTest::newRow("from empty") << QStringList{} << QStringList{"a"};
+}
+
+void TestBookListModel::republishUpdatesRowsWithoutReset()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QList<Book> pool;
+    for (const QString &t : before + after) {
+        if (std::none_of(pool.cbegin(), pool.cend(), [&](const Book &b) { return b.title == t; }))
+            pool << book(t);
+    }
+    const auto list = [&](const QStringList &names) {
+        QList<Book> out;
+        for (const QString &n : names)
+            out << *std::find_if(pool.cbegin(), pool.cend(),
+                                 [&](const Book &b) { return b.title == n; });
+        return out;
+    };
+
+    BookListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.publish(list(before));
+    QCOMPARE(titles(model), before);
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.publish(list(after));
+    QCOMPARE(titles(model), after);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(changes.count(), 0);
+
+    // A changed field of one book is one dataChanged on its row.
+    if (!after.isEmpty()) {
+        QList<Book> edited = list(after);
+        edited.last().title = QStringLiteral("新书名");
+        model.publish(edited);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), after.size() - 1);
+        QCOMPARE(model.book(edited.last().id())->title, QStringLiteral("新书名"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBookListModel)
+#include "tst_booklistmodel.moc"
