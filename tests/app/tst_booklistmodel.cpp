@@ -11,8 +11,8 @@ namespace {
 Book book(const QString &title)
 {
     return Book(QUuid::createUuid(), title, std::nullopt, BookFormat::txt, QStringLiteral("x.txt"),
-                Date(1), std::nullopt, 0, 0, std::nullopt, std::nullopt, {}, {}, std::nullopt,
-                std::nullopt, std::nullopt, std::nullopt);
+        Date(1), std::nullopt, 0, 0, std::nullopt, std::nullopt, {}, {}, std::nullopt, std::nullopt,
+        std::nullopt, std::nullopt);
 }
 
 QStringList titles(const BookListModel &model)
@@ -38,13 +38,14 @@ void TestBookListModel::republishUpdatesRowsWithoutReset_data()
 {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("after");
-    QTest::newRow("insert at top") << QStringList{"b", "c"} << QStringList{"a", "b", "c"};
-    QTest::newRow("remove middle") << QStringList{"a", "b", "c"} << QStringList{"a", "c"};
-    QTest::newRow("move to top") << QStringList{"a", "b", "c"} << QStringList{"c", "a", "b"};
-    QTest::newRow("reverse") << QStringList{"a", "b", "c", "d"} << QStringList{"d", "c", "b", "a"};
-    QTest::newRow("all new") << QStringList{"a"} << QStringList{"x", "y"};
-    QTest::newRow("to empty") << QStringList{"a", "b"} << QStringList{};
-    QTest::newRow("from empty") << QStringList{} << QStringList{"a"};
+    QTest::newRow("insert at top") << QStringList{ "b", "c" } << QStringList{ "a", "b", "c" };
+    QTest::newRow("remove middle") << QStringList{ "a", "b", "c" } << QStringList{ "a", "c" };
+    QTest::newRow("move to top") << QStringList{ "a", "b", "c" } << QStringList{ "c", "a", "b" };
+    QTest::newRow("reverse") << QStringList{ "a", "b", "c", "d" }
+                             << QStringList{ "d", "c", "b", "a" };
+    QTest::newRow("all new") << QStringList{ "a" } << QStringList{ "x", "y" };
+    QTest::newRow("to empty") << QStringList{ "a", "b" } << QStringList{};
+    QTest::newRow("from empty") << QStringList{} << QStringList{ "a" };
 }
 
 void TestBookListModel::republishUpdatesRowsWithoutReset()
@@ -59,8 +60,8 @@ void TestBookListModel::republishUpdatesRowsWithoutReset()
     const auto list = [&](const QStringList &names) {
         QList<Book> out;
         for (const QString &n : names)
-            out << *std::find_if(pool.cbegin(), pool.cend(),
-                                 [&](const Book &b) { return b.title == n; });
+            out << *std::find_if(
+                pool.cbegin(), pool.cend(), [&](const Book &b) { return b.title == n; });
         return out;
     };
 

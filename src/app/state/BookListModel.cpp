@@ -117,19 +117,12 @@ QVariant BookListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> BookListModel::roleNames() const
 {
-    return {{IdRole, "bookId"},
-            {TitleRole, "title"},
-            {AuthorRole, "author"},
-            {FormatRole, "format"},
-            {FormatNameRole, "formatName"},
-            {ProgressRole, "progress"},
-            {IsFinishedRole, "isFinished"},
-            {HasBeenOpenedRole, "hasBeenOpened"},
-            {CoverFileNameRole, "coverFileName"},
-            {AddedAtRole, "addedAt"},
-            {LastOpenedAtRole, "lastOpenedAt"},
-            {BookmarkCountRole, "bookmarkCount"},
-            {NoteCountRole, "noteCount"}};
+    return { { IdRole, "bookId" }, { TitleRole, "title" }, { AuthorRole, "author" },
+        { FormatRole, "format" }, { FormatNameRole, "formatName" }, { ProgressRole, "progress" },
+        { IsFinishedRole, "isFinished" }, { HasBeenOpenedRole, "hasBeenOpened" },
+        { CoverFileNameRole, "coverFileName" }, { AddedAtRole, "addedAt" },
+        { LastOpenedAtRole, "lastOpenedAt" }, { BookmarkCountRole, "bookmarkCount" },
+        { NoteCountRole, "noteCount" } };
 }
 
 } // namespace quillmere
