@@ -1,0 +1,445 @@
+#include "BookLibrary.h"
+
+#include "BookLibraryError.h"
+#include "ContentHasher.h"
+#include "LocalFileSystem.h"
+#include "PathExtension.h"
+#include "ReadingProgress.h"
+#include "RecordEquality.h"
+#include "UuidText.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+namespace quillmere {
+
+namespace {
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+} // namespace
+
+BookLibrary::BookLibrary(
+    QString booksDirectory, QString indexURL, std::shared_ptr<FileSystem> fileSystem)
+    : m_booksDirectory(std::move(booksDirectory))
+    , m_indexURL(std::move(indexURL))
+    , m_fileSystem(fileSystem ? std::move(fileSystem) : std::make_shared<LocalFileSystem>())
+    , m_clock(&Date::now)
+{
+    LoadResult result = loadBooks(m_indexURL, backupIndexURL(), corruptIndexURL(), *m_fileSystem);
+    m_books = std::move(result.books);
+    m_didRecoverFromBackup = result.fromBackup;
+    m_didLoadValidIndex = result.loadedValid;
+    m_didFailToLoadIndex = result.failed;
+}
+
+BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QString &backupURL,
+    const QString &corruptURL, FileSystem &fileSystem)
+{
+    std::optional<QByteArray> indexBytes;
+    try {
+        indexBytes = fileSystem.readFile(indexURL);
+    } catch (const Error &) {
+    }
+    if (indexBytes) {
+        try {
+            return LoadResult{ Book::decodeList(*indexBytes), false, true, false };
+        } catch (const Error &) {
+        }
+    }
+
+    const bool indexExists = fileSystem.exists(indexURL);
+    QByteArray backupBytes;
+    QList<Book> backupBooks;
+    try {
+        backupBytes = fileSystem.readFile(backupURL);
+        backupBooks = Book::decodeList(backupBytes);
+    } catch (const Error &) {
+        return LoadResult{ {}, false, false, indexExists };
+    }
+
+    // The unreadable index is only written over once its bytes are kept.
+    bool mayRepairIndex = true;
+    if (indexExists) {
+        try {
+            if (!indexBytes)
+                indexBytes = fileSystem.readFile(indexURL);
+            fileSystem.writeFileAtomically(corruptURL, *indexBytes);
+        } catch (const Error &) {
+            mayRepairIndex = false;
+        }
+    }
+    if (mayRepairIndex) {
+        try {
+            fileSystem.writeFileAtomically(indexURL, backupBytes);
+        } catch (const Error &) {
+        }
+    }
+    return LoadResult{ std::move(backupBooks), true, true, false };
+}
+
+void BookLibrary::ensureDirectories()
+{
+    m_fileSystem->createDirectories(m_booksDirectory);
+    m_fileSystem->createDirectories(QFileInfo(m_indexURL).absolutePath());
+}
+
+void BookLibrary::persist()
+{
+    ensureDirectories();
+    const QByteArray bytes = Book::encodeList(m_books);
+    if (m_fileSystem->exists(m_indexURL)) {
+        const QByteArray previous = m_fileSystem->readFile(m_indexURL);
+        // An index that could not be read at start-up is the only trace of the old library:
+        // keep it before the first save replaces it.
+        if (m_didFailToLoadIndex)
+            m_fileSystem->writeFileAtomically(corruptIndexURL(), previous);
+        m_fileSystem->writeFileAtomically(backupIndexURL(), previous);
+    }
+    m_fileSystem->writeFileAtomically(m_indexURL, bytes);
+    m_didLoadValidIndex = true;
+    m_didFailToLoadIndex = false;
+}
+
+qsizetype BookLibrary::indexOf(const QUuid &bookID) const
+{
+    for (qsizetype i = 0; i < m_books.size(); ++i) {
+        if (m_books.at(i).id() == bookID)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<QString> BookLibrary::pathInBooksDirectory(const QString &name) const
+{
+    if (!isPlainFileName(name))
+        return std::nullopt;
+    return joined(m_booksDirectory, name);
+}
+
+void BookLibrary::removeQuietly(const std::optional<QString> &path)
+{
+    if (!path)
+        return;
+    try {
+        m_fileSystem->removeFile(*path);
+    } catch (const Error &) {
+    }
+}
+
+void BookLibrary::update(const Book &book)
+{
+    const qsizetype index = indexOf(book.id());
+    if (index < 0)
+        return;
+    Book previous = m_books.at(index);
+    m_books[index] = book;
+    try {
+        persist();
+    } catch (const Error &error) {
+        m_books[index] = std::move(previous);
+        throw BookLibraryError::persistenceFailed(error.localizedDescription());
+    }
+}
+
+void BookLibrary::edit(const QUuid &bookID, const std::function<bool(Book &)> &change)
+{
+    const qsizetype index = indexOf(bookID);
+    if (index < 0)
+        return;
+    Book changed = m_books.at(index);
+    if (change(changed))
+        update(changed);
+}
+
+Book BookLibrary::importBook(
+    const QString &sourcePath, bool allowDuplicates, std::optional<TextEncoding> textEncoding)
+{
+    const QString extension = pathExtension(sourcePath);
+    const std::optional<BookFormat> format = BookFormat::fromFileExtension(extension);
+    if (!format)
+        throw BookLibraryError::unsupportedFormat(extension);
+    // Only a regular file: a FIFO or device under a book's name would block the read.
+    if (!m_fileSystem->isRegularFile(sourcePath))
+        throw BookLibraryError::sourceMissing();
+    ensureDirectories();
+
+    std::optional<QString> hash;
+    try {
+        const std::unique_ptr<QIODevice> device = m_fileSystem->openForReading(sourcePath);
+        hash = ContentHasher::sha256(*device);
+    } catch (const std::exception &) {
+    }
+
+    if (hash && !allowDuplicates) {
+        for (const Book &stored : std::as_const(m_books)) {
+            std::optional<QString> known = stored.contentHash;
+            if (!known) {
+                const std::optional<QString> copy = pathInBooksDirectory(stored.fileName);
+                if (!copy)
+                    continue;
+                try {
+                    const std::unique_ptr<QIODevice> device = m_fileSystem->openForReading(*copy);
+                    known = ContentHasher::sha256(*device);
+                } catch (const std::exception &) {
+                    continue;
+                }
+            }
+            if (*known == *hash)
+                throw BookLibraryError::duplicate(stored.title);
+        }
+    }
+
+    const QUuid id = QUuid::createUuid();
+    const QString fileName = uuidText(id) + u'.' + format->fileExtension();
+    const QString destination = joined(m_booksDirectory, fileName);
+    try {
+        m_fileSystem->copyFile(sourcePath, destination);
+    } catch (const Error &error) {
+        throw BookLibraryError::copyFailed(error.localizedDescription());
+    }
+
+    QString title = deletingPathExtension(lastPathComponent(sourcePath)).trimmed();
+    if (title.isEmpty())
+        title = QCoreApplication::translate("BookLibrary", "未命名");
+
+    Book book(id, std::move(title), std::nullopt, *format, fileName, m_clock(), std::nullopt, 0, 0,
+        std::nullopt, std::nullopt, {}, {}, std::nullopt, hash, std::nullopt,
+        *format == BookFormat::txt ? textEncoding : std::nullopt);
+    m_books.append(book);
+    try {
+        persist();
+    } catch (const Error &error) {
+        removeQuietly(destination);
+        m_books.removeIf([&](const Book &b) { return b.id() == id; });
+        throw BookLibraryError::persistenceFailed(error.localizedDescription());
+    }
+    return book;
+}
+
+void BookLibrary::deleteBook(const QUuid &bookID)
+{
+    const qsizetype index = indexOf(bookID);
+    if (index < 0)
+        return;
+    const Book removed = m_books.takeAt(index);
+    try {
+        persist();
+    } catch (const Error &error) {
+        m_books.insert(index, removed);
+        throw BookLibraryError::persistenceFailed(error.localizedDescription());
+    }
+    removeQuietly(pathInBooksDirectory(removed.fileName));
+    if (removed.coverFileName)
+        removeQuietly(pathInBooksDirectory(*removed.coverFileName));
+}
+
+void BookLibrary::markOpened(const QUuid &bookID, Date at)
+{
+    edit(bookID, [&](Book &book) {
+        book.lastOpenedAt = at;
+        return true;
+    });
+}
+
+void BookLibrary::updateProgress(const QUuid &bookID, double progress,
+    std::optional<qint64> location, std::optional<qint64> totalLocations,
+    const std::optional<QString> &epubLocator)
+{
+    edit(bookID, [&](Book &book) {
+        book.progress = ReadingProgress::clamped(progress);
+        if (location)
+            book.location = std::max<qint64>(0, *location);
+        if (totalLocations)
+            book.totalLocations = std::max<qint64>(0, *totalLocations);
+        if (epubLocator)
+            book.epubLocator = epubLocator;
+        return true;
+    });
+}
+
+void BookLibrary::addBookmark(const Bookmark &bookmark, const QUuid &bookID)
+{
+    edit(bookID, [&](Book &book) {
+        const bool stored = std::any_of(book.bookmarks.cbegin(), book.bookmarks.cend(),
+            [&](const Bookmark &b) { return b.id() == bookmark.id(); });
+        if (stored)
+            return false;
+        book.bookmarks.append(bookmark);
+        return true;
+    });
+}
+
+void BookLibrary::removeBookmark(const QUuid &bookmarkID, const QUuid &bookID)
+{
+    edit(bookID, [&](Book &book) {
+        return book.bookmarks.removeIf([&](const Bookmark &b) { return b.id() == bookmarkID; }) > 0;
+    });
+}
+
+void BookLibrary::addNote(const ReadingNote &note, const QUuid &bookID)
+{
+    edit(bookID, [&](Book &book) {
+        const bool stored = std::any_of(book.notes.cbegin(), book.notes.cend(),
+            [&](const ReadingNote &n) { return n.id() == note.id(); });
+        if (stored)
+            return false;
+        book.notes.append(note);
+        return true;
+    });
+}
+
+void BookLibrary::removeNote(const QUuid &noteID, const QUuid &bookID)
+{
+    edit(bookID, [&](Book &book) {
+        return book.notes.removeIf([&](const ReadingNote &n) { return n.id() == noteID; }) > 0;
+    });
+}
+
+void BookLibrary::updateNote(const ReadingNote &note, const QUuid &bookID)
+{
+    edit(bookID, [&](Book &book) {
+        for (ReadingNote &stored : book.notes) {
+            if (stored.id() == note.id()) {
+                stored = note;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+void BookLibrary::updateTitle(const QUuid &bookID, const QString &title)
+{
+    edit(bookID, [&](Book &book) {
+        const QString trimmed = title.trimmed();
+        if (trimmed.isEmpty() || textEquals(trimmed, book.title))
+            return false;
+        book.title = trimmed;
+        return true;
+    });
+}
+
+void BookLibrary::updateTextEncoding(const QUuid &bookID, std::optional<TextEncoding> textEncoding)
+{
+    edit(bookID, [&](Book &book) {
+        if (book.textEncoding == textEncoding)
+            return false;
+        book.textEncoding = textEncoding;
+        return true;
+    });
+}
+
+void BookLibrary::updateMetadata(const QUuid &bookID, const std::optional<QString> &title,
+    const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
+    bool markScanned)
+{
+    const qsizetype index = indexOf(bookID);
+    if (index < 0)
+        return;
+    Book changed = m_books.at(index);
+    if (title) {
+        const QString trimmed = title->trimmed();
+        if (!trimmed.isEmpty())
+            changed.title = trimmed;
+    }
+    if (author) {
+        const QString trimmed = author->trimmed();
+        changed.author = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    }
+
+    const std::optional<QString> previousCover = changed.coverFileName;
+    std::optional<QString> newCover;
+    if (coverJPEGData) {
+        ensureDirectories();
+        const QString name = uuidText(bookID) + QStringLiteral("-cover.jpg");
+        try {
+            m_fileSystem->writeFileAtomically(joined(m_booksDirectory, name), *coverJPEGData);
+        } catch (const Error &error) {
+            throw BookLibraryError::copyFailed(error.localizedDescription());
+        }
+        changed.coverFileName = name;
+        newCover = name;
+    }
+    if (markScanned)
+        changed.metadataUpdatedAt = m_clock();
+
+    try {
+        update(changed);
+    } catch (const BookLibraryError &) {
+        if (newCover && !previousCover)
+            removeQuietly(joined(m_booksDirectory, *newCover));
+        throw;
+    }
+    if (newCover && previousCover && *previousCover != *newCover)
+        removeQuietly(pathInBooksDirectory(*previousCover));
+}
+
+std::optional<Book> BookLibrary::book(const QUuid &bookID) const
+{
+    const qsizetype index = indexOf(bookID);
+    if (index < 0)
+        return std::nullopt;
+    return m_books.at(index);
+}
+
+std::optional<QString> BookLibrary::fileURL(const Book &book) const
+{
+    return pathInBooksDirectory(book.fileName);
+}
+
+std::optional<QString> BookLibrary::coverURL(const Book &book) const
+{
+    if (!book.coverFileName)
+        return std::nullopt;
+    return pathInBooksDirectory(*book.coverFileName);
+}
+
+QStringList BookLibrary::cleanupOrphanedFiles()
+{
+    if (!m_didLoadValidIndex || m_didRecoverFromBackup)
+        return {};
+    // A kept unreadable index may name copies no loaded book does: leave them all.
+    if (m_fileSystem->exists(corruptIndexURL()))
+        return {};
+
+    QStringList entries;
+    try {
+        entries = m_fileSystem->listDirectory(m_booksDirectory);
+    } catch (const Error &) {
+        return {};
+    }
+
+    // Compared in composed form, so a name that equals a referenced one as text is kept.
+    QSet<QString> referenced;
+    for (const Book &book : std::as_const(m_books)) {
+        referenced.insert(book.fileName.normalized(QString::NormalizationForm_C));
+        if (book.coverFileName)
+            referenced.insert(book.coverFileName->normalized(QString::NormalizationForm_C));
+    }
+
+    QStringList removed;
+    for (const QString &name : std::as_const(entries)) {
+        if (name.startsWith(u'.') || !isPlainFileName(name))
+            continue;
+        if (referenced.contains(name.normalized(QString::NormalizationForm_C)))
+            continue;
+        const QString path = joined(m_booksDirectory, name);
+        if (m_fileSystem->kind(path, false) != FileSystem::Kind::regular)
+            continue;
+        try {
+            m_fileSystem->removeFile(path);
+            removed.append(name);
+        } catch (const Error &) {
+        }
+    }
+    return removed;
+}
+
+} // namespace quillmere

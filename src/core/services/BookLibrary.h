@@ -1,0 +1,114 @@
+#pragma once
+
+#include "Book.h"
+#include "Bookmark.h"
+#include "Date.h"
+#include "FileSystem.h"
+#include "ReadingNote.h"
+#include "TextEncoding.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmere {
+
+// The one store of the user's books: the index file with its backup, and the books folder with
+// every book copy and cover. Every change is saved at once; a failed save leaves memory and the
+// index as they were. Lookups take the first book with the identifier; a missing book makes an
+// operation do nothing. Failures throw BookLibraryError, except the folder creation's own
+// FileSystemError where noted.
+class BookLibrary
+{
+public:
+    using Clock = std::function<Date()>;
+
+    // Loads at once (recovering from the backup when it must); never fails, creates no folder.
+    BookLibrary(
+        QString booksDirectory, QString indexURL, std::shared_ptr<FileSystem> fileSystem = nullptr);
+    BookLibrary(const BookLibrary &) = delete;
+    BookLibrary &operator=(const BookLibrary &) = delete;
+
+    const QString &booksDirectory() const { return m_booksDirectory; }
+    const QString &indexURL() const { return m_indexURL; }
+    QString backupIndexURL() const { return m_indexURL + QStringLiteral(".bak"); }
+    QString corruptIndexURL() const { return m_indexURL + QStringLiteral(".corrupt"); }
+    const QList<Book> &books() const { return m_books; }
+
+    bool didRecoverFromBackup() const { return m_didRecoverFromBackup; }
+    bool didLoadValidIndex() const { return m_didLoadValidIndex; }
+    bool didFailToLoadIndex() const { return m_didFailToLoadIndex; }
+
+    // Where imports and scans take "now" from.
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    // Replaces the stored book with the same identifier and saves.
+    void update(const Book &book);
+
+    // Throws FileSystemError unchanged when the folders cannot be created.
+    Book importBook(
+        const QString &sourcePath, bool allowDuplicates, std::optional<TextEncoding> textEncoding);
+    void deleteBook(const QUuid &bookID);
+
+    void markOpened(const QUuid &bookID, Date at);
+    void updateProgress(const QUuid &bookID, double progress,
+        std::optional<qint64> location = std::nullopt,
+        std::optional<qint64> totalLocations = std::nullopt,
+        const std::optional<QString> &epubLocator = std::nullopt);
+    void addBookmark(const Bookmark &bookmark, const QUuid &bookID);
+    void removeBookmark(const QUuid &bookmarkID, const QUuid &bookID);
+    void addNote(const ReadingNote &note, const QUuid &bookID);
+    void removeNote(const QUuid &noteID, const QUuid &bookID);
+    void updateNote(const ReadingNote &note, const QUuid &bookID);
+    void updateTitle(const QUuid &bookID, const QString &title);
+    void updateTextEncoding(const QUuid &bookID, std::optional<TextEncoding> textEncoding);
+    // Throws FileSystemError unchanged when the folders for a cover cannot be created.
+    void updateMetadata(const QUuid &bookID, const std::optional<QString> &title,
+        const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
+        bool markScanned);
+
+    std::optional<Book> book(const QUuid &bookID) const;
+    // Absent when the stored name is not a single plain file name: such a name is never
+    // joined to the books folder, so it can't reach outside it.
+    std::optional<QString> fileURL(const Book &book) const;
+    std::optional<QString> coverURL(const Book &book) const;
+
+    // Removes regular files in the books folder that no book names; returns their names.
+    QStringList cleanupOrphanedFiles();
+
+private:
+    struct LoadResult
+    {
+        QList<Book> books;
+        bool fromBackup = false;
+        bool loadedValid = false;
+        bool failed = false;
+    };
+
+    static LoadResult loadBooks(const QString &indexURL, const QString &backupURL,
+        const QString &corruptURL, FileSystem &fileSystem);
+    void persist();
+    void ensureDirectories();
+    qsizetype indexOf(const QUuid &bookID) const;
+    std::optional<QString> pathInBooksDirectory(const QString &name) const;
+    void removeQuietly(const std::optional<QString> &path);
+    // Applies `change` to a copy of the book and saves it when `change` returns true.
+    void edit(const QUuid &bookID, const std::function<bool(Book &)> &change);
+
+    QString m_booksDirectory;
+    QString m_indexURL;
+    QList<Book> m_books;
+    bool m_didRecoverFromBackup = false;
+    bool m_didLoadValidIndex = false;
+    bool m_didFailToLoadIndex = false;
+    std::shared_ptr<FileSystem> m_fileSystem;
+    Clock m_clock;
+};
+
+} // namespace quillmere

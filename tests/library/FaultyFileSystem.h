@@ -1,0 +1,57 @@
+#pragma once
+
+#include "FileSystem.h"
+#include "LocalFileSystem.h"
+
+#include <QList>
+#include <QString>
+
+namespace quillmere {
+
+// The real file system with failures injected on chosen operations and paths, and a log of
+// every call, so a test can fail the third write to the index or count what was written.
+class FaultyFileSystem : public FileSystem
+{
+public:
+    enum class Op { kind, read, open, readMidway, write, copy, remove, createDirectories, list };
+
+    // Fails `op` on paths ending with `pathSuffix` (every path when empty), after `skip`
+    // calls that succeed; the fault stays until cleared.
+    void failOn(Op op, const QString &pathSuffix = QString(), int skip = 0);
+    void clearFaults() { m_faults.clear(); }
+
+    // Calls of `op` on paths ending with `pathSuffix` so far (failed ones included).
+    int calls(Op op, const QString &pathSuffix = QString()) const;
+    void clearCalls() { m_calls.clear(); }
+
+    Kind kind(const QString &path, bool followSymbolicLinks = true) const override;
+    QByteArray readFile(const QString &path) override;
+    std::unique_ptr<QIODevice> openForReading(const QString &path) override;
+    void writeFileAtomically(const QString &path, const QByteArray &bytes) override;
+    void copyFile(const QString &source, const QString &destination) override;
+    void removeFile(const QString &path) override;
+    void createDirectories(const QString &path) override;
+    QStringList listDirectory(const QString &path) override;
+
+private:
+    struct Fault
+    {
+        Op op;
+        QString suffix;
+        int skip;
+    };
+    struct Call
+    {
+        Op op;
+        QString path;
+    };
+
+    bool record(Op op, const QString &path);
+    void check(Op op, const QString &path);
+
+    LocalFileSystem m_real;
+    QList<Fault> m_faults;
+    mutable QList<Call> m_calls;
+};
+
+} // namespace quillmere

@@ -1,0 +1,339 @@
+#include "LibraryFixture.h"
+
+#include "BookLibrary.h"
+#include "BookLibraryError.h"
+#include "FileSystemError.h"
+
+#include <QTest>
+
+using namespace quillmere;
+using Op = FaultyFileSystem::Op;
+
+static const QByteArray missing("<missing>");
+
+static QList<Book> twoBooks()
+{
+    return { makeBook(QStringLiteral("三体")), makeBook(QStringLiteral("围城"), BookFormat::pdf) };
+}
+
+static QList<Book> oneBook()
+{
+    return { makeBook(QStringLiteral("活着"), BookFormat::epub) };
+}
+
+// Valid JSON, but its bookmark lacks a title, so the whole array is unreadable.
+static QByteArray indexWithOneBadBook()
+{
+    QByteArray bytes = Book::encodeList(twoBooks());
+    bytes.replace("\"bookmarks\":[]",
+        "\"bookmarks\":[{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\","
+        "\"createdAt\":1,\"progress\":0}]");
+    return bytes;
+}
+
+static QStringList titles(const QList<Book> &books)
+{
+    QStringList result;
+    for (const Book &b : books)
+        result.append(b.title);
+    return result;
+}
+
+class LibraryStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void loadSituations_data();
+    void loadSituations();
+    void secondRecoveryReplacesCorruptCopy();
+    void recoveryKeepsUnreadableIndexWhenCorruptCopyFails();
+
+    void firstSaveMakesNoBackupSecondSaveDoes();
+    void emptyLibraryIsWrittenAsEmptyArray();
+    void failedSaveLeavesIndexAndBook_data();
+    void failedSaveLeavesIndexAndBook();
+    void updateOfUnknownBookWritesNothing();
+    void flagsAfterSaves();
+
+    void failedLoadKeepsOldLibrary();
+    void failedLoadSaveFailsWhenUnreadableIndexCannotBeKept();
+};
+
+void LibraryStoreTest::loadSituations_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QByteArray>("backup");
+    QTest::addColumn<QStringList>("expectedTitles");
+    QTest::addColumn<bool>("fromBackup");
+    QTest::addColumn<bool>("loadedValid");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QByteArray>("indexAfter");
+    QTest::addColumn<QByteArray>("corruptAfter");
+
+    const QByteArray a = Book::encodeList(twoBooks());
+    const QByteArray b = Book::encodeList(oneBook());
+    const QByteArray garbage("[{\"id\":");
+    const QStringList none;
+    const QStringList aTitles = titles(Book::decodeList(a));
+    const QStringList bTitles = titles(Book::decodeList(b));
+
+    QTest::newRow("valid index, backup present")
+        << a << b << aTitles << false << true << false << a << missing;
+    QTest::newRow("valid empty index") << QByteArray("[]") << missing << none << false << true
+                                       << false << QByteArray("[]") << missing;
+    QTest::newRow("corrupt index, good backup")
+        << garbage << b << bTitles << true << true << false << b << garbage;
+    const QByteArray bad = indexWithOneBadBook();
+    QTest::newRow("index with one undecodable book, good backup")
+        << bad << b << bTitles << true << true << false << b << bad;
+    QTest::newRow("empty index file, good backup")
+        << QByteArray() << b << bTitles << true << true << false << b << QByteArray();
+    QTest::newRow("corrupt index, no backup")
+        << garbage << missing << none << false << false << true << garbage << missing;
+    QTest::newRow("corrupt index, corrupt backup")
+        << garbage << garbage << none << false << false << true << garbage << missing;
+    QTest::newRow("top-level object is not an index")
+        << QByteArray("{}") << missing << none << false << false << true << QByteArray("{}")
+        << missing;
+    QTest::newRow("no index, good backup")
+        << missing << b << bTitles << true << true << false << b << missing;
+    QTest::newRow("no index, corrupt backup")
+        << missing << garbage << none << false << false << false << missing << missing;
+    QTest::newRow("neither") << missing << missing << none << false << false << false << missing
+                             << missing;
+}
+
+void LibraryStoreTest::loadSituations()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(QByteArray, backup);
+    QFETCH(QStringList, expectedTitles);
+    QFETCH(bool, fromBackup);
+    QFETCH(bool, loadedValid);
+    QFETCH(bool, failed);
+    QFETCH(QByteArray, indexAfter);
+    QFETCH(QByteArray, corruptAfter);
+
+    LibraryFolder folder;
+    if (index != missing)
+        writeBytes(folder.index(), index);
+    if (backup != missing)
+        writeBytes(folder.backup(), backup);
+
+    const auto library = folder.open();
+    QCOMPARE(titles(library->books()), expectedTitles);
+    QCOMPARE(library->didRecoverFromBackup(), fromBackup);
+    QCOMPARE(library->didLoadValidIndex(), loadedValid);
+    QCOMPARE(library->didFailToLoadIndex(), failed);
+
+    QCOMPARE(readBytes(folder.index()), indexAfter);
+    QCOMPARE(readBytes(folder.corrupt()), corruptAfter);
+    QCOMPARE(readBytes(folder.backup()), backup);
+    QCOMPARE(folder.fileSystem->calls(Op::createDirectories), 0);
+    if (!fromBackup)
+        QCOMPARE(folder.fileSystem->calls(Op::write), 0);
+    if (index == missing && backup == missing)
+        QVERIFY(!fileExists(folder.root()));
+}
+
+void LibraryStoreTest::secondRecoveryReplacesCorruptCopy()
+{
+    LibraryFolder folder;
+    const QByteArray good = Book::encodeList(oneBook());
+    writeBytes(folder.backup(), good);
+    writeBytes(folder.index(), "first damage");
+    folder.open();
+    QCOMPARE(readBytes(folder.corrupt()), QByteArray("first damage"));
+    QCOMPARE(readBytes(folder.index()), good);
+
+    writeBytes(folder.index(), "second damage");
+    const auto library = folder.open();
+    QVERIFY(library->didRecoverFromBackup());
+    QCOMPARE(readBytes(folder.corrupt()), QByteArray("second damage"));
+    QCOMPARE(readBytes(folder.index()), good);
+}
+
+void LibraryStoreTest::recoveryKeepsUnreadableIndexWhenCorruptCopyFails()
+{
+    LibraryFolder folder;
+    const QByteArray good = Book::encodeList(oneBook());
+    writeBytes(folder.backup(), good);
+    writeBytes(folder.index(), "damaged");
+    folder.fileSystem->failOn(Op::write, QStringLiteral(".corrupt"));
+
+    const auto library = folder.open();
+    QCOMPARE(titles(library->books()), titles(oneBook()));
+    QVERIFY(library->didRecoverFromBackup());
+    // The only copy of the unreadable bytes is never written over.
+    QCOMPARE(readBytes(folder.index()), QByteArray("damaged"));
+    QCOMPARE(folder.fileSystem->calls(Op::write, QStringLiteral("library.json")), 0);
+    QCOMPARE(readBytes(folder.backup()), good);
+}
+
+void LibraryStoreTest::firstSaveMakesNoBackupSecondSaveDoes()
+{
+    LibraryFolder folder;
+    writeBytes(folder.outside() + QStringLiteral("/a.txt"), "甲");
+    writeBytes(folder.outside() + QStringLiteral("/b.txt"), "乙");
+    const auto library = folder.open();
+    QVERIFY(!fileExists(folder.root()));
+
+    library->importBook(folder.outside() + QStringLiteral("/a.txt"), false, std::nullopt);
+    QVERIFY(QFileInfo(folder.books()).isDir());
+    const QByteArray first = readBytes(folder.index());
+    QCOMPARE(first, Book::encodeList(library->books()));
+    QVERIFY(!fileExists(folder.backup()));
+
+    library->importBook(folder.outside() + QStringLiteral("/b.txt"), false, std::nullopt);
+    QCOMPARE(readBytes(folder.backup()), first);
+    QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
+
+    const auto reopened = folder.open();
+    QCOMPARE(reopened->books(), library->books());
+    QVERIFY(reopened->didLoadValidIndex());
+}
+
+void LibraryStoreTest::emptyLibraryIsWrittenAsEmptyArray()
+{
+    LibraryFolder folder;
+    const Book book = makeBook(QStringLiteral("唯一"));
+    writeBytes(folder.index(), Book::encodeList({ book }));
+    const auto library = folder.open();
+    library->deleteBook(book.id());
+    QCOMPARE(readBytes(folder.index()), QByteArray("[]"));
+}
+
+void LibraryStoreTest::failedSaveLeavesIndexAndBook_data()
+{
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("index write") << int(Op::write) << QStringLiteral("library.json");
+    QTest::newRow("backup write") << int(Op::write) << QStringLiteral("library.json.bak");
+    QTest::newRow("index read for the backup") << int(Op::read) << QStringLiteral("library.json");
+    QTest::newRow("books folder creation") << int(Op::createDirectories) << QStringLiteral("Books");
+    // A real failure, no double needed: a folder where the backup belongs.
+    QTest::newRow("folder in the backup's place") << -1 << QString();
+}
+
+void LibraryStoreTest::failedSaveLeavesIndexAndBook()
+{
+    QFETCH(int, op);
+    QFETCH(QString, path);
+
+    LibraryFolder folder;
+    const QList<Book> books = twoBooks();
+    const QByteArray original = Book::encodeList(books);
+    writeBytes(folder.index(), original);
+    const auto library = folder.open();
+    if (op < 0)
+        QVERIFY(QDir().mkpath(folder.backup()));
+    else
+        folder.fileSystem->failOn(Op(op), path);
+
+    Book changed = books.at(1);
+    changed.title = QStringLiteral("改过的");
+    const auto error = libraryErrorOf([&] { library->update(changed); });
+    QVERIFY(error);
+    QCOMPARE(error->kind(), BookLibraryError::Kind::persistenceFailed);
+    QVERIFY2(error->localizedDescription().startsWith(QStringLiteral("保存书库信息失败：")),
+        qPrintable(error->localizedDescription()));
+    QVERIFY(!error->payload().isEmpty());
+
+    QCOMPARE(library->books(), books);
+    QCOMPARE(readBytes(folder.index()), original);
+    QVERIFY(library->didLoadValidIndex());
+    QVERIFY(!library->didFailToLoadIndex());
+}
+
+void LibraryStoreTest::updateOfUnknownBookWritesNothing()
+{
+    LibraryFolder folder;
+    writeBytes(folder.index(), Book::encodeList(twoBooks()));
+    const auto library = folder.open();
+    library->update(makeBook(QStringLiteral("不在书架")));
+    QCOMPARE(folder.fileSystem->calls(Op::write), 0);
+    QCOMPARE(library->books().size(), 2);
+}
+
+void LibraryStoreTest::flagsAfterSaves()
+{
+    {
+        LibraryFolder folder;
+        writeBytes(folder.index(), "damaged");
+        const auto library = folder.open();
+        QVERIFY(library->didFailToLoadIndex());
+        writeBytes(folder.outside() + QStringLiteral("/n.txt"), "新");
+        library->importBook(folder.outside() + QStringLiteral("/n.txt"), false, std::nullopt);
+        QVERIFY(!library->didFailToLoadIndex());
+        QVERIFY(library->didLoadValidIndex());
+        QVERIFY(!library->didRecoverFromBackup());
+    }
+    {
+        LibraryFolder folder;
+        const QList<Book> books = oneBook();
+        writeBytes(folder.index(), "damaged");
+        writeBytes(folder.backup(), Book::encodeList(books));
+        const auto library = folder.open();
+        QVERIFY(library->didRecoverFromBackup());
+        library->updateTitle(books.first().id(), QStringLiteral("新题"));
+        library->updateTitle(books.first().id(), QStringLiteral("又一题"));
+        QVERIFY(library->didRecoverFromBackup());
+        QVERIFY(library->didLoadValidIndex());
+    }
+}
+
+// An unreadable index without a backup: the user's old library must survive an import and a
+// restart, with its copies and its index bytes.
+void LibraryStoreTest::failedLoadKeepsOldLibrary()
+{
+    LibraryFolder folder;
+    const QList<Book> old = twoBooks();
+    QByteArray damaged = Book::encodeList(old);
+    damaged.chop(1);
+    writeBytes(folder.index(), damaged);
+    for (const Book &book : old)
+        writeBytes(folder.bookFile(book.fileName), "old copy of " + book.title.toUtf8());
+
+    {
+        const auto library = folder.open();
+        QVERIFY(library->didFailToLoadIndex());
+        QVERIFY(library->cleanupOrphanedFiles().isEmpty());
+        writeBytes(folder.outside() + QStringLiteral("/新书.txt"), "new");
+        library->importBook(folder.outside() + QStringLiteral("/新书.txt"), false, std::nullopt);
+        QCOMPARE(readBytes(folder.corrupt()), damaged);
+        library->updateTitle(library->books().first().id(), QStringLiteral("改名"));
+        library->updateTitle(library->books().first().id(), QStringLiteral("再改名"));
+        QCOMPARE(readBytes(folder.corrupt()), damaged);
+    }
+
+    const auto restarted = folder.open();
+    QVERIFY(restarted->didLoadValidIndex());
+    QVERIFY(!restarted->didRecoverFromBackup());
+    QCOMPARE(restarted->books().size(), 1);
+    QVERIFY(restarted->cleanupOrphanedFiles().isEmpty());
+    for (const Book &book : old)
+        QCOMPARE(readBytes(folder.bookFile(book.fileName)), "old copy of " + book.title.toUtf8());
+    QCOMPARE(readBytes(folder.corrupt()), damaged);
+}
+
+void LibraryStoreTest::failedLoadSaveFailsWhenUnreadableIndexCannotBeKept()
+{
+    LibraryFolder folder;
+    writeBytes(folder.index(), "damaged");
+    const auto library = folder.open();
+    folder.fileSystem->failOn(Op::write, QStringLiteral(".corrupt"));
+    writeBytes(folder.outside() + QStringLiteral("/n.txt"), "n");
+
+    const auto error = libraryErrorOf(
+        [&] { library->importBook(folder.outside() + QStringLiteral("/n.txt"), false, {}); });
+    QVERIFY(error);
+    QCOMPARE(error->kind(), BookLibraryError::Kind::persistenceFailed);
+    QCOMPARE(readBytes(folder.index()), QByteArray("damaged"));
+    QVERIFY(!fileExists(folder.backup()));
+    QVERIFY(library->books().isEmpty());
+    QVERIFY(library->didFailToLoadIndex());
+}
+
+QTEST_GUILESS_MAIN(LibraryStoreTest)
+#include "tst_librarystore.moc"
