@@ -1,0 +1,216 @@
+#include "AppState.h"
+
+#include "BookLibrary.h"
+#include "Error.h"
+#include "PathExtension.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace quillmere {
+
+AppState::AppState(std::unique_ptr<BookLibrary> library, Options options, QObject *parent)
+    : QObject(parent)
+    , m_library(std::move(library))
+    , m_options(std::move(options))
+{
+    const bool recovered = m_library->didRecoverFromBackup();
+    if (!recovered && m_options.allowOrphanCleanup)
+        m_library->cleanupOrphanedFiles();
+    reload();
+    if (recovered)
+        m_alertMessage = tr("书库索引损坏，已从备份恢复。");
+    else if (m_library->didFailToLoadIndex())
+        m_alertMessage = tr("书库索引损坏，且没有可用备份。书籍文件已保留，请重新导入。");
+    // Scans go in the library's stored order, not the display order.
+    for (const Book &b : m_library->books())
+        scheduleMetadataRefresh(b, false);
+}
+
+AppState::~AppState() = default;
+
+std::optional<Book> AppState::book(const QUuid &id) const
+{
+    const Book *b = m_books.book(id);
+    return b ? std::optional<Book>(*b) : std::nullopt;
+}
+
+void AppState::setAlertMessage(std::optional<QString> message)
+{
+    if (message == m_alertMessage)
+        return;
+    m_alertMessage = std::move(message);
+    emit alertMessageChanged();
+}
+
+void AppState::setAlertMessageText(const QString &message)
+{
+    setAlertMessage(message.isEmpty() ? std::nullopt : std::optional<QString>(message));
+}
+
+void AppState::dismissAlert(const QString &shownMessage)
+{
+    if (m_alertMessage && *m_alertMessage == shownMessage)
+        setAlertMessage(std::nullopt);
+}
+
+QList<Book> AppState::displayOrder(QList<Book> books)
+{
+    const auto key = [](const Book &b) { return b.lastOpenedAt.value_or(b.addedAt); };
+    std::stable_sort(
+        books.begin(), books.end(), [&](const Book &a, const Book &b) { return key(a) > key(b); });
+    return books;
+}
+
+void AppState::reload()
+{
+    m_books.publish(displayOrder(m_library->books()));
+}
+
+void AppState::scheduleMetadataRefresh(const Book &book, bool force)
+{
+    emit metadataRefreshRequested(book.id(), force);
+}
+
+void AppState::importFiles(
+    const QStringList &paths, const QHash<QString, TextEncoding> &encodingOverrides)
+{
+    QList<Book> imported;
+    QStringList lines;
+    for (const QString &path : paths) {
+        const auto it = encodingOverrides.constFind(path);
+        const std::optional<TextEncoding> encoding
+            = it == encodingOverrides.constEnd() ? std::nullopt : std::optional(*it);
+        try {
+            imported << m_library->importBook(path, false, encoding);
+        } catch (const Error &error) {
+            lines << tr("%1：%2").arg(lastPathComponent(path), error.localizedDescription());
+        }
+    }
+    reload();
+    for (const Book &b : imported)
+        scheduleMetadataRefresh(b, false);
+    if (!lines.isEmpty()) {
+        const QString prefix
+            = imported.isEmpty() ? QString() : tr("已导入 %1 本。\n\n").arg(imported.size());
+        setAlertMessage(prefix + lines.join(u'\n'));
+    }
+}
+
+std::optional<QString> AppState::locateSample(const QString &name, const QString &extension)
+{
+    const QString fileName = name + u'.' + extension;
+    const QString source = QDir(m_options.samplesDirectory).filePath(fileName);
+    if (!QFileInfo(source).isFile())
+        return std::nullopt;
+    if (!source.startsWith(u':'))
+        return source;
+    // The library copies from real files: take resource samples out into a private folder.
+    if (!m_sampleCopies) {
+        m_sampleCopies = std::make_unique<QTemporaryDir>();
+        if (!m_sampleCopies->isValid())
+            return std::nullopt;
+    }
+    const QString target = m_sampleCopies->filePath(fileName);
+    if (!QFileInfo::exists(target) && !QFile::copy(source, target))
+        return std::nullopt;
+    return target;
+}
+
+void AppState::importBundledSamples()
+{
+    struct Sample
+    {
+        QString name;
+        QString extension;
+    };
+    const Sample samples[] = { { QStringLiteral("桃花源记"), QStringLiteral("txt") },
+        { QStringLiteral("岳阳楼记"), QStringLiteral("pdf") },
+        { QStringLiteral("古文两篇"), QStringLiteral("epub") } };
+    QList<Book> imported;
+    QStringList lines;
+    for (const Sample &sample : samples) {
+        const auto format = BookFormat::fromFileExtension(sample.extension);
+        if (!format)
+            continue;
+        const bool onShelf = std::any_of(books().cbegin(), books().cend(),
+            [&](const Book &b) { return b.title == sample.name && b.format == *format; });
+        if (onShelf)
+            continue;
+        const auto path = locateSample(sample.name, sample.extension);
+        if (!path) {
+            lines << tr("缺少示例文件 %1.%2").arg(sample.name, sample.extension);
+            continue;
+        }
+        try {
+            imported << m_library->importBook(*path, false, std::nullopt);
+        } catch (const Error &error) {
+            lines << tr("%1：%2").arg(sample.name, error.localizedDescription());
+        }
+    }
+    if (!imported.isEmpty())
+        reload();
+    for (const Book &b : imported)
+        scheduleMetadataRefresh(b, false);
+    if (!lines.isEmpty())
+        setAlertMessage(lines.join(u'\n'));
+}
+
+template <typename Edit> void AppState::editLibrary(Edit &&edit, bool reportFailure)
+{
+    try {
+        edit(*m_library);
+    } catch (const Error &error) {
+        if (reportFailure)
+            setAlertMessage(error.localizedDescription());
+        return;
+    }
+    reload();
+}
+
+void AppState::deleteBook(const QUuid &bookID)
+{
+    editLibrary([&](BookLibrary &l) { l.deleteBook(bookID); });
+}
+
+void AppState::markOpened(const QUuid &bookID)
+{
+    editLibrary([&](BookLibrary &l) { l.markOpened(bookID, Date::now()); }, false);
+}
+
+void AppState::addBookmark(const Bookmark &bookmark, const QUuid &bookID)
+{
+    editLibrary([&](BookLibrary &l) { l.addBookmark(bookmark, bookID); });
+}
+
+void AppState::removeBookmark(const QUuid &bookmarkID, const QUuid &bookID)
+{
+    editLibrary([&](BookLibrary &l) { l.removeBookmark(bookmarkID, bookID); });
+}
+
+void AppState::addNote(const ReadingNote &note, const QUuid &bookID)
+{
+    editLibrary([&](BookLibrary &l) { l.addNote(note, bookID); });
+}
+
+void AppState::removeNote(const QUuid &noteID, const QUuid &bookID)
+{
+    editLibrary([&](BookLibrary &l) { l.removeNote(noteID, bookID); });
+}
+
+void AppState::updateNote(const ReadingNote &note, const QUuid &bookID)
+{
+    editLibrary([&](BookLibrary &l) { l.updateNote(note, bookID); });
+}
+
+void AppState::updateTextEncoding(const QUuid &bookID, std::optional<TextEncoding> encoding)
+{
+    editLibrary([&](BookLibrary &l) { l.updateTextEncoding(bookID, encoding); });
+}
+
+} // namespace quillmere

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Book.h"
+#include "BookListModel.h"
+#include "TextEncoding.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class QTemporaryDir;
+
+namespace quillmere {
+
+class BookLibrary;
+
+// The one facade through which the views see and change the library. It owns the store for the
+// whole run, publishes the sorted list and carries the application's single message.
+// Nothing here throws: failures land in alertMessage.
+class AppState : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(quillmere::BookListModel *books READ bookModel CONSTANT)
+    Q_PROPERTY(QString alertMessage READ alertMessageText WRITE setAlertMessageText NOTIFY
+            alertMessageChanged)
+    Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertMessageChanged)
+
+public:
+    struct Options
+    {
+        // False on the older layout, whose books folder belongs to the user.
+        bool allowOrphanCleanup = true;
+        // Where "<name>.<ext>" sample files are found (a folder or a resource path).
+        QString samplesDirectory = QStringLiteral(":/resources/Samples");
+    };
+
+    AppState(std::unique_ptr<BookLibrary> library, Options options, QObject *parent = nullptr);
+    ~AppState() override;
+
+    const QList<Book> &books() const { return m_books.books(); }
+    BookListModel *bookModel() { return &m_books; }
+    BookLibrary &library() { return *m_library; }
+    // The live copy of a book, by identifier.
+    std::optional<Book> book(const QUuid &id) const;
+
+    const std::optional<QString> &alertMessage() const { return m_alertMessage; }
+    void setAlertMessage(std::optional<QString> message);
+    QString alertMessageText() const { return m_alertMessage.value_or(QString()); }
+    void setAlertMessageText(const QString &message);
+    bool hasAlert() const { return m_alertMessage.has_value(); }
+    // Clears the message only when it is still the one that was shown.
+    Q_INVOKABLE void dismissAlert(const QString &shownMessage);
+
+    void reload();
+    void importFiles(
+        const QStringList &paths, const QHash<QString, TextEncoding> &encodingOverrides = {});
+    void importBundledSamples();
+    void deleteBook(const QUuid &bookID);
+    void markOpened(const QUuid &bookID);
+    void addBookmark(const Bookmark &bookmark, const QUuid &bookID);
+    void removeBookmark(const QUuid &bookmarkID, const QUuid &bookID);
+    void addNote(const ReadingNote &note, const QUuid &bookID);
+    void removeNote(const QUuid &noteID, const QUuid &bookID);
+    void updateNote(const ReadingNote &note, const QUuid &bookID);
+    void updateTextEncoding(const QUuid &bookID, std::optional<TextEncoding> encoding);
+
+    // The display order: last opened, else added, newest first; stable.
+    static QList<Book> displayOrder(QList<Book> books);
+
+signals:
+    void alertMessageChanged();
+    // Emitted for every book an import or the start-up wants scanned for metadata.
+    void metadataRefreshRequested(const QUuid &bookID, bool force);
+
+private:
+    template <typename Edit> void editLibrary(Edit &&edit, bool reportFailure = true);
+    void scheduleMetadataRefresh(const Book &book, bool force);
+    std::optional<QString> locateSample(const QString &name, const QString &extension);
+
+    std::unique_ptr<BookLibrary> m_library;
+    Options m_options;
+    BookListModel m_books;
+    std::optional<QString> m_alertMessage;
+    std::unique_ptr<QTemporaryDir> m_sampleCopies;
+};
+
+} // namespace quillmere
