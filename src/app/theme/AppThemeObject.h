@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+
+namespace quillmere {
+
+class Appearance;
+
+// The application colours for the views (the QML singleton "AppTheme"). Background and card
+// follow the appearance they were made with.
+class AppThemeObject : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor accent READ accent CONSTANT)
+    Q_PROPERTY(QColor background READ background NOTIFY appearanceChanged)
+    Q_PROPERTY(QColor card READ card NOTIFY appearanceChanged)
+    Q_PROPERTY(QUrl logo READ logo CONSTANT)
+
+public:
+    explicit AppThemeObject(Appearance &appearance, QObject *parent = nullptr);
+
+    QColor accent() const;
+    QColor background() const;
+    QColor card() const;
+    QUrl logo() const;
+
+    // The two colours of a book's generated cover, darker first; empty for a malformed identifier.
+    Q_INVOKABLE QVariantList coverPalette(const QString &bookID) const;
+
+signals:
+    void appearanceChanged();
+
+private:
+    Appearance &m_appearance;
+};
+
+} // namespace quillmere
