@@ -1,18 +1,57 @@
 #include "Application.h"
 
+#include "AppState.h"
+#include "BookLibrary.h"
+#include "BookListModel.h"
+#include "ReaderSettingsMigration.h"
+#include "SingleInstance.h"
+#include "StoreBaseFolders.h"
+#include "StoreLocation.h"
+#include "ThemeQmlTypes.h"
+#include "UserDefaults.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QTimer>
 #include <QUrl>
+
+#include <cstdio>
 
 namespace quillmere {
 
-void registerQmlTypes() { }
+void registerQmlTypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    registerThemeQmlTypes();
+    qmlRegisterUncreatableType<BookListModel>(
+        "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
+    qmlRegisterUncreatableType<AppState>(
+        "Quillmere", 1, 0, "AppStateType", QStringLiteral("a singleton"));
+}
 
 void prepareEngine(QQmlEngine &engine)
 {
     Q_UNUSED(engine);
+}
+
+// Files named on the command line, as absolute local paths (file: URLs accepted).
+static QStringList filesFromArguments(const QStringList &arguments)
+{
+    QStringList paths;
+    for (const QString &argument : arguments) {
+        const QUrl url(argument);
+        const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+        if (!path.isEmpty())
+            paths << QFileInfo(path).absoluteFilePath();
+    }
+    return paths;
 }
 
 int runApplication(int argc, char *argv[])
@@ -20,12 +59,44 @@ int runApplication(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+    // Native or portal dialogs would make the application inactive, which locks it.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("墨舟"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));
 
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("墨舟：TXT、PDF 和 EPUB 阅读器"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("files"), QStringLiteral("要导入的书籍文件"), QStringLiteral("[文件…]"));
+    parser.process(app);
+    const QStringList files = filesFromArguments(parser.positionalArguments());
+
+    SingleInstance instance(SingleInstance::defaultFolder());
+    if (!instance.claim()) {
+        if (instance.sendToPrimary(files))
+            return 0;
+        std::fputs(qPrintable(QStringLiteral("墨舟已经在运行，但没有响应。\n")), stderr);
+        return 1;
+    }
+
+    UserDefaults defaults;
+    ReaderSettingsMigration::run(defaults);
+
+    const LibraryLocation location = StoreLocation::choose(StoreBaseFolders::standard());
+    AppState::Options options;
+    options.allowOrphanCleanup = location.allowsOrphanCleanup();
+    AppState appState(
+        std::make_unique<BookLibrary>(location.booksFolder, location.indexFile), options);
+    QObject::connect(&instance, &SingleInstance::filesReceived, &appState,
+        [&appState](const QStringList &paths) { appState.importFiles(paths); });
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     registerQmlTypes();
+    qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppState", &appState);
+
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     QObject::connect(
@@ -34,6 +105,8 @@ int runApplication(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &appState, [&appState, files] { appState.importFiles(files); });
     return app.exec();
 }
 
