@@ -1,0 +1,28 @@
+#pragma once
+
+#include "PasscodeStore.h"
+
+#include <optional>
+
+namespace quillmere {
+
+// A store in memory whose failures a test scripts; it counts the calls it answers.
+class MemoryPasscodeStore : public PasscodeStore
+{
+public:
+    ReadResult read() override;
+    void write(const QByteArray &data) override;
+    void remove() override;
+
+    std::optional<QByteArray> item;
+    // While set, the call fails with this status and changes nothing.
+    std::optional<qint32> readFailure;
+    std::optional<qint32> writeFailure;
+    std::optional<qint32> removeFailure;
+
+    int reads = 0;
+    int writes = 0;
+    int removes = 0;
+};
+
+} // namespace quillmere
