@@ -1,9 +1,11 @@
 #include "Application.h"
 
+#include "AppLockController.h"
 #include "AppState.h"
 #include "BookLibrary.h"
 #include "BookListModel.h"
 #include "ReaderSettingsMigration.h"
+#include "SceneMonitor.h"
 #include "SingleInstance.h"
 #include "StoreBaseFolders.h"
 #include "StoreLocation.h"
@@ -18,6 +20,7 @@
 #include <QQuickStyle>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -85,6 +88,10 @@ int runApplication(int argc, char *argv[])
     UserDefaults defaults;
     ReaderSettingsMigration::run(defaults);
 
+    // Reads the keychain before any window exists: with a passcode the first frame is locked.
+    const std::unique_ptr<AppLockController> appLock = AppLockController::createDefault();
+    SceneMonitor scene(appLock.get());
+
     const LibraryLocation location = StoreLocation::choose(StoreBaseFolders::standard());
     AppState::Options options;
     options.allowOrphanCleanup = location.allowsOrphanCleanup();
@@ -96,6 +103,8 @@ int runApplication(int argc, char *argv[])
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     registerQmlTypes();
     qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppState", &appState);
+    qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppLock", appLock.get());
+    qmlRegisterSingletonInstance("Quillmere", 1, 0, "Scene", &scene);
 
     QQmlApplicationEngine engine;
     prepareEngine(engine);
@@ -105,6 +114,7 @@ int runApplication(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    scene.watch(qobject_cast<QWindow *>(engine.rootObjects().first()));
     if (!files.isEmpty())
         QTimer::singleShot(0, &appState, [&appState, files] { appState.importFiles(files); });
     return app.exec();

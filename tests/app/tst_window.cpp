@@ -1,8 +1,9 @@
-#include "Application.h"
+#include "AppLockController.h"
+#include "AppTestEnvironment.h"
 
-#include <QGuiApplication>
+#include <QDir>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -15,23 +16,26 @@ class TestWindow : public QObject
 private slots:
     void initTestCase()
     {
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        registerQmlTypes();
+        QDir().mkpath(QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots"));
     }
-
-    void oneWindowTitledInChinese()
-    {
-        QQmlApplicationEngine engine;
-        prepareEngine(engine);
-        engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        QVERIFY(window);
-        QCOMPARE(window->title(), QStringLiteral("墨舟"));
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->close();
-    }
+    void oneWindowTitledInChinese();
 };
+
+void TestWindow::oneWindowTitledInChinese()
+{
+    auto &env = AppTestEnvironment::instance();
+    QQmlApplicationEngine engine;
+    env.registerWith(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    QCOMPARE(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    QVERIFY(window);
+    QCOMPARE(window->title(), QStringLiteral("墨舟"));
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // The launch cover goes by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->property("showLaunchCover").toBool(), 3000);
+    window->close();
+}
 
 QTEST_MAIN(TestWindow)
 #include "tst_window.moc"

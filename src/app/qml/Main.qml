@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Quillmere
 
 ApplicationWindow {
     id: window
@@ -9,4 +10,50 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
     title: "墨舟"
+    color: AppTheme.background
+    palette.accent: AppTheme.accent
+    palette.highlight: AppTheme.accent
+
+    property bool showLaunchCover: true
+
+    function dismissLaunchCover() {
+        if (!showLaunchCover)
+            return
+        showLaunchCover = false
+    }
+
+    // The lock screen and the shelf are alternatives: locking discards the shelf, its sheets
+    // and any open reader.
+    Loader {
+        id: content
+        anchors.fill: parent
+        source: AppLock.isLocked ? "LockScreenView.qml" : "LibraryView.qml"
+        onLoaded: {
+            if (AppLock.isLocked && item.hasOwnProperty("autoFocus"))
+                item.autoFocus = Qt.binding(function() { return !window.showLaunchCover })
+        }
+    }
+
+    LaunchCoverView {
+        id: launchCover
+        anchors.fill: parent
+        z: 10
+        visible: opacity > 0
+        opacity: window.showLaunchCover ? 1 : 0
+        enabled: window.showLaunchCover
+        onDismiss: window.dismissLaunchCover()
+        Component.onCompleted: isVisible = true
+
+        Behavior on opacity {
+            enabled: !Appearance.reduceMotion
+            NumberAnimation { duration: 350; easing.type: Easing.OutQuad }
+        }
+
+    }
+
+    Timer {
+        interval: 1300
+        running: true
+        onTriggered: window.dismissLaunchCover()
+    }
 }

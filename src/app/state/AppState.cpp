@@ -214,3 +214,13 @@ void AppState::updateTextEncoding(const QUuid &bookID, std::optional<TextEncodin
 }
 
 } // namespace quillmere
+
+namespace quillmere {
+
+void AppState::refreshMetadata(const QUuid &bookID)
+{
+    if (const auto b = book(bookID))
+        scheduleMetadataRefresh(*b, true);
+}
+
+} // namespace quillmere

@@ -68,6 +68,8 @@ public:
     void removeNote(const QUuid &noteID, const QUuid &bookID);
     void updateNote(const ReadingNote &note, const QUuid &bookID);
     void updateTextEncoding(const QUuid &bookID, std::optional<TextEncoding> encoding);
+    // The shelf's cover refresh: scans the book again even when it was scanned before.
+    void refreshMetadata(const QUuid &bookID);
 
     // The display order: last opened, else added, newest first; stable.
     static QList<Book> displayOrder(QList<Book> books);

@@ -1,0 +1,66 @@
+#include "AppTestEnvironment.h"
+
+#include "AppLockController.h"
+#include "AppState.h"
+#include "Application.h"
+#include "BookLibrary.h"
+#include "MemoryPasscodeStore.h"
+#include "PasscodeMarker.h"
+#include "SceneMonitor.h"
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+namespace quillmere {
+
+AppTestEnvironment::AppTestEnvironment()
+{
+    auto store = std::make_unique<MemoryPasscodeStore>();
+    m_store = store.get();
+    m_appLock = std::make_unique<AppLockController>(
+        std::move(store), std::make_unique<PasscodeMarker>(m_dir.filePath("lock.ini")));
+    m_scene = std::make_unique<SceneMonitor>(m_appLock.get());
+    m_defaults = std::make_unique<UserDefaults>(m_dir.filePath("settings.ini"));
+    m_appState = std::make_unique<AppState>(
+        std::make_unique<BookLibrary>(booksFolder(), indexFile()), AppState::Options{});
+}
+
+AppTestEnvironment::~AppTestEnvironment() = default;
+
+AppTestEnvironment &AppTestEnvironment::instance()
+{
+    static AppTestEnvironment environment;
+    return environment;
+}
+
+QString AppTestEnvironment::libraryFolder() const
+{
+    return m_dir.filePath("Quillmere");
+}
+
+QString AppTestEnvironment::booksFolder() const
+{
+    return libraryFolder() + "/Books";
+}
+
+QString AppTestEnvironment::indexFile() const
+{
+    return libraryFolder() + "/library.json";
+}
+
+void AppTestEnvironment::registerWith(QQmlEngine &engine)
+{
+    if (!m_registered) {
+        m_registered = true;
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        registerQmlTypes();
+        qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppState", m_appState.get());
+        qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppLock", m_appLock.get());
+        qmlRegisterSingletonInstance("Quillmere", 1, 0, "Scene", m_scene.get());
+    }
+    prepareEngine(engine);
+}
+
+} // namespace quillmere
