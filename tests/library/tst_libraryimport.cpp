@@ -4,6 +4,7 @@
 #include "FileSystemError.h"
 #include "UuidText.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -22,6 +23,8 @@ private slots:
     void importsByExtensionAndName_data();
     void importsByExtensionAndName();
     void newBookFields();
+    void sourcesOfAnySizeCarryTheirHash_data();
+    void sourcesOfAnySizeCarryTheirHash();
     void textEncodingKeptForTextOnly_data();
     void textEncodingKeptForTextOnly();
     void unsupportedFormatMessages_data();
@@ -105,6 +108,28 @@ void LibraryImportTest::newBookFields()
     QCOMPARE(library->coverURL(book), std::nullopt);
     QVERIFY(book.fileName.endsWith(QLatin1String(".txt")));
     QCOMPARE(book.fileName.left(36), book.fileName.left(36).toUpper());
+}
+
+void LibraryImportTest::sourcesOfAnySizeCarryTheirHash_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("empty") << qsizetype(0);
+    QTest::newRow("3 MiB") << qsizetype(3 * 1024 * 1024);
+}
+
+void LibraryImportTest::sourcesOfAnySizeCarryTheirHash()
+{
+    QFETCH(qsizetype, size);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    LibraryFolder folder;
+    const auto library = folder.open();
+    const Book book
+        = library->importBook(source(folder, QStringLiteral("b.epub"), bytes), false, {});
+    QCOMPARE(book.contentHash,
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(readBytes(folder.bookFile(book.fileName)), bytes);
 }
 
 void LibraryImportTest::textEncodingKeptForTextOnly_data()

@@ -54,6 +54,7 @@ private slots:
     void failedSaveLeavesIndexAndBook_data();
     void failedSaveLeavesIndexAndBook();
     void updateOfUnknownBookWritesNothing();
+    void savedBytesAreTheEncodedList();
     void flagsAfterSaves();
 
     void failedLoadKeepsOldLibrary();
@@ -254,6 +255,37 @@ void LibraryStoreTest::updateOfUnknownBookWritesNothing()
     library->update(makeBook(QStringLiteral("不在书架")));
     QCOMPARE(folder.fileSystem->calls(Op::write), 0);
     QCOMPARE(library->books().size(), 2);
+}
+
+// Saves re-encode only changed books; the file must still be exactly the encoded list.
+void LibraryStoreTest::savedBytesAreTheEncodedList()
+{
+    LibraryFolder folder;
+    QList<Book> books = twoBooks();
+    books[0].title = QStringLiteral("引号\"、反斜杠\\、换行\n、制表\t、\u0001");
+    books[1].epubLocator = QStringLiteral("{\"href\":\"a/b.xhtml\"}");
+    books.append(makeBook(QStringLiteral("第三本")));
+    writeBytes(folder.index(), Book::encodeList(books));
+    const auto library = folder.open();
+    const auto check
+        = [&] { QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books())); };
+
+    library->updateProgress(books[1].id(), 0.3);
+    check();
+    folder.fileSystem->failOn(Op::write, QStringLiteral("library.json"));
+    QVERIFY(libraryErrorOf([&] { library->updateTitle(books[2].id(), QStringLiteral("失败")); }));
+    QVERIFY(libraryErrorOf([&] { library->deleteBook(books[0].id()); }));
+    folder.fileSystem->clearFaults();
+    library->markOpened(books[0].id(), Date(1.25));
+    check();
+    library->deleteBook(books[1].id());
+    check();
+    writeBytes(folder.outside() + QStringLiteral("/新.txt"), "n");
+    library->importBook(folder.outside() + QStringLiteral("/新.txt"), false, std::nullopt);
+    check();
+    library->updateTitle(books[2].id(), QStringLiteral("改名"));
+    check();
+    QCOMPARE(library->books().size(), 3);
 }
 
 void LibraryStoreTest::flagsAfterSaves()

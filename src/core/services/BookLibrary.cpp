@@ -6,6 +6,7 @@
 #include "PathExtension.h"
 #include "ReadingProgress.h"
 #include "RecordEquality.h"
+#include "StrictJson.h"
 #include "UuidText.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ BookLibrary::BookLibrary(
 {
     LoadResult result = loadBooks(m_indexURL, backupIndexURL(), corruptIndexURL(), *m_fileSystem);
     m_books = std::move(result.books);
+    m_encodedBooks.resize(m_books.size());
     m_didRecoverFromBackup = result.fromBackup;
     m_didLoadValidIndex = result.loadedValid;
     m_didFailToLoadIndex = result.failed;
@@ -93,7 +95,7 @@ void BookLibrary::ensureDirectories()
 void BookLibrary::persist()
 {
     ensureDirectories();
-    const QByteArray bytes = Book::encodeList(m_books);
+    const QByteArray bytes = encodedIndex();
     if (m_fileSystem->exists(m_indexURL)) {
         const QByteArray previous = m_fileSystem->readFile(m_indexURL);
         // An index that could not be read at start-up is the only trace of the old library:
@@ -105,6 +107,46 @@ void BookLibrary::persist()
     m_fileSystem->writeFileAtomically(m_indexURL, bytes);
     m_didLoadValidIndex = true;
     m_didFailToLoadIndex = false;
+}
+
+QByteArray BookLibrary::encodedIndex()
+{
+    // The same bytes as Book::encodeList, reusing the form of every book left unchanged since
+    // the last save: an edit of one book re-encodes only that book.
+    qsizetype size = 2;
+    for (qsizetype i = 0; i < m_books.size(); ++i) {
+        if (m_encodedBooks.at(i).isEmpty())
+            m_encodedBooks[i] = compactJson(m_books.at(i).toJson());
+        size += m_encodedBooks.at(i).size() + 1;
+    }
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes.append('[');
+    for (qsizetype i = 0; i < m_encodedBooks.size(); ++i) {
+        if (i > 0)
+            bytes.append(',');
+        bytes.append(m_encodedBooks.at(i));
+    }
+    bytes.append(']');
+    return bytes;
+}
+
+void BookLibrary::replaceBook(qsizetype index, Book book)
+{
+    m_books[index] = std::move(book);
+    m_encodedBooks[index].clear();
+}
+
+void BookLibrary::insertBook(qsizetype index, Book book)
+{
+    m_books.insert(index, std::move(book));
+    m_encodedBooks.insert(index, QByteArray());
+}
+
+Book BookLibrary::takeBook(qsizetype index)
+{
+    m_encodedBooks.removeAt(index);
+    return m_books.takeAt(index);
 }
 
 qsizetype BookLibrary::indexOf(const QUuid &bookID) const
@@ -139,11 +181,11 @@ void BookLibrary::update(const Book &book)
     if (index < 0)
         return;
     Book previous = m_books.at(index);
-    m_books[index] = book;
+    replaceBook(index, book);
     try {
         persist();
     } catch (const Error &error) {
-        m_books[index] = std::move(previous);
+        replaceBook(index, std::move(previous));
         throw BookLibraryError::persistenceFailed(error.localizedDescription());
     }
 }
@@ -212,12 +254,15 @@ Book BookLibrary::importBook(
     Book book(id, std::move(title), std::nullopt, *format, fileName, m_clock(), std::nullopt, 0, 0,
         std::nullopt, std::nullopt, {}, {}, std::nullopt, hash, std::nullopt,
         *format == BookFormat::txt ? textEncoding : std::nullopt);
-    m_books.append(book);
+    insertBook(m_books.size(), book);
     try {
         persist();
     } catch (const Error &error) {
         removeQuietly(destination);
-        m_books.removeIf([&](const Book &b) { return b.id() == id; });
+        for (qsizetype i = m_books.size() - 1; i >= 0; --i) {
+            if (m_books.at(i).id() == id)
+                takeBook(i);
+        }
         throw BookLibraryError::persistenceFailed(error.localizedDescription());
     }
     return book;
@@ -228,11 +273,11 @@ void BookLibrary::deleteBook(const QUuid &bookID)
     const qsizetype index = indexOf(bookID);
     if (index < 0)
         return;
-    const Book removed = m_books.takeAt(index);
+    const Book removed = takeBook(index);
     try {
         persist();
     } catch (const Error &error) {
-        m_books.insert(index, removed);
+        insertBook(index, removed);
         throw BookLibraryError::persistenceFailed(error.localizedDescription());
     }
     removeQuietly(pathInBooksDirectory(removed.fileName));

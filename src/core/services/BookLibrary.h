@@ -94,6 +94,11 @@ private:
     static LoadResult loadBooks(const QString &indexURL, const QString &backupURL,
         const QString &corruptURL, FileSystem &fileSystem);
     void persist();
+    QByteArray encodedIndex();
+    // The only changes of `m_books`: each keeps the encoded form beside it in step.
+    void replaceBook(qsizetype index, Book book);
+    void insertBook(qsizetype index, Book book);
+    Book takeBook(qsizetype index);
     void ensureDirectories();
     qsizetype indexOf(const QUuid &bookID) const;
     std::optional<QString> pathInBooksDirectory(const QString &name) const;
@@ -104,6 +109,7 @@ private:
     QString m_booksDirectory;
     QString m_indexURL;
     QList<Book> m_books;
+    QList<QByteArray> m_encodedBooks; // empty until the book is next saved
     bool m_didRecoverFromBackup = false;
     bool m_didLoadValidIndex = false;
     bool m_didFailToLoadIndex = false;
