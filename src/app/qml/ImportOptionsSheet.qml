@@ -50,6 +50,7 @@ Popup {
                 text: qsTr("取消")
                 font.pixelSize: ShelfStyle.body
                 palette.buttonText: AppTheme.accent
+                palette.windowText: AppTheme.accent
                 onClicked: sheet.close()
             }
             Label {
@@ -69,6 +70,7 @@ Popup {
                 font.pixelSize: ShelfStyle.body
                 font.weight: Font.DemiBold
                 palette.buttonText: AppTheme.accent
+                palette.windowText: AppTheme.accent
                 onClicked: {
                     sheet.importConfirmed(selections)
                     sheet.close()

@@ -52,38 +52,25 @@ Control {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
 
-                    ToolButton {
+                    ShelfToolButton {
                         id: filterButton
                         objectName: "filterButton"
-                        icon.source: "qrc:/resources/icons/" + (shelf.filterIsEmpty
-                                     ? "line.3.horizontal.decrease.circle"
-                                     : "line.3.horizontal.decrease.circle.fill") + ".svg"
-                        icon.color: AppTheme.accent
-                        icon.width: 24; icon.height: 24
-                        Accessible.name: qsTr("排序与筛选")
-                        ToolTip.text: qsTr("排序与筛选")
-                        ToolTip.visible: hovered
+                        symbol: shelf.filterIsEmpty ? "line.3.horizontal.decrease.circle"
+                                                    : "line.3.horizontal.decrease.circle.fill"
+                        label: qsTr("排序与筛选")
                         onClicked: filterMenu.open()
                     }
-                    ToolButton {
+                    ShelfToolButton {
                         id: moreButton
                         objectName: "moreButton"
-                        icon.source: "qrc:/resources/icons/ellipsis.circle.svg"
-                        icon.color: AppTheme.accent
-                        icon.width: 24; icon.height: 24
-                        Accessible.name: qsTr("更多")
-                        ToolTip.text: qsTr("更多")
-                        ToolTip.visible: hovered
+                        symbol: "ellipsis.circle"
+                        label: qsTr("更多")
                         onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
                     }
-                    ToolButton {
+                    ShelfToolButton {
                         objectName: "importButton"
-                        icon.source: "qrc:/resources/icons/plus.svg"
-                        icon.color: AppTheme.accent
-                        icon.width: 24; icon.height: 24
-                        Accessible.name: qsTr("导入书籍")
-                        ToolTip.text: qsTr("导入书籍")
-                        ToolTip.visible: hovered
+                        symbol: "plus"
+                        label: qsTr("导入书籍")
                         onClicked: shelf.showImporter = true
                     }
                 }
@@ -112,7 +99,7 @@ Control {
                     anchors.leftMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
                     width: 18; height: 18
-                    name: "magnifyingglass"
+                    symbol: "magnifyingglass"
                     color: ShelfStyle.secondary(Appearance.dark)
                 }
             }

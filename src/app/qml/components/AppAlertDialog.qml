@@ -55,6 +55,7 @@ Dialog {
             font.family: "Noto Sans CJK SC"
             font.pixelSize: 17
             palette.buttonText: AppTheme.accent
+            palette.windowText: AppTheme.accent
             flat: true
         }
     }

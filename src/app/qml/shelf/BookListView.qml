@@ -73,27 +73,44 @@ ListView {
             summary: delegate.summary
         }
 
+        // The swipe only reveals "删除"; the delegate takes the presses, so the action listens
+        // through its attached signal. It asks before anything is deleted.
         swipe.right: Item {
             width: 96
             height: delegate.height
             anchors.right: parent.right
-            Button {
+            Rectangle {
                 objectName: "swipeDelete"
                 anchors.fill: parent
                 anchors.topMargin: 5
                 anchors.bottomMargin: 5
                 anchors.rightMargin: 16
-                text: qsTr("删除")
-                icon.source: "qrc:/resources/icons/trash.svg"
-                icon.color: "white"
-                font.family: ShelfStyle.sans
-                font.pixelSize: ShelfStyle.subheadline
-                palette.buttonText: "white"
-                background: Rectangle { radius: 16; color: "#ff3b30" }
-                onClicked: {
-                    delegate.swipe.close()
-                    list.controller.requestDelete(delegate.bookId)
+                radius: 16
+                color: parent.SwipeDelegate.pressed ? "#d63129" : "#ff3b30"
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("删除")
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 4
+                    ShelfIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 18; height: 18
+                        symbol: "trash"
+                        color: "white"
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("删除")
+                        textFormat: Text.PlainText
+                        font.family: ShelfStyle.sans
+                        font.pixelSize: ShelfStyle.subheadline
+                        color: "white"
+                    }
                 }
+            }
+            SwipeDelegate.onClicked: {
+                delegate.swipe.close()
+                list.controller.requestDelete(delegate.bookId)
             }
         }
 

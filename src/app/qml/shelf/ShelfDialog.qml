@@ -76,6 +76,7 @@ Dialog {
             flat: true
             font.pixelSize: ShelfStyle.body
             palette.buttonText: AppTheme.accent
+            palette.windowText: AppTheme.accent
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
@@ -86,6 +87,7 @@ Dialog {
             font.pixelSize: ShelfStyle.body
             font.weight: Font.DemiBold
             palette.buttonText: dialog.destructive ? "#ff3b30" : AppTheme.accent
+            palette.windowText: dialog.destructive ? "#ff3b30" : AppTheme.accent
             DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
             onClicked: {
                 dialog.acceptedByUser()

@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Controls.impl
 
-// One of the application's own stroke icons, named after the symbol it stands for.
+// One of the application's own stroke icons, named after the symbol it stands for; drawn in
+// `color`. Users give it a size.
 IconImage {
-    property string name
-    implicitWidth: 20
-    implicitHeight: 20
-    source: name.length > 0 ? "qrc:/resources/icons/" + name + ".svg" : ""
-    sourceSize: Qt.size(width * 2, height * 2)
+    property string symbol
+    source: symbol.length > 0 ? "qrc:/resources/icons/" + symbol + ".svg" : ""
+    sourceSize: Qt.size(96, 96)
     fillMode: Image.PreserveAspectFit
 }
