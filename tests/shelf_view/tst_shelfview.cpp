@@ -49,6 +49,8 @@ private slots:
     void eachFormatOpensItsReader_data();
     void eachFormatOpensItsReader();
     void alertShowsAboveReader();
+    void renameAlertStartsWithTheTitle();
+    void exportSavesWhereChosenAndAsksBeforeReplacing();
 
 private:
     AppState &state() { return AppTestEnvironment::instance().appState(); }
@@ -416,6 +418,66 @@ void TestShelfView::alertShowsAboveReader()
     QVERIFY(!state().hasAlert());
     QVERIFY(find("TXTReaderView"));
     clickNamed("readerClose");
+}
+
+void TestShelfView::renameAlertStartsWithTheTitle()
+{
+    writeFile(source("旧名.txt"), "旧名");
+    state().importFiles({ source("旧名.txt") });
+    const Book book = state().books().first();
+    QTRY_VERIFY(item("bookRow_" + uuidText(book.id())));
+    QVERIFY(QMetaObject::invokeMethod(
+        controller(), "beginRename", Q_ARG(QString, uuidText(book.id()))));
+    QTRY_VERIFY(property("renameDialog", "opened").toBool());
+    QObject *field = nullptr;
+    for (QObject *candidate : find("renameDialog")->findChildren<QObject *>("dialogField"))
+        field = candidate;
+    QVERIFY(field);
+    QCOMPARE(field->property("text").toString(), QStringLiteral("旧名"));
+    screenshot("rename-alert");
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : QByteArray("newname"))
+        QTest::keyClick(m_window, c);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTRY_VERIFY(!property("renameDialog", "visible").toBool());
+    QCOMPARE(state().book(book.id())->title, QStringLiteral("newname"));
+    QVERIFY(!controller()->property("hasRenameBook").toBool());
+}
+
+void TestShelfView::exportSavesWhereChosenAndAsksBeforeReplacing()
+{
+    writeFile(source("笔记.txt"), "笔记");
+    state().importFiles({ source("笔记.txt") });
+    QTRY_VERIFY(property("exportItem", "enabled").toBool());
+    QMetaObject::invokeMethod(controller(), "exportNotesAndBookmarks");
+    QVERIFY(!state().hasAlert());
+    QTRY_VERIFY(property("saveDialog", "visible").toBool());
+    const QString exported = controller()->property("shareItems").toStringList().value(0);
+    QVERIFY(QFileInfo(exported).absolutePath().endsWith("/QuillmereExports"));
+
+    // The user keeps the offered name, where a file of that name already lies.
+    QObject *dialog = find("saveDialog");
+    const QString target = dialog->property("selectedFile").toUrl().toLocalFile();
+    QVERIFY(target.endsWith(QFileInfo(exported).fileName()));
+    writeFile(target, "旧内容");
+    QMetaObject::invokeMethod(dialog, "accept");
+    QTRY_VERIFY(property("overwriteDialog", "opened").toBool());
+    QFile before(target);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    QCOMPARE(before.readAll(), QByteArray("旧内容"));
+    before.close();
+    QQuickItem *replace = nullptr;
+    for (QQuickItem *candidate :
+        find("overwriteDialog")->findChildren<QQuickItem *>("dialogAccept"))
+        replace = candidate;
+    click(replace);
+    QTRY_VERIFY(!property("overwriteDialog", "visible").toBool());
+    QFile after(target);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QFile original(exported);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), original.readAll());
+    QVERIFY(!controller()->property("showShareSheet").toBool());
 }
 
 QTEST_MAIN(TestShelfView)

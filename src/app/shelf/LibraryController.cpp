@@ -445,8 +445,10 @@ QUrl LibraryController::suggestedExportUrl() const
 {
     if (m_shareItems.isEmpty())
         return {};
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QUrl::fromLocalFile(QDir(documents).filePath(lastPathComponent(m_shareItems.first())));
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(QDir(folder).filePath(lastPathComponent(m_shareItems.first())));
 }
 
 bool LibraryController::saveExportCopy(const QUrl &target)
