@@ -14,6 +14,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +51,7 @@ private slots:
     void eachFormatOpensItsReader();
     void alertShowsAboveReader();
     void renameAlertStartsWithTheTitle();
+    void rowMenuOffersRenameRefreshAndDelete();
     void exportSavesWhereChosenAndAsksBeforeReplacing();
 
 private:
@@ -442,6 +444,47 @@ void TestShelfView::renameAlertStartsWithTheTitle()
     QTRY_VERIFY(!property("renameDialog", "visible").toBool());
     QCOMPARE(state().book(book.id())->title, QStringLiteral("newname"));
     QVERIFY(!controller()->property("hasRenameBook").toBool());
+}
+
+void TestShelfView::rowMenuOffersRenameRefreshAndDelete()
+{
+    writeFile(source("菜单.txt"), "菜单");
+    state().importFiles({ source("菜单.txt") });
+    const Book book = state().books().first();
+    const QString rowName = "bookRow_" + uuidText(book.id());
+    QTRY_VERIFY(item(rowName));
+    QQuickItem *row = item(rowName);
+    QTRY_VERIFY(row->width() > 0);
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+
+    QSignalSpy scans(&state(), &AppState::metadataRefreshRequested);
+    QTest::mouseClick(m_window, Qt::RightButton, {}, centre.toPoint());
+    QTRY_VERIFY(property("rowMenu", "opened").toBool());
+    screenshot("row-menu");
+    clickNamed("menuRefreshCover");
+    QTRY_VERIFY(!property("rowMenu", "visible").toBool());
+    // The forced scan is asked for; a TXT book has nothing to scan, so its record stays.
+    QCOMPARE(scans.count(), 1);
+    QCOMPARE(*state().book(book.id()), book);
+
+    QTest::mouseClick(m_window, Qt::RightButton, {}, centre.toPoint());
+    QTRY_VERIFY(property("rowMenu", "opened").toBool());
+    clickNamed("menuDelete");
+    QTRY_VERIFY(property("deleteDialog", "opened").toBool());
+    QCOMPARE(state().books().size(), 1);
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!property("deleteDialog", "visible").toBool());
+    QCOMPARE(state().books().size(), 1);
+
+    QTest::mouseClick(m_window, Qt::RightButton, {}, centre.toPoint());
+    QTRY_VERIFY(property("rowMenu", "opened").toBool());
+    clickNamed("menuRename");
+    QTRY_VERIFY(property("renameDialog", "opened").toBool());
+    QCOMPARE(controller()->property("renameText").toString(), QStringLiteral("菜单"));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!property("renameDialog", "visible").toBool());
+    QVERIFY(!controller()->property("hasRenameBook").toBool());
+    QCOMPARE(state().book(book.id())->title, QStringLiteral("菜单"));
 }
 
 void TestShelfView::exportSavesWhereChosenAndAsksBeforeReplacing()

@@ -121,29 +121,41 @@ ListView {
             }
             list.controller.open(bookId)
         }
-        onPressAndHold: rowMenu.popup()
+        onPressAndHold: rowMenu.popup(delegate, pressX, pressY)
         Keys.onMenuPressed: rowMenu.popup(delegate, delegate.width / 2, delegate.height / 2)
 
         TapHandler {
             acceptedButtons: Qt.RightButton
-            onTapped: function(eventPoint) { rowMenu.popup() }
+            onTapped: function(eventPoint) {
+                rowMenu.popup(delegate, eventPoint.position.x, eventPoint.position.y)
+            }
         }
 
         Menu {
             id: rowMenu
             objectName: "rowMenu"
             font.family: ShelfStyle.sans
+            font.pixelSize: ShelfStyle.subheadline
+            background: Rectangle {
+                implicitWidth: 200
+                radius: 10
+                color: AppTheme.card
+                border.color: Qt.rgba(0, 0, 0, 0.12)
+            }
             MenuItem {
+                objectName: "menuRename"
                 text: qsTr("重命名")
                 icon.source: "qrc:/resources/icons/pencil.svg"
                 onTriggered: list.controller.beginRename(delegate.bookId)
             }
             MenuItem {
+                objectName: "menuRefreshCover"
                 text: qsTr("刷新封面信息")
                 icon.source: "qrc:/resources/icons/arrow.clockwise.svg"
                 onTriggered: list.controller.refreshCover(delegate.bookId)
             }
             MenuItem {
+                objectName: "menuDelete"
                 text: qsTr("删除")
                 icon.source: "qrc:/resources/icons/trash.svg"
                 icon.color: "#ff3b30"
