@@ -45,6 +45,7 @@ private slots:
     void samplesFillTheShelf();
     void filterMatchingNothingAndClearing();
     void exportItemFollowsTheWholeLibrary();
+    void importButtonOpensThePicker();
     void swipeNeverDeletesWithoutConfirmation();
     void importSheetListsPickersAndOtherFiles();
     void eachFormatOpensItsReader_data();
@@ -263,6 +264,21 @@ void TestShelfView::exportItemFollowsTheWholeLibrary()
     controller()->setProperty("formatFilter", "epub");
     QTRY_VERIFY(isShown("noResultsState"));
     QVERIFY(property("exportItem", "enabled").toBool());
+}
+
+void TestShelfView::importButtonOpensThePicker()
+{
+    clickNamed("importButton");
+    QTRY_VERIFY(property("importer", "visible").toBool());
+    QVERIFY(controller()->property("showImporter").toBool());
+    const QStringList filters = property("importer", "nameFilters").toStringList();
+    QVERIFY(filters.first().contains("*.[tT][xX][tT]"));
+    QVERIFY(filters.first().contains("*.[eE][pP][uU][bB]"));
+    screenshot("file-picker");
+    QMetaObject::invokeMethod(find("importer"), "reject");
+    QTRY_VERIFY(!controller()->property("showImporter").toBool());
+    QVERIFY(state().books().isEmpty());
+    QVERIFY(!state().hasAlert());
 }
 
 void TestShelfView::swipeNeverDeletesWithoutConfirmation()

@@ -286,6 +286,7 @@ Control {
         objectName: "importer"
         title: qsTr("导入书籍")
         fileMode: FileDialog.OpenFiles
+        currentFolder: shelf.startFolder
         nameFilters: shelf.importNameFilters
         onAccepted: {
             shelf.showImporter = false

@@ -441,14 +441,20 @@ bool LibraryController::targetExists(const QUrl &target) const
     return target.isLocalFile() && QFileInfo::exists(target.toLocalFile());
 }
 
+QUrl LibraryController::startFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder);
+}
+
 QUrl LibraryController::suggestedExportUrl() const
 {
     if (m_shareItems.isEmpty())
         return {};
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        folder = QDir::homePath();
-    return QUrl::fromLocalFile(QDir(folder).filePath(lastPathComponent(m_shareItems.first())));
+    return QUrl::fromLocalFile(
+        QDir(startFolder().toLocalFile()).filePath(lastPathComponent(m_shareItems.first())));
 }
 
 bool LibraryController::saveExportCopy(const QUrl &target)
