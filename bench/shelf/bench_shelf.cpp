@@ -122,7 +122,7 @@ int main(int argc, char *argv[])
         const double sortOnly = ms(t);
         t.restart();
         controller.setSortOrder(BookSortOrder::title);
-        std::printf("sort by title: %.1f ms (the sort itself %.1f ms, the rest moving rows)\n",
+        std::printf("sort by title: %.1f ms (the sort itself %.1f ms, the rest publishing)\n",
             ms(t), sortOnly);
         t.restart();
         state.markOpened(state.books().last().id());
@@ -179,5 +179,24 @@ int main(int argc, char *argv[])
         at(0.5), at(0.95), at(0.99), frames.back());
     std::printf("  frames over 16 ms: %zu\n",
         size_t(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16.0; })));
+
+    // Changing the sort and typing with the list on screen.
+    QObject *controller = findItem(window->contentItem(), QStringLiteral("libraryView"))
+                              ->property("controller")
+                              .value<QObject *>();
+    const char *const orders[] = { "added", "title", "progress", "recent" };
+    for (const char *order : orders) {
+        t.restart();
+        controller->setProperty("sortOrder", QString::fromLatin1(order));
+        waitForFrame(window);
+        std::printf("sort by %s on screen, to the next frame: %.1f ms\n", order, ms(t));
+    }
+    for (const QString &query : { QStringLiteral("岳"), QStringLiteral("岳阳"), QString() }) {
+        t.restart();
+        controller->setProperty("searchText", query);
+        waitForFrame(window);
+        std::printf(
+            "query \"%s\" on screen, to the next frame: %.1f ms\n", qPrintable(query), ms(t));
+    }
     return 0;
 }

@@ -140,7 +140,7 @@ public:
 
     // Records the opening and presents the reader with the live copy, or the row's copy when
     // the book is gone.
-    void open(const Book &rowCopy);
+    void open(Book rowCopy);
     Q_INVOKABLE void open(const QString &bookID);
     Q_INVOKABLE void closeReader();
 
