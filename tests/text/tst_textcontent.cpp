@@ -1,8 +1,12 @@
 #include "TextChapterDetector.h"
 #include "TextChunker.h"
 #include "TextSearch.h"
+#include "Whitespace.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace quillmere;
 
@@ -14,6 +18,29 @@ using Results = QList<TextSearchResult>;
 const QString family
     = QStringLiteral("👨‍👩‍👧"); // one user-perceived character, eight units
 
+// The tidying steps one at a time, as plainly as they can be written.
+QString normalizeStepByStep(QString text)
+{
+    text.replace(u"\r\n"_qs, u"\n"_qs);
+    text.replace(u'\r', u'\n');
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines;
+    for (QString line : text.split(u'\n')) {
+        while (line.endsWith(u' ') || line.endsWith(u'\t'))
+            line.chop(1);
+        const bool blank = std::all_of(
+            line.begin(), line.end(), [](QChar c) { return isHorizontalWhitespace(c.unicode()); });
+        if (!blank)
+            lines.append(line);
+        else if (!lines.isEmpty() && !lines.last().isEmpty())
+            lines.append(QString());
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.join(u'\n');
+}
+
 } // namespace
 
 class TestTextContent : public QObject
@@ -23,6 +50,7 @@ class TestTextContent : public QObject
 private slots:
     void normalize_data();
     void normalize();
+    void normalizeAgreesWithSteps();
     void paragraphs();
     void detect_data();
     void detect();
@@ -59,6 +87,23 @@ void TestTextContent::normalize()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(TextChunker::normalize(text), expected);
+}
+
+// Short texts drawn from the characters the one-pass tidying treats specially.
+void TestTextContent::normalizeAgreesWithSteps()
+{
+    const char16_t alphabet[]
+        = { u'a', u'中', u' ', u'\t', u'\r', u'\n', 0x3000, 0x00A0, 0xFEFF, 0x200B };
+    QRandomGenerator random(7);
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        const int length = int(random.bounded(16));
+        for (int i = 0; i < length; ++i)
+            text += QChar(alphabet[random.bounded(int(std::size(alphabet)))]);
+        const QString expected = normalizeStepByStep(text);
+        if (TextChunker::normalize(text) != expected)
+            QFAIL(qPrintable(u"differs for %1"_qs.arg(QString::fromLatin1(text.toUtf8().toHex()))));
+    }
 }
 
 void TestTextContent::paragraphs()
@@ -129,8 +174,8 @@ void TestTextContent::detectLongText()
     }
     const Chapters chapters = TextChapterDetector::detect(text);
     QCOMPARE(chapters.size(), 300);
-    QCOMPARE(chapters[1].title(), u"第2章 标题"_qs);
-    QCOMPARE(text.mid(chapters[1].location(), 3), u"第2章"_qs);
+    QCOMPARE(chapters[1].title, u"第2章 标题"_qs);
+    QCOMPARE(text.mid(chapters[1].location, 3), u"第2章"_qs);
 }
 
 void TestTextContent::find_data()
@@ -192,10 +237,10 @@ void TestTextContent::find()
     const Results results = TextSearch::find(query, text, maxResults, context);
     QCOMPARE(results.size(), expected.size());
     for (qsizetype i = 0; i < results.size(); ++i) {
-        QCOMPARE(results[i].id(), expected[i].id());
-        QCOMPARE(results[i].range().location, expected[i].range().location);
-        QCOMPARE(results[i].range().length, expected[i].range().length);
-        QCOMPARE(results[i].snippet(), expected[i].snippet());
+        QCOMPARE(results[i].id, expected[i].id);
+        QCOMPARE(results[i].range.location, expected[i].range.location);
+        QCOMPARE(results[i].range.length, expected[i].range.length);
+        QCOMPARE(results[i].snippet, expected[i].snippet);
     }
 }
 

@@ -146,12 +146,18 @@ void TestTextDecoder::detectEncoding_data()
     QTest::newRow("empty") << QByteArray() << E(TextEncoding::utf8);
     // The guesser calls it ASCII, and read as UTF-16 its letter pairs look like Han characters.
     QTest::newRow("ascii english prose") << encoded(prose, "UTF-8") << E(TextEncoding::utf8);
-    // Here the guesser answers HZ-GB-2312, which is none of ours.
-    QTest::newRow("ascii with an escape-like sequence")
-        << encoded(repeated(english + u"Smile ~{<:Ky2;S{#,NpJ)l6HK!#~} here. "_qs, 10000), "UTF-8")
-        << E(TextEncoding::utf8);
+    // The guesser answers HZ-GB-2312 here, and read as UTF-16 LE these bytes score 0.97.
+    QTest::newRow("ascii words the guesser calls hz") << encoded(
+        repeated(u"the old sea and one big red ice ate all who she saw ~{Vp~} "_qs, 20000), "UTF-8")
+                                                      << E(TextEncoding::utf8);
     QTest::newRow("utf-8 chinese") << encoded(novel, "UTF-8") << E(TextEncoding::utf8);
     QTest::newRow("gb18030 chinese") << encoded(novel, "gb18030") << E(TextEncoding::gb18030);
+    {
+        // The guesser still says GB18030, but a strict decode refuses the stray 0x80.
+        QByteArray bytes = encoded(novel.left(3000), "gb18030");
+        bytes.insert(1001, '\x80');
+        QTest::newRow("gb18030 with a byte it does not have") << bytes << E();
+    }
     QTest::newRow("big5 chinese") << encoded(novelTraditional, "windows-950-2000")
                                   << E(TextEncoding::big5);
 
@@ -173,6 +179,12 @@ void TestTextDecoder::detectEncoding_data()
         << encoded(english, "UTF-16LE") << E(TextEncoding::utf16LE);
     QTest::newRow("bom-less utf-16 be english")
         << encoded(english, "UTF-16BE") << E(TextEncoding::utf16BE);
+    // Nine in ten characters are readable either way round: the zero bytes decide.
+    const QString cyrillic = repeated(u"sea shellд"_qs, 400);
+    QTest::newRow("bom-less utf-16 le, zero bytes decide")
+        << encoded(cyrillic, "UTF-16LE") << E(TextEncoding::utf16LE);
+    QTest::newRow("bom-less utf-16 be, zero bytes decide")
+        << encoded(cyrillic, "UTF-16BE") << E(TextEncoding::utf16BE);
     QTest::newRow("bom-less utf-16 le, long")
         << encoded(novel, "UTF-16LE") << E(TextEncoding::utf16LE);
 

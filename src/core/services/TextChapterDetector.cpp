@@ -138,9 +138,9 @@ QList<TextChapter> TextChapterDetector::detect(const QString &text)
                 UErrorCode matchStatus = U_ZERO_ERROR;
                 matcher->reset(candidate);
                 if (matcher->find(matchStatus) && U_SUCCESS(matchStatus)) {
-                    chapters.append(TextChapter(
+                    chapters.append(TextChapter{
                         QString(reinterpret_cast<const QChar *>(units + start), end - start),
-                        line.start));
+                        line.start });
                     break;
                 }
             }

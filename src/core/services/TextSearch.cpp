@@ -136,8 +136,8 @@ QList<TextSearchResult> TextSearch::find(
             = contextEnd(units, n, matchEnd + std::min(contextLength, n - matchEnd), matchEnd);
         QString snippet = text.mid(before, after - before);
         snippet.replace(u'\n', u' ');
-        results.append(TextSearchResult(
-            results.size(), { matchStart, matchEnd - matchStart }, std::move(snippet)));
+        results.append(TextSearchResult{
+            results.size(), { matchStart, matchEnd - matchStart }, std::move(snippet) });
 
         position = matchStart + std::max<qsizetype>(matchEnd - matchStart, 1);
         if (position >= n)
