@@ -50,6 +50,20 @@ QString textFor(TextEncoding encoding)
     return encoding == TextEncoding::big5 ? mixedBig5 : mixed;
 }
 
+// The text after as few ASCII letters as make the detection head end inside a character.
+QByteArray headCutMidCharacter(const QString &text, TextEncoding encoding)
+{
+    for (int pad = 0; pad < 4; ++pad) {
+        const QByteArray bytes = encoded(QString(pad, u'x') + text, encoding.converterName());
+        if (bytes.size() <= TextDecoder::detectionSampleSize)
+            qFatal("the text is shorter than a head");
+        const QByteArrayView head = QByteArrayView(bytes).first(TextDecoder::detectionSampleSize);
+        if (TextDecoder::safePrefixLength(head, encoding) < head.size())
+            return bytes;
+    }
+    qFatal("no padding cuts the %s head inside a character", qPrintable(encoding.displayName()));
+}
+
 // A device that fails where asked: reading the head, moving back to the start, or reading the
 // second pass at an offset.
 class FaultyDevice : public QIODevice
@@ -139,9 +153,10 @@ void TestTextDecoder::detectEncoding_data()
     QTest::addColumn<std::optional<TextEncoding>>("expected");
     using E = std::optional<TextEncoding>;
 
-    const QString novel = repeated(simplified, 2000);
-    const QString novelTraditional = repeated(traditional, 2000);
-    const QString prose = repeated(english, 2000);
+    // Each longer than a detection head in every encoding.
+    const QString novel = repeated(simplified, 40000);
+    const QString novelTraditional = repeated(traditional, 40000);
+    const QString prose = repeated(english, 70000);
 
     QTest::newRow("empty") << QByteArray() << E(TextEncoding::utf8);
     // The guesser calls it ASCII, and read as UTF-16 its letter pairs look like Han characters.
@@ -205,22 +220,22 @@ void TestTextDecoder::detectEncoding_data()
     // 64 KiB heads that end inside a character still give their encoding.
     const qsizetype head = TextDecoder::detectionSampleSize;
     QTest::newRow("utf-8 head cut mid-character")
-        << encoded(u"x"_qs + novel, "UTF-8") << E(TextEncoding::utf8);
+        << headCutMidCharacter(novel, TextEncoding::utf8) << E(TextEncoding::utf8);
     QTest::newRow("gb18030 head cut mid-character")
-        << encoded(u"x"_qs + novel, "gb18030") << E(TextEncoding::gb18030);
+        << headCutMidCharacter(novel, TextEncoding::gb18030) << E(TextEncoding::gb18030);
     QTest::newRow("big5 head cut mid-character")
-        << encoded(u"x"_qs + novelTraditional, "windows-950-2000") << E(TextEncoding::big5);
+        << headCutMidCharacter(novelTraditional, TextEncoding::big5) << E(TextEncoding::big5);
     {
-        // High surrogate of an emoji in the head's last two bytes.
+        // An emoji whose high surrogate takes the head's last two bytes.
         QString text = repeated(simplified, head);
         text = text.left(head / 2 - 1) + u"😀"_qs + text.mid(head / 2 - 1);
         QTest::newRow("utf-16 le head cut inside a pair")
-            << encoded(text, "UTF-16LE") << E(TextEncoding::utf16LE);
+            << headCutMidCharacter(text, TextEncoding::utf16LE) << E(TextEncoding::utf16LE);
         QTest::newRow("utf-16 be head cut inside a pair")
-            << encoded(text, "UTF-16BE") << E(TextEncoding::utf16BE);
+            << headCutMidCharacter(text, TextEncoding::utf16BE) << E(TextEncoding::utf16BE);
     }
     {
-        // A short file ending inside a GB18030 character: only the vote can take it.
+        // A short file that ends inside a GB18030 character.
         QByteArray bytes = encoded(u"风起云涌"_qs, "gb18030");
         bytes.chop(1);
         QTest::newRow("short gb18030 cut mid-character") << bytes << E(TextEncoding::gb18030);
