@@ -1,3 +1,4 @@
+#include "LineRange.h"
 #include "TextChapterDetector.h"
 #include "TextChunker.h"
 #include "TextSearch.h"
@@ -52,6 +53,8 @@ private slots:
     void normalize();
     void normalizeAgreesWithSteps();
     void paragraphs();
+    void lineRanges_data();
+    void lineRanges();
     void detect_data();
     void detect();
     void detectLongText();
@@ -111,6 +114,30 @@ void TestTextContent::paragraphs()
     QCOMPARE(TextChunker::paragraphs(u"  a  \r\n\r\n\u3000\u3000b\u3000\n \n"_qs),
         QStringList({ u"a"_qs, u"b"_qs }));
     QCOMPARE(TextChunker::paragraphs(u"\n\n"_qs), QStringList());
+}
+
+void TestTextContent::lineRanges_data()
+{
+    QTest::addColumn<qsizetype>("position");
+    QTest::addColumn<qsizetype>("start");
+    QTest::addColumn<qsizetype>("end");
+    // "ab", CR LF, "cd", U+2028, "e"
+    QTest::newRow("line start") << qsizetype(0) << qsizetype(0) << qsizetype(4);
+    QTest::newRow("on the CR") << qsizetype(2) << qsizetype(0) << qsizetype(4);
+    QTest::newRow("on the LF of CR LF") << qsizetype(3) << qsizetype(0) << qsizetype(4);
+    QTest::newRow("after CR LF") << qsizetype(4) << qsizetype(4) << qsizetype(7);
+    QTest::newRow("last line") << qsizetype(7) << qsizetype(7) << qsizetype(8);
+    QTest::newRow("end of text") << qsizetype(8) << qsizetype(7) << qsizetype(8);
+}
+
+void TestTextContent::lineRanges()
+{
+    QFETCH(qsizetype, position);
+    QFETCH(qsizetype, start);
+    QFETCH(qsizetype, end);
+    const LineRange range = lineRange(u"ab\r\ncd\u2028e", position);
+    QCOMPARE(range.start, start);
+    QCOMPARE(range.end, end);
 }
 
 void TestTextContent::detect_data()
