@@ -56,9 +56,7 @@ PdfDocument::OpenResult PdfDocument::open(const QString &filePath)
     // Poppler crashes on the page count of a locked document: this check comes first.
     if (document->isLocked())
         return { OpenStatus::locked, nullptr };
-    const int pages = document->numPages();
-    if (pages <= 0)
-        return { OpenStatus::empty, nullptr };
+    const int pages = qMax(0, document->numPages());
     document->setRenderHint(Poppler::Document::Antialiasing);
     document->setRenderHint(Poppler::Document::TextAntialiasing);
     document->setPaperColor(Qt::white);
@@ -67,7 +65,7 @@ PdfDocument::OpenResult PdfDocument::open(const QString &filePath)
     result->m_filePath = filePath;
     result->m_document = std::move(document);
     result->m_pageCount = pages;
-    return { OpenStatus::opened, std::move(result) };
+    return { pages > 0 ? OpenStatus::opened : OpenStatus::empty, std::move(result) };
 }
 
 PdfDocument::~PdfDocument() = default;

@@ -30,7 +30,8 @@ public:
     struct OpenResult
     {
         OpenStatus status;
-        std::unique_ptr<PdfDocument> document; // only when opened
+        // Present when opened, and when empty (its metadata can still be read).
+        std::unique_ptr<PdfDocument> document;
     };
 
     static OpenResult open(const QString &filePath);

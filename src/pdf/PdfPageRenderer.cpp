@@ -29,7 +29,10 @@ std::unique_ptr<PdfDocument> PdfPageRenderer::borrow()
             return document;
         }
     }
-    return PdfDocument::open(m_filePath).document;
+    PdfDocument::OpenResult opened = PdfDocument::open(m_filePath);
+    if (opened.status != PdfDocument::OpenStatus::opened)
+        return nullptr;
+    return std::move(opened.document);
 }
 
 void PdfPageRenderer::giveBack(std::unique_ptr<PdfDocument> document)

@@ -78,7 +78,8 @@ private slots:
         QFETCH(int, pages);
         const PdfDocument::OpenResult result = PdfDocument::open(file);
         QCOMPARE(result.status, status);
-        QCOMPARE(bool(result.document), status == PdfDocument::OpenStatus::opened);
+        QCOMPARE(bool(result.document),
+            status == PdfDocument::OpenStatus::opened || status == PdfDocument::OpenStatus::empty);
         if (result.document)
             QCOMPARE(result.document->pageCount(), pages);
     }
