@@ -33,6 +33,8 @@ public:
     const QList<Link> &contents() const { return m_contents; }
     const std::optional<Link> &coverLink() const { return m_cover; }
     const QString &packagePath() const { return m_packagePath; }
+    // The container, for entry sizes and names.
+    const Archive &archive() const { return *m_archive; }
 
     // The resource of the manifest at this href (fragment ignored), if any.
     std::optional<Link> resource(const QString &href) const;

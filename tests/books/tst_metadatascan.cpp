@@ -48,6 +48,7 @@ public:
 
     QHash<QUuid, Book> books;
     bool failing = false;
+    bool unusableFileName = false;
     QList<Update> updates;
     QList<QUuid> stored;
     QStringList alerts;
@@ -63,6 +64,8 @@ public:
     }
     std::optional<QString> bookFilePath(const Book &book) const override
     {
+        if (unusableFileName)
+            return std::nullopt;
         return QStringLiteral("/library/Books/") + book.fileName;
     }
     void updateMetadata(const QUuid &bookID, const std::optional<QString> &title,
@@ -315,6 +318,24 @@ private slots:
         QCOMPARE(store.updates.size(), 20);
         for (const FakeStore::Update &update : std::as_const(store.updates))
             QVERIFY(update.onGuiThread);
+    }
+
+    void unusableFileNameIsAMissingFile()
+    {
+        FakeStore store;
+        store.unusableFileName = true;
+        FakeExtractor extractor;
+        extractor.state->result.title = QStringLiteral("不该出现");
+        MetadataScanScheduler scheduler(store, extractor.function());
+        const Book book = makeBook(BookFormat::pdf, false);
+        store.add(book);
+        QSignalSpy finished(&scheduler, &MetadataScanScheduler::scanFinished);
+        scheduler.scheduleMetadataRefresh(book, false);
+        QVERIFY(finished.wait());
+        QCOMPARE(extractor.callCount(), 0);
+        QCOMPARE(store.updates.size(), 1);
+        QVERIFY(!store.updates.first().title && !store.updates.first().cover);
+        QVERIFY(store.updates.first().markScanned);
     }
 
     void refreshOfAnUnknownBookDoesNothing()

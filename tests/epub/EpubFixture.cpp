@@ -25,7 +25,7 @@ bool EpubFixture::write(const QString &path) const
     bool ok = true;
     for (const Entry &entry : entries) {
         zip_fileinfo info{};
-        const bool raw = entry.crc.has_value();
+        const bool raw = entry.crc || entry.declaredSize;
         const int method = entry.stored || raw ? 0 : Z_DEFLATED;
         if (zipOpenNewFileInZip2_64(zip, entry.name.constData(), &info, nullptr, 0, nullptr, 0,
                 nullptr, method, Z_DEFAULT_COMPRESSION, raw ? 1 : 0, 0)
@@ -36,7 +36,13 @@ bool EpubFixture::write(const QString &path) const
         ok = zipWriteInFileInZip(zip, entry.data.constData(), unsigned(entry.data.size()))
             == ZIP_OK;
         if (raw)
-            ok = ok && zipCloseFileInZipRaw(zip, uLong(entry.data.size()), *entry.crc) == ZIP_OK;
+            ok = ok
+                && zipCloseFileInZipRaw64(zip,
+                       entry.declaredSize.value_or(quint64(entry.data.size())),
+                       entry.crc.value_or(
+                           quint32(crc32(0, reinterpret_cast<const Bytef *>(entry.data.constData()),
+                               uInt(entry.data.size())))))
+                    == ZIP_OK;
         else
             ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
         if (!ok)

@@ -15,7 +15,9 @@ public:
         QByteArray name;
         QByteArray data;
         bool stored = false; // no compression
-        std::optional<quint32> crc; // a wrong CRC on purpose (stored entries only)
+        // Stored as is with a CRC or an uncompressed size of our choosing, true or not.
+        std::optional<quint32> crc;
+        std::optional<quint64> declaredSize;
     };
 
     void add(const QByteArray &name, const QByteArray &data) { entries.append({ name, data }); }

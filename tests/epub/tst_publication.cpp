@@ -281,6 +281,12 @@ private slots:
         EpubFixture hugePackage = minimalEpub3(QByteArray(11 * 1024 * 1024, ' '));
         QTest::newRow("package over its cap") << write(hugePackage) << K::invalid;
 
+        EpubFixture bomb = minimalEpub3();
+        for (int i = 0; i < 3; ++i)
+            bomb.entries.append({ "OEBPS/fill" + QByteArray::number(i), "tiny", true, std::nullopt,
+                quint64(1) << 30 });
+        QTest::newRow("declared sizes over the total") << write(bomb) << K::invalid;
+
         EpubFixture encrypted = minimalEpub3();
         encrypted.add("META-INF/encryption.xml",
             encryptionXml("http://www.w3.org/2001/04/xmlenc#aes256-cbc", "OEBPS/text/c1.xhtml"));
@@ -367,6 +373,7 @@ private slots:
         QTest::newRow("image over its cap") << "OEBPS/images/big.png";
         QTest::newRow("chapter over the XML cap") << "OEBPS/text/big.xhtml";
         QTest::newRow("wrong CRC") << "OEBPS/text/crc.xhtml";
+        QTest::newRow("shorter than declared") << "OEBPS/text/short.xhtml";
     }
     void refusesHostileEntries()
     {

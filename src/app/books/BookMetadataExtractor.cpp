@@ -29,6 +29,8 @@ std::optional<QByteArray> coverFromImageData(const QByteArray &data)
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // Pictures are shown the way their orientation tag says, as any image viewer does.
+    reader.setAutoTransform(true);
     // Decoding straight at the cover's size spares a full-size bitmap of a large picture; the
     // size is the one makeCoverJPEG would give, so the result is the same.
     const QSize full = reader.size();
