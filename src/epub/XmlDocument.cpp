@@ -3,11 +3,15 @@
 #include <libxml/parser.h>
 
 #include <limits>
+#include <mutex>
 
 namespace quillmere {
 
 XmlDocument::XmlDocument(const QByteArray &bytes, Mode mode)
 {
+    // Books are parsed on several threads: libxml2 must be initialised once, up front.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
     // Never XML_PARSE_NOENT, XML_PARSE_DTDLOAD, XML_PARSE_DTDATTR or XML_PARSE_HUGE.
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
     if (mode == Mode::recovering)

@@ -6,7 +6,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace quillmere;
 
@@ -395,6 +398,35 @@ private slots:
         // Entries at their cap still read.
         QCOMPARE(
             publication->read(QStringLiteral("OEBPS/images/at.png")).size(), Archive::imageLimit);
+    }
+
+    void readsFromSeveralThreads()
+    {
+        const QString file = write(epub3Book());
+        const auto shared = Publication::open(file);
+        QList<QByteArray> expected;
+        for (const Link &link : shared->readingOrder())
+            expected << shared->read(link.href);
+
+        std::atomic<int> mismatches = 0;
+        QThreadPool pool;
+        pool.setMaxThreadCount(6);
+        for (int task = 0; task < 12; ++task) {
+            pool.start([&] {
+                // Opening on a thread of its own and reading a publication shared by all.
+                const auto own = Publication::open(file);
+                for (int round = 0; round < 40; ++round) {
+                    for (qsizetype i = 0; i < expected.size(); ++i) {
+                        const QString href = own->readingOrder().at(i).href;
+                        if (shared->read(href) != expected.at(i)
+                            || own->read(href) != expected.at(i))
+                            ++mismatches;
+                    }
+                }
+            });
+        }
+        pool.waitForDone();
+        QCOMPARE(mismatches.load(), 0);
     }
 
     void neverExpandsExternalEntities_data()
