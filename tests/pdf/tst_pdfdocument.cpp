@@ -134,6 +134,8 @@ private slots:
             << "rotated.pdf" << QSizeF(300, 200) << QPoint(10, 10) << QPoint(290, 190);
         QTest::newRow("offset crop box")
             << "outline.pdf" << QSizeF(300, 400) << QPoint(10, 390) << QPoint(10, 10);
+        QTest::newRow("encrypted content, owner password only")
+            << "owner-only.pdf" << QSizeF(300, 400) << QPoint(10, 390) << QPoint(150, 200);
         QTest::newRow("nothing drawn")
             << "blank-title.pdf" << QSizeF(300, 400) << QPoint(-1, -1) << QPoint(150, 200);
     }
