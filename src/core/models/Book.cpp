@@ -46,6 +46,11 @@ bool Book::isFinished() const
 
 QJsonObject Book::toJson() const
 {
+    return parseJsonObject(encoded());
+}
+
+QByteArray Book::encoded() const
+{
     JsonObjectWriter w("book");
     w.set("id", m_id);
     w.set("title", title);
@@ -58,20 +63,14 @@ QJsonObject Book::toJson() const
     w.set("location", location);
     w.setOptional("totalLocations", totalLocations);
     w.setOptional("epubLocator", epubLocator);
-    QJsonArray marks;
-    for (const Bookmark &b : bookmarks)
-        marks.append(b.toJson());
-    w.set("bookmarks", marks);
-    QJsonArray noteArray;
-    for (const ReadingNote &n : notes)
-        noteArray.append(n.toJson());
-    w.set("notes", noteArray);
+    w.setJson("bookmarks", jsonArray(bookmarks, [](const Bookmark &b) { return b.encoded(); }));
+    w.setJson("notes", jsonArray(notes, [](const ReadingNote &n) { return n.encoded(); }));
     w.setOptional("coverFileName", coverFileName);
     w.setOptional("contentHash", contentHash);
     w.setOptional("metadataUpdatedAt", metadataUpdatedAt);
     if (textEncoding)
         w.set("textEncoding", textEncoding->rawValue());
-    return w.object();
+    return w.bytes();
 }
 
 Book Book::fromJson(const QJsonValue &value)
@@ -113,10 +112,7 @@ Book Book::fromJson(const QJsonValue &value)
 
 QByteArray Book::encodeList(const QList<Book> &books)
 {
-    QJsonArray array;
-    for (const Book &b : books)
-        array.append(b.toJson());
-    return compactJson(array);
+    return jsonArray(books, [](const Book &b) { return b.encoded(); });
 }
 
 QList<Book> Book::decodeList(const QByteArray &bytes)

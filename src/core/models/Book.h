@@ -50,6 +50,8 @@ public:
     bool isFinished() const;
 
     QJsonObject toJson() const;
+    // The same object as compact JSON text; throws JsonError for a non-finite number.
+    QByteArray encoded() const;
     static Book fromJson(const QJsonValue &value);
 
     // The index file's form: one compact JSON array of books. Both throw JsonError.

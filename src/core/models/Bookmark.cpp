@@ -31,6 +31,11 @@ double Bookmark::normalizedProgress() const
 
 QJsonObject Bookmark::toJson() const
 {
+    return parseJsonObject(encoded());
+}
+
+QByteArray Bookmark::encoded() const
+{
     JsonObjectWriter w("bookmark");
     w.set("id", m_id);
     w.set("createdAt", m_createdAt);
@@ -38,7 +43,7 @@ QJsonObject Bookmark::toJson() const
     w.set("progress", progress);
     w.setOptional("location", location);
     w.setOptional("epubLocator", epubLocator);
-    return w.object();
+    return w.bytes();
 }
 
 Bookmark Bookmark::fromJson(const QJsonValue &value)

@@ -29,6 +29,8 @@ public:
     double normalizedProgress() const;
 
     QJsonObject toJson() const;
+    // The same object as compact JSON text; throws JsonError for a non-finite number.
+    QByteArray encoded() const;
     static Bookmark fromJson(const QJsonValue &value);
 
     friend bool operator==(const Bookmark &a, const Bookmark &b);

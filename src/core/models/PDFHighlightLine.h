@@ -17,6 +17,8 @@ public:
     double height() const { return m_height; }
 
     QJsonObject toJson() const;
+    // The same object as compact JSON text; throws JsonError for a non-finite number.
+    QByteArray encoded() const;
     static PDFHighlightLine fromJson(const QJsonValue &value);
 
     friend bool operator==(const PDFHighlightLine &a, const PDFHighlightLine &b);

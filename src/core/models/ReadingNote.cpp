@@ -68,6 +68,11 @@ bool ReadingNote::hasHighlight() const
 
 QJsonObject ReadingNote::toJson() const
 {
+    return parseJsonObject(encoded());
+}
+
+QByteArray ReadingNote::encoded() const
+{
     JsonObjectWriter w("note");
     w.set("id", m_id);
     w.set("createdAt", m_createdAt);
@@ -79,14 +84,12 @@ QJsonObject ReadingNote::toJson() const
     w.setOptional("textRangeLocation", textRangeLocation);
     w.setOptional("textRangeLength", textRangeLength);
     if (pdfHighlights) {
-        QJsonArray lines;
-        for (const PDFHighlightLine &line : *pdfHighlights)
-            lines.append(line.toJson());
-        w.set("pdfHighlights", lines);
+        w.setJson("pdfHighlights",
+            jsonArray(*pdfHighlights, [](const PDFHighlightLine &line) { return line.encoded(); }));
     }
     w.setOptional("epubSelectionLocator", epubSelectionLocator);
     w.set("color", color.rawValue());
-    return w.object();
+    return w.bytes();
 }
 
 ReadingNote ReadingNote::fromJson(const QJsonValue &value)

@@ -44,6 +44,8 @@ public:
     bool hasHighlight() const;
 
     QJsonObject toJson() const;
+    // The same object as compact JSON text; throws JsonError for a non-finite number.
+    QByteArray encoded() const;
     static ReadingNote fromJson(const QJsonValue &value);
 
     friend bool operator==(const ReadingNote &a, const ReadingNote &b);

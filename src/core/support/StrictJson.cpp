@@ -6,6 +6,7 @@
 #include <QJsonParseError>
 #include <QVariant>
 
+#include <charconv>
 #include <cmath>
 
 namespace quillmere {
@@ -140,37 +141,111 @@ std::optional<QJsonArray> JsonObjectReader::optionalArray(const char *key) const
     return v->toArray();
 }
 
-void JsonObjectWriter::set(const char *key, const QString &value)
+JsonObjectWriter::JsonObjectWriter(const char *what)
+    : m_bytes("{")
+    , m_what(what)
 {
-    m_object.insert(QLatin1String(key), value);
+    m_bytes.reserve(256);
 }
 
-void JsonObjectWriter::set(const char *key, double value)
+void JsonObjectWriter::key(const char *key)
+{
+    if (m_bytes.size() > 1)
+        m_bytes += ',';
+    m_bytes += '"';
+    m_bytes += key;
+    m_bytes += "\":";
+}
+
+static void appendEscaped(QByteArray &out, const QString &value)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = value.toUtf8();
+    out += '"';
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = uchar(utf8.at(i));
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8.constData() + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        }
+    }
+    out.append(utf8.constData() + plainFrom, utf8.size() - plainFrom);
+    out += '"';
+}
+
+void JsonObjectWriter::set(const char *k, const QString &value)
+{
+    key(k);
+    appendEscaped(m_bytes, value);
+}
+
+void JsonObjectWriter::set(const char *k, double value)
 {
     if (!std::isfinite(value))
         throw JsonError::encoding(QStringLiteral("%1.%2: not a finite number")
-                                      .arg(QLatin1String(m_what), QLatin1String(key)));
-    m_object.insert(QLatin1String(key), value);
+                                      .arg(QLatin1String(m_what), QLatin1String(k)));
+    key(k);
+    char buffer[32];
+    // Shortest text that reads back as the same double.
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value == 0 ? 0.0 : value);
+    m_bytes.append(buffer, result.ptr - buffer);
 }
 
-void JsonObjectWriter::set(const char *key, qint64 value)
+void JsonObjectWriter::set(const char *k, qint64 value)
 {
-    m_object.insert(QLatin1String(key), value);
+    key(k);
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    m_bytes.append(buffer, result.ptr - buffer);
 }
 
-void JsonObjectWriter::set(const char *key, Date value)
+void JsonObjectWriter::set(const char *k, Date value)
 {
-    set(key, value.secondsSinceReferenceDate());
+    set(k, value.secondsSinceReferenceDate());
 }
 
-void JsonObjectWriter::set(const char *key, const QUuid &value)
+void JsonObjectWriter::set(const char *k, const QUuid &value)
 {
-    set(key, uuidText(value));
+    set(k, uuidText(value));
 }
 
-void JsonObjectWriter::set(const char *key, const QJsonArray &value)
+void JsonObjectWriter::setJson(const char *k, const QByteArray &json)
 {
-    m_object.insert(QLatin1String(key), value);
+    key(k);
+    m_bytes += json;
+}
+
+QJsonObject JsonObjectWriter::object() const
+{
+    return parseJsonObject(bytes());
 }
 
 QByteArray compactJson(const QJsonArray &array)

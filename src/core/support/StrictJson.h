@@ -44,33 +44,51 @@ private:
     const char *m_what;
 };
 
-// Writing side: refuses numbers JSON cannot hold (Qt would write them as null).
+// Writing side: compact text straight into bytes, keys in the order they are set. Refuses
+// numbers JSON cannot hold (Qt's own writer would put null there) with JsonError(Encoding).
 class JsonObjectWriter
 {
 public:
-    explicit JsonObjectWriter(const char *what)
-        : m_what(what)
-    {
-    }
+    explicit JsonObjectWriter(const char *what);
 
     void set(const char *key, const QString &value);
     void set(const char *key, double value);
     void set(const char *key, qint64 value);
     void set(const char *key, Date value);
     void set(const char *key, const QUuid &value);
-    void set(const char *key, const QJsonArray &value);
+    // A value that is already JSON text (a nested object or array).
+    void setJson(const char *key, const QByteArray &json);
     template <typename T> void setOptional(const char *key, const std::optional<T> &value)
     {
         if (value)
             set(key, *value);
     }
 
-    QJsonObject object() const { return m_object; }
+    // The finished object as text, and parsed (for callers that want a DOM).
+    QByteArray bytes() const { return m_bytes + '}'; }
+    QJsonObject object() const;
 
 private:
-    QJsonObject m_object;
+    void key(const char *key);
+
+    QByteArray m_bytes;
     const char *m_what;
 };
+
+// A JSON array of already encoded elements.
+template <typename List, typename Encode> QByteArray jsonArray(const List &list, Encode encode)
+{
+    QByteArray out("[");
+    bool first = true;
+    for (const auto &element : list) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += encode(element);
+    }
+    out += ']';
+    return out;
+}
 
 // Whole documents: compact text, and a strict parse of one top-level array.
 QByteArray compactJson(const QJsonArray &array);
