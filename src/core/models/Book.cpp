@@ -75,6 +75,11 @@ QByteArray Book::encoded() const
 
 Book Book::fromJson(const QJsonValue &value)
 {
+    return fromJson(JsonValue::fromQt(value));
+}
+
+Book Book::fromJson(const JsonValue &value)
+{
     const JsonObjectReader r(value, "book");
     const QUuid id = r.requiredUuid("id");
     QString title = r.requiredString("title");
@@ -93,13 +98,13 @@ Book Book::fromJson(const QJsonValue &value)
     QList<Bookmark> bookmarks;
     if (const auto array = r.optionalArray("bookmarks")) {
         bookmarks.reserve(array->size());
-        for (const QJsonValue &v : *array)
+        for (const JsonValue &v : *array)
             bookmarks.append(Bookmark::fromJson(v));
     }
     QList<ReadingNote> notes;
     if (const auto array = r.optionalArray("notes")) {
         notes.reserve(array->size());
-        for (const QJsonValue &v : *array)
+        for (const JsonValue &v : *array)
             notes.append(ReadingNote::fromJson(v));
     }
     return Book(id, std::move(title), r.optionalString("author"), *format, std::move(fileName),
@@ -117,10 +122,12 @@ QByteArray Book::encodeList(const QList<Book> &books)
 
 QList<Book> Book::decodeList(const QByteArray &bytes)
 {
-    const QJsonArray array = parseJsonArray(bytes);
+    const JsonValue array = JsonValue::parse(bytes);
+    if (!array.isArray())
+        throw JsonError::decoding(QStringLiteral("top level: not an array"));
     QList<Book> books;
-    books.reserve(array.size());
-    for (const QJsonValue &v : array)
+    books.reserve(qsizetype(array.items().size()));
+    for (const JsonValue &v : array.items())
         books.append(fromJson(v));
     return books;
 }

@@ -48,6 +48,11 @@ QByteArray Bookmark::encoded() const
 
 Bookmark Bookmark::fromJson(const QJsonValue &value)
 {
+    return fromJson(JsonValue::fromQt(value));
+}
+
+Bookmark Bookmark::fromJson(const JsonValue &value)
+{
     const JsonObjectReader r(value, "bookmark");
     // Reading stores values as found: no clamping.
     Bookmark b(Unchecked{}, r.requiredUuid("id"), r.requiredDate("createdAt"));

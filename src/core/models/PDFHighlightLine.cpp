@@ -33,6 +33,11 @@ QByteArray PDFHighlightLine::encoded() const
 
 PDFHighlightLine PDFHighlightLine::fromJson(const QJsonValue &value)
 {
+    return fromJson(JsonValue::fromQt(value));
+}
+
+PDFHighlightLine PDFHighlightLine::fromJson(const JsonValue &value)
+{
     const JsonObjectReader r(value, "pdfHighlight");
     return PDFHighlightLine(r.requiredInt64("pageIndex"), r.requiredDouble("x"),
         r.requiredDouble("y"), r.requiredDouble("width"), r.requiredDouble("height"));

@@ -94,6 +94,11 @@ QByteArray ReadingNote::encoded() const
 
 ReadingNote ReadingNote::fromJson(const QJsonValue &value)
 {
+    return fromJson(JsonValue::fromQt(value));
+}
+
+ReadingNote ReadingNote::fromJson(const JsonValue &value)
+{
     const JsonObjectReader r(value, "note");
     // Reading applies none of the constructor's rules.
     ReadingNote n(Unchecked{}, r.requiredUuid("id"), r.requiredDate("createdAt"));
@@ -107,7 +112,7 @@ ReadingNote ReadingNote::fromJson(const QJsonValue &value)
     if (const auto lines = r.optionalArray("pdfHighlights")) {
         QList<PDFHighlightLine> list;
         list.reserve(lines->size());
-        for (const QJsonValue &line : *lines)
+        for (const JsonValue &line : *lines)
             list.append(PDFHighlightLine::fromJson(line));
         n.pdfHighlights = std::move(list);
     }

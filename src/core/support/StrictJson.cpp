@@ -4,19 +4,31 @@
 
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QVariant>
 
 #include <charconv>
 #include <cmath>
 
 namespace quillmere {
 
-JsonObjectReader::JsonObjectReader(const QJsonValue &value, const char *what)
-    : m_what(what)
+JsonObjectReader::JsonObjectReader(const JsonValue &value, const char *what)
+    : m_value(&value)
+    , m_what(what)
 {
-    if (!value.isObject())
-        throw JsonError::decoding(QStringLiteral("%1: not an object").arg(QLatin1String(what)));
-    m_object = value.toObject();
+    checkObject();
+}
+
+JsonObjectReader::JsonObjectReader(const QJsonValue &value, const char *what)
+    : m_owned(std::make_shared<JsonValue>(JsonValue::fromQt(value)))
+    , m_value(m_owned.get())
+    , m_what(what)
+{
+    checkObject();
+}
+
+void JsonObjectReader::checkObject() const
+{
+    if (!m_value->isObject())
+        throw JsonError::decoding(QStringLiteral("%1: not an object").arg(QLatin1String(m_what)));
 }
 
 void JsonObjectReader::fail(const char *key, const char *problem) const
@@ -26,44 +38,41 @@ void JsonObjectReader::fail(const char *key, const char *problem) const
             .arg(QLatin1String(m_what), QLatin1String(key), QLatin1String(problem)));
 }
 
-std::optional<QJsonValue> JsonObjectReader::present(const char *key) const
+const JsonValue *JsonObjectReader::present(const char *key) const
 {
-    const auto it = m_object.constFind(QLatin1String(key));
-    if (it == m_object.constEnd() || it->isNull() || it->isUndefined())
-        return std::nullopt;
-    return *it;
+    const JsonValue *v = m_value->member(key);
+    return v && !v->isNull() ? v : nullptr;
 }
 
-QJsonValue JsonObjectReader::required(const char *key) const
+const JsonValue &JsonObjectReader::required(const char *key) const
 {
-    auto v = present(key);
+    const JsonValue *v = present(key);
     if (!v)
         fail(key, "missing");
     return *v;
 }
 
-QString JsonObjectReader::stringValue(const char *key, const QJsonValue &v) const
+QString JsonObjectReader::stringValue(const char *key, const JsonValue &v) const
 {
     if (!v.isString())
         fail(key, "not a string");
-    return v.toString();
+    return v.string();
 }
 
-double JsonObjectReader::doubleValue(const char *key, const QJsonValue &v) const
+double JsonObjectReader::doubleValue(const char *key, const JsonValue &v) const
 {
-    if (!v.isDouble())
+    if (!v.isNumber())
         fail(key, "not a number");
-    return v.toDouble();
+    return v.doubleValue();
 }
 
-qint64 JsonObjectReader::int64Value(const char *key, const QJsonValue &v) const
+qint64 JsonObjectReader::int64Value(const char *key, const JsonValue &v) const
 {
-    if (!v.isDouble())
+    if (!v.isNumber())
         fail(key, "not a number");
-    const QVariant variant = v.toVariant();
-    if (variant.typeId() == QMetaType::LongLong)
-        return variant.toLongLong();
-    const double d = v.toDouble();
+    if (v.isInteger())
+        return v.integerValue();
+    const double d = v.doubleValue();
     // 2^63 itself is out of range; -2^63 is in.
     if (!std::isfinite(d) || std::trunc(d) != d || d >= 9223372036854775808.0
         || d < -9223372036854775808.0)
@@ -78,7 +87,7 @@ QString JsonObjectReader::requiredString(const char *key) const
 
 std::optional<QString> JsonObjectReader::optionalString(const char *key) const
 {
-    auto v = present(key);
+    const JsonValue *v = present(key);
     if (!v)
         return std::nullopt;
     return stringValue(key, *v);
@@ -91,7 +100,7 @@ double JsonObjectReader::requiredDouble(const char *key) const
 
 std::optional<double> JsonObjectReader::optionalDouble(const char *key) const
 {
-    auto v = present(key);
+    const JsonValue *v = present(key);
     if (!v)
         return std::nullopt;
     return doubleValue(key, *v);
@@ -104,7 +113,7 @@ qint64 JsonObjectReader::requiredInt64(const char *key) const
 
 std::optional<qint64> JsonObjectReader::optionalInt64(const char *key) const
 {
-    auto v = present(key);
+    const JsonValue *v = present(key);
     if (!v)
         return std::nullopt;
     return int64Value(key, *v);
@@ -131,14 +140,14 @@ std::optional<Date> JsonObjectReader::optionalDate(const char *key) const
     return Date(*d);
 }
 
-std::optional<QJsonArray> JsonObjectReader::optionalArray(const char *key) const
+const std::vector<JsonValue> *JsonObjectReader::optionalArray(const char *key) const
 {
-    auto v = present(key);
+    const JsonValue *v = present(key);
     if (!v)
-        return std::nullopt;
+        return nullptr;
     if (!v->isArray())
         fail(key, "not an array");
-    return v->toArray();
+    return &v->items();
 }
 
 JsonObjectWriter::JsonObjectWriter(const char *what)

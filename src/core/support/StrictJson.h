@@ -2,6 +2,7 @@
 
 #include "Date.h"
 #include "Error.h"
+#include "JsonValue.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace quillmere {
@@ -18,7 +20,10 @@ namespace quillmere {
 class JsonObjectReader
 {
 public:
-    explicit JsonObjectReader(const QJsonValue &value, const char *what);
+    // The value must outlive the reader.
+    JsonObjectReader(const JsonValue &value, const char *what);
+    // For small values built with Qt's classes (a copy is taken).
+    JsonObjectReader(const QJsonValue &value, const char *what);
 
     QString requiredString(const char *key) const;
     std::optional<QString> optionalString(const char *key) const;
@@ -29,18 +34,21 @@ public:
     QUuid requiredUuid(const char *key) const;
     Date requiredDate(const char *key) const;
     std::optional<Date> optionalDate(const char *key) const;
-    std::optional<QJsonArray> optionalArray(const char *key) const;
+    // The elements, or nothing when the key is absent or null.
+    const std::vector<JsonValue> *optionalArray(const char *key) const;
 
     [[noreturn]] void fail(const char *key, const char *problem) const;
 
 private:
-    std::optional<QJsonValue> present(const char *key) const;
-    QJsonValue required(const char *key) const;
-    QString stringValue(const char *key, const QJsonValue &v) const;
-    double doubleValue(const char *key, const QJsonValue &v) const;
-    qint64 int64Value(const char *key, const QJsonValue &v) const;
+    void checkObject() const;
+    const JsonValue *present(const char *key) const;
+    const JsonValue &required(const char *key) const;
+    QString stringValue(const char *key, const JsonValue &v) const;
+    double doubleValue(const char *key, const JsonValue &v) const;
+    qint64 int64Value(const char *key, const JsonValue &v) const;
 
-    QJsonObject m_object;
+    std::shared_ptr<JsonValue> m_owned;
+    const JsonValue *m_value;
     const char *m_what;
 };
 
