@@ -2,6 +2,7 @@
 #include "theme/ThemeQmlTypes.h"
 
 #include <QDir>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -166,6 +167,17 @@ void LaunchCoverTest::anyTapDismisses()
     QFETCH(QPointF, where);
     QFETCH(bool, waitForAppearance);
 
+    // The screen below the cover, which must not see the taps.
+    QQmlComponent belowComponent(&m_engine);
+    belowComponent.setData("import QtQuick\nMouseArea { property int clicks: 0; "
+                           "onClicked: clicks++ }",
+        QUrl());
+    std::unique_ptr<QQuickItem> below(qobject_cast<QQuickItem *>(belowComponent.create()));
+    QVERIFY(below);
+    below->setParentItem(m_view->contentItem());
+    below->setZ(-1);
+    below->setSize(m_view->size());
+
     QSignalSpy dismissed(m_view->rootObject(), SIGNAL(dismiss()));
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
@@ -180,6 +192,7 @@ void LaunchCoverTest::anyTapDismisses()
     QTest::mouseClick(m_view.get(), Qt::LeftButton, {}, at, 400);
     QCOMPARE(dismissed.count(), 2);
     QVERIFY(m_view->rootObject()->isVisible());
+    QCOMPARE(below->property("clicks").toInt(), 0);
 }
 
 void LaunchCoverTest::followsAnAppearanceSwitch()

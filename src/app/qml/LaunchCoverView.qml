@@ -139,8 +139,10 @@ Item {
         }
     }
 
-    TapHandler {
-        onTapped: cover.dismiss()
+    // A mouse area, not a tap handler: it keeps the tap from reaching the screen below.
+    MouseArea {
+        anchors.fill: parent
+        onClicked: cover.dismiss()
     }
 
     // After creation has finished, so the change animates.
