@@ -1,0 +1,156 @@
+#include "TextLineTable.h"
+
+#include <algorithm>
+
+namespace quillmere {
+
+TextLineTable::Builder::Builder(qreal lineSpacing, qreal paragraphSpacing)
+    : m_lineSpacing(lineSpacing)
+    , m_paragraphSpacing(paragraphSpacing)
+{
+}
+
+void TextLineTable::Builder::reserve(std::size_t lines)
+{
+    m_pending.reserve(lines);
+}
+
+void TextLineTable::Builder::append(const Line &line)
+{
+    m_pending.push_back(line);
+}
+
+TextLineTable TextLineTable::Builder::finish()
+{
+    TextLineTable table;
+    table.m_lineSpacing = m_lineSpacing;
+    table.m_paragraphSpacing = m_paragraphSpacing;
+    const std::size_t count = m_pending.size();
+    table.m_starts.resize(count);
+    table.m_info.resize(count);
+    table.m_blockY.reserve((count >> kBlockShift) + 1);
+    qreal y = 0;
+    int lastPaletteHit = -1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Line &line = m_pending[i];
+        if ((i & ((1u << kBlockShift) - 1)) == 0)
+            table.m_blockY.push_back(y);
+        table.m_starts[i] = std::uint32_t(line.start);
+        int index = -1;
+        if (lastPaletteHit >= 0 && table.m_palette[std::size_t(lastPaletteHit)] == line.height) {
+            index = lastPaletteHit;
+        } else {
+            const auto found
+                = std::find(table.m_palette.begin(), table.m_palette.end(), line.height);
+            if (found != table.m_palette.end()) {
+                index = int(found - table.m_palette.begin());
+            } else if (table.m_palette.size() < kRareHeight) {
+                table.m_palette.push_back(line.height);
+                index = int(table.m_palette.size()) - 1;
+            }
+        }
+        std::uint8_t info;
+        if (index >= 0) {
+            lastPaletteHit = index;
+            info = std::uint8_t(index);
+        } else {
+            info = kRareHeight;
+            table.m_rareHeights.emplace_back(int(i), line.height);
+        }
+        if (line.endsParagraph)
+            info |= kEndsParagraph;
+        table.m_info[i] = info;
+        y += line.height + m_lineSpacing + (line.endsParagraph ? m_paragraphSpacing : 0);
+    }
+    table.m_totalHeight = y;
+    m_pending.clear();
+    m_pending.shrink_to_fit();
+    return table;
+}
+
+qreal TextLineTable::lineHeight(int line) const
+{
+    const std::uint8_t index = m_info[std::size_t(line)] & ~kEndsParagraph;
+    if (index != kRareHeight)
+        return m_palette[index];
+    const auto found = std::lower_bound(m_rareHeights.begin(), m_rareHeights.end(), line,
+        [](const std::pair<int, qreal> &entry, int value) { return entry.first < value; });
+    return found->second;
+}
+
+qreal TextLineTable::lineAdvance(int line) const
+{
+    return lineHeight(line) + m_lineSpacing + (endsParagraph(line) ? m_paragraphSpacing : 0);
+}
+
+qreal TextLineTable::lineY(int line) const
+{
+    if (line >= lineCount())
+        return m_totalHeight;
+    const int block = line >> kBlockShift;
+    qreal y = m_blockY[std::size_t(block)];
+    for (int i = block << kBlockShift; i < line; ++i)
+        y += lineAdvance(i);
+    return y;
+}
+
+int TextLineTable::lineForOffset(qint64 offset) const
+{
+    if (m_starts.empty())
+        return -1;
+    if (offset <= 0)
+        return 0;
+    const auto clamped = std::uint32_t(std::min<qint64>(offset, 0xffffffffLL));
+    const auto found = std::upper_bound(m_starts.begin(), m_starts.end(), clamped);
+    return int(found - m_starts.begin()) - 1;
+}
+
+int TextLineTable::lineAtY(qreal y) const
+{
+    if (m_starts.empty())
+        return -1;
+    if (!(y > 0))
+        return 0;
+    const auto block = std::upper_bound(m_blockY.begin(), m_blockY.end(), y);
+    int line = int(block - m_blockY.begin() - 1) << kBlockShift;
+    qreal top = m_blockY[std::size_t(line >> kBlockShift)];
+    const int last = lineCount() - 1;
+    while (line < last) {
+        const qreal next = top + lineAdvance(line);
+        if (next > y)
+            break;
+        top = next;
+        ++line;
+    }
+    return line;
+}
+
+std::pair<int, int> TextLineTable::paragraphLines(int line) const
+{
+    int first = line;
+    while (first > 0 && !endsParagraph(first - 1))
+        --first;
+    int last = line;
+    while (last < lineCount() - 1 && !endsParagraph(last))
+        ++last;
+    return { first, last };
+}
+
+std::vector<TextLineTable::Line> TextLineTable::lines() const
+{
+    std::vector<Line> result;
+    result.reserve(m_starts.size());
+    for (int i = 0; i < lineCount(); ++i)
+        result.push_back(line(i));
+    return result;
+}
+
+std::size_t TextLineTable::memoryBytes() const
+{
+    return m_starts.capacity() * sizeof(std::uint32_t) + m_info.capacity()
+        + m_palette.capacity() * sizeof(qreal)
+        + m_rareHeights.capacity() * sizeof(std::pair<int, qreal>)
+        + m_blockY.capacity() * sizeof(qreal) + sizeof(TextLineTable);
+}
+
+} // namespace quillmere

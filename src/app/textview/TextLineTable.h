@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace quillmere {
+
+// The exact lines of a laid-out text: where each line starts, how tall it is and whether it ends
+// its paragraph. About five bytes a line: starts as 32-bit offsets, heights as an index into the
+// few distinct heights a font gives, and one running y for every block of lines.
+class TextLineTable
+{
+public:
+    struct Line
+    {
+        qint64 start = 0;
+        qreal height = 0;
+        bool endsParagraph = false;
+        bool operator==(const Line &other) const = default;
+    };
+
+    class Builder
+    {
+    public:
+        Builder(qreal lineSpacing, qreal paragraphSpacing);
+        void reserve(std::size_t lines);
+        void append(const Line &line);
+        TextLineTable finish();
+
+    private:
+        qreal m_lineSpacing;
+        qreal m_paragraphSpacing;
+        std::vector<Line> m_pending;
+    };
+
+    TextLineTable() = default;
+
+    int lineCount() const { return int(m_starts.size()); }
+    qint64 lineStart(int line) const { return m_starts[std::size_t(line)]; }
+    qreal lineHeight(int line) const;
+    bool endsParagraph(int line) const { return (m_info[std::size_t(line)] & kEndsParagraph) != 0; }
+    bool startsParagraph(int line) const { return line == 0 || endsParagraph(line - 1); }
+    // Height plus the spacing below the line.
+    qreal lineAdvance(int line) const;
+    qreal lineY(int line) const;
+    // Sum of every line's advance: the text's height without the view's insets.
+    qreal totalHeight() const { return m_totalHeight; }
+    qreal lineSpacing() const { return m_lineSpacing; }
+    qreal paragraphSpacing() const { return m_paragraphSpacing; }
+
+    // The line holding offset (the last line starting at or before it).
+    int lineForOffset(qint64 offset) const;
+    // The line under y, clamped to the first and last line.
+    int lineAtY(qreal y) const;
+    // First and last line of the paragraph that holds line.
+    std::pair<int, int> paragraphLines(int line) const;
+
+    Line line(int index) const
+    {
+        return { lineStart(index), lineHeight(index), endsParagraph(index) };
+    }
+    std::vector<Line> lines() const;
+    std::size_t memoryBytes() const;
+
+private:
+    static constexpr std::uint8_t kEndsParagraph = 0x80;
+    static constexpr std::uint8_t kRareHeight = 0x7f;
+    static constexpr int kBlockShift = 6;
+
+    std::vector<std::uint32_t> m_starts;
+    std::vector<std::uint8_t> m_info;
+    std::vector<qreal> m_palette;
+    std::vector<std::pair<int, qreal>> m_rareHeights;
+    std::vector<qreal> m_blockY;
+    qreal m_totalHeight = 0;
+    qreal m_lineSpacing = 0;
+    qreal m_paragraphSpacing = 0;
+};
+
+} // namespace quillmere
