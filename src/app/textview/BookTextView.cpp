@@ -591,7 +591,7 @@ void BookTextView::pinchEnded()
 
 // ---- input ------------------------------------------------------------------------------------
 
-qint64 BookTextView::offsetAt(const QPointF &position)
+qint64 BookTextView::offsetAt(const QPointF &position, bool onCharacter)
 {
     if (!m_shown)
         return -1;
@@ -600,7 +600,8 @@ qint64 BookTextView::offsetAt(const QPointF &position)
     QTextLayout *layout = lineLayout(line);
     const qint64 start = table.lineStart(line);
     const qint64 end = lineEnd(line);
-    const int cursor = layout->lineAt(0).xToCursor(position.x() - lineX(line));
+    const int cursor = layout->lineAt(0).xToCursor(position.x() - lineX(line),
+        onCharacter ? QTextLine::CursorOnCharacter : QTextLine::CursorBetweenCharacters);
     return std::clamp<qint64>(start + cursor, start, end);
 }
 
@@ -661,7 +662,7 @@ void BookTextView::mouseDoubleClickEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    const qint64 offset = offsetAt(event->position());
+    const qint64 offset = offsetAt(event->position(), true);
     if (offset >= 0) {
         const auto [start, end] = TextWordBoundary::wordAt(m_text, offset);
         m_anchor = start;

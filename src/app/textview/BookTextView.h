@@ -116,8 +116,9 @@ public:
     Q_INVOKABLE void select(qint64 location, qint64 length);
     Q_INVOKABLE void selectAll();
     Q_INVOKABLE void copy() const;
-    // The UTF-16 offset under a point of the item, or -1 before the text is laid out.
-    Q_INVOKABLE qint64 offsetAt(const QPointF &position);
+    // The UTF-16 offset under a point of the item, or -1 before the text is laid out: the
+    // nearest gap between characters, or with onCharacter the character under the point.
+    Q_INVOKABLE qint64 offsetAt(const QPointF &position, bool onCharacter = false);
     // Top of the line holding offset in content coordinates, -1 when nothing is laid out.
     Q_INVOKABLE double lineTopForOffset(qint64 offset) const;
     // The box of the unit at offset in item coordinates; empty before the text is laid out.
