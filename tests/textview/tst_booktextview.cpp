@@ -62,15 +62,6 @@ struct Page
     {
         return QTest::qWaitFor([&] { return reports->count() > 0; });
     }
-    bool waitForLayout(quint64 generation)
-    {
-        return QTest::qWaitFor([&] {
-            return !view->isBusy() && view->layoutGeneration() >= generation;
-        }) && QTest::qWaitFor([&] {
-            QCoreApplication::processEvents();
-            return true;
-        });
-    }
     double lastReport() const { return reports->last().at(0).toDouble(); }
     double span() const { return std::max(0.0, view->contentHeight() - view->height()); }
 };

@@ -21,7 +21,7 @@ namespace quillmere {
 namespace {
 
 constexpr int kTileHeight = 512;
-constexpr int kMaxCachedLineLayouts = 2048;
+constexpr int kMaxCachedLineLayouts = 512;
 
 class TileNode : public QSGSimpleTextureNode
 {
