@@ -100,6 +100,8 @@ private slots:
     void supersededPassNeverLands();
     void highlightsCutToTheText_data();
     void highlightsCutToTheText();
+    void layersFollowTheScroll_data();
+    void layersFollowTheScroll();
     void pinchSizes_data();
     void pinchSizes();
     void ctrlWheelZooms();
@@ -303,6 +305,51 @@ void TestBookTextView::highlightsCutToTheText()
                            .arg(offsets[i])
                            .arg(seen.name(), expected.name())));
     }
+}
+
+void TestBookTextView::layersFollowTheScroll_data()
+{
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<double>("pinchScale");
+
+    QTest::newRow("top") << 0.0 << 1.0;
+    QTest::newRow("scrolled to a fractional offset") << 0.3137 << 1.0;
+    QTest::newRow("end") << 1.0 << 1.0;
+    QTest::newRow("scaled by a pinch") << 0.3137 << 1.3;
+}
+
+void TestBookTextView::layersFollowTheScroll()
+{
+    QFETCH(double, fraction);
+    QFETCH(double, pinchScale);
+
+    Page page(longText().remove(QLatin1Char('\n')), fraction);
+    QVERIFY(page.waitForFirstReport());
+    const QColor background(255, 255, 255);
+    const QColor red(255, 0, 0);
+    page.view->setBackgroundColor(background);
+    page.view->setTextColor(Qt::transparent);
+    // Paint and select units on the lines now in view, then sample them where they are drawn.
+    const qint64 top = page.view->offsetAt(QPointF(30, 60));
+    page.view->setHighlightsVariant({ highlight(top, 3, red) });
+    page.view->select(top + 5, 3);
+    QRectF marked = page.view->rectForOffset(top + 1);
+    QRectF selected = page.view->rectForOffset(top + 6);
+    QRectF plain = page.view->rectForOffset(top + 12);
+    QVERIFY(marked.top() == plain.top() && selected.top() == plain.top());
+    if (pinchScale != 1) {
+        page.view->pinchBegan();
+        page.view->pinchChanged(pinchScale);
+        const double scale = std::clamp(pinchScale * 20, 14.0, 32.0) / 20;
+        for (QRectF *box : { &marked, &selected, &plain })
+            *box = QRectF(box->topLeft() * scale, box->size() * scale);
+    }
+    const QImage image = page.window.grabWindow();
+    QVERIFY(near(image.pixelColor(marked.center().toPoint()),
+        blend(red, BookTextView::kHighlightAlpha, background)));
+    QVERIFY(near(image.pixelColor(selected.center().toPoint()),
+        blend(page.view->selectionColor(), page.view->selectionColor().alphaF(), background)));
+    QVERIFY(near(image.pixelColor(plain.center().toPoint()), background));
 }
 
 void TestBookTextView::pinchSizes_data()
@@ -637,6 +684,15 @@ void TestBookTextView::themesScreenshots()
         // The page background shows below the last line's margin.
         QVERIFY(near(image.pixelColor(3, 3), theme.background));
     }
+
+    // While a pinch lasts the page is shown scaled, before any relayout.
+    const quint64 generation = page.view->layoutGeneration();
+    page.view->pinchBegan();
+    page.view->pinchChanged(1.3);
+    const QImage pinched = page.window.grabWindow();
+    QVERIFY(pinched.save(QStringLiteral(QUILLMERE_SCREENSHOT_DIR "/textview-pinch.png")));
+    page.view->pinchEnded();
+    QCOMPARE(page.view->layoutGeneration(), generation);
 }
 
 QTEST_MAIN(TestBookTextView)

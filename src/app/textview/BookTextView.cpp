@@ -10,7 +10,6 @@
 #include <QQuickWindow>
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
-#include <QSGTransformNode>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -28,6 +27,7 @@ class TileNode : public QSGSimpleTextureNode
 public:
     int tile = 0;
     quint64 stamp = 0;
+    qreal width = 0;
 };
 
 double clampFraction(double value)
@@ -48,7 +48,6 @@ BookTextView::BookTextView(QQuickItem *parent)
     : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
-    setFlag(ItemIsFocusScope, false);
     setClip(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setActiveFocusOnTab(true);
@@ -819,8 +818,8 @@ void BookTextView::renderTile(QImage &image, int tile, qreal width, qreal dpr)
     }
 }
 
-void BookTextView::appendRangeRects(
-    qint64 start, qint64 end, int firstLine, int lastLine, const QColor &color, QSGNode *parent)
+void BookTextView::appendRangeRects(qint64 start, qint64 end, int firstLine, int lastLine,
+    const QColor &color, const std::function<QRectF(const QRectF &)> &map, QSGNode *parent)
 {
     const TextLineTable &table = *m_shown->table;
     const int from = std::max(firstLine, table.lineForOffset(start));
@@ -838,48 +837,33 @@ void BookTextView::appendRangeRects(
         const qreal y = kTopInset + table.lineY(line);
         const QRectF rect(
             lineX(line) + std::min(x1, x2), y, std::abs(x2 - x1), table.lineHeight(line));
-        parent->appendChildNode(new QSGSimpleRectNode(rect, color));
+        parent->appendChildNode(new QSGSimpleRectNode(map(rect), color));
     }
 }
 
 QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
+    // Every node is placed in item coordinates here; no transform node, so every scene graph
+    // backend (the software one included) draws the layers in step.
     QSGNode *root = oldNode;
     QSGSimpleRectNode *background;
-    QSGTransformNode *content;
     QSGNode *overlay;
     QSGNode *tiles;
     if (!root) {
         root = new QSGNode;
         background = new QSGSimpleRectNode;
-        content = new QSGTransformNode;
         overlay = new QSGNode;
         tiles = new QSGNode;
         root->appendChildNode(background);
-        root->appendChildNode(content);
-        content->appendChildNode(overlay);
-        content->appendChildNode(tiles);
+        root->appendChildNode(overlay);
+        root->appendChildNode(tiles);
     } else {
         background = static_cast<QSGSimpleRectNode *>(root->firstChild());
-        content = static_cast<QSGTransformNode *>(background->nextSibling());
-        overlay = content->firstChild();
+        overlay = background->nextSibling();
         tiles = overlay->nextSibling();
     }
     background->setRect(boundingRect());
     background->setColor(m_backgroundColor);
-
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1;
-    QMatrix4x4 matrix;
-    if (m_zoom.isActive() && m_shown) {
-        // While a pinch lasts, the page is shown scaled; the new size relays it afterwards.
-        const double wanted = std::clamp(m_pinchScale * m_zoom.startFontSize(),
-            TextPinchZoom::kMinimumSize, TextPinchZoom::kMaximumSize);
-        const double scale = wanted / m_shown->style.fontPixelSize;
-        if (std::isfinite(scale) && scale > 0)
-            matrix.scale(float(scale), float(scale));
-    }
-    matrix.translate(0, -float(std::round(m_contentY * dpr) / dpr));
-    content->setMatrix(matrix);
 
     while (QSGNode *child = overlay->firstChild())
         delete child;
@@ -889,9 +873,25 @@ QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         return root;
     }
 
+    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1;
+    qreal scale = 1;
+    if (m_zoom.isActive()) {
+        // While a pinch lasts, the page is shown scaled; the new size relays it afterwards.
+        const double wanted = std::clamp(m_pinchScale * m_zoom.startFontSize(),
+            TextPinchZoom::kMinimumSize, TextPinchZoom::kMaximumSize);
+        const double s = wanted / m_shown->style.fontPixelSize;
+        if (std::isfinite(s) && s > 0)
+            scale = s;
+    }
+    const qreal offsetY = std::round(m_contentY * dpr) / dpr;
+    const auto map = [scale, offsetY](const QRectF &r) {
+        return QRectF(
+            r.x() * scale, (r.y() - offsetY) * scale, r.width() * scale, r.height() * scale);
+    };
+
     const TextLineTable &table = *m_shown->table;
     const double viewTop = m_contentY;
-    const double viewBottom = m_contentY + height();
+    const double viewBottom = m_contentY + height() / scale;
     const int firstLine = table.lineAtY(viewTop - kTopInset);
     const int lastLine = table.lineAtY(viewBottom - kTopInset);
     const qint64 visibleStart = table.lineStart(firstLine);
@@ -928,11 +928,11 @@ QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             continue;
         QColor color = m_highlights[std::size_t(top)].color;
         color.setAlphaF(float(kHighlightAlpha));
-        appendRangeRects(s, e, firstLine, lastLine, color, overlay);
+        appendRangeRects(s, e, firstLine, lastLine, color, map, overlay);
     }
     if (m_selectionLength > 0)
         appendRangeRects(m_selectionStart, m_selectionStart + m_selectionLength, firstLine,
-            lastLine, m_selectionColor, overlay);
+            lastLine, m_selectionColor, map, overlay);
 
     // Text tiles: keep those still near the view and drawn with the current look.
     const int firstTile = int(std::floor(viewTop / kTileHeight));
@@ -943,8 +943,11 @@ QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         auto *tile = static_cast<TileNode *>(child);
         if (tile->stamp != m_tileStamp || tile->tile < firstTile - 1 || tile->tile > lastTile + 1) {
             delete tile;
-        } else if (tile->tile >= firstTile && tile->tile <= lastTile) {
-            present[std::size_t(tile->tile - firstTile)] = true;
+        } else {
+            tile->setRect(
+                map(QRectF(0, tile->tile * qreal(kTileHeight), tile->width, kTileHeight)));
+            if (tile->tile >= firstTile && tile->tile <= lastTile)
+                present[std::size_t(tile->tile - firstTile)] = true;
         }
         child = next;
     }
@@ -956,9 +959,10 @@ QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         auto *node = new TileNode;
         node->tile = index;
         node->stamp = m_tileStamp;
+        node->width = image.width() / dpr;
         node->setTexture(window()->createTextureFromImage(image));
         node->setOwnsTexture(true);
-        node->setRect(QRectF(0, index * qreal(kTileHeight), image.width() / dpr, kTileHeight));
+        node->setRect(map(QRectF(0, index * qreal(kTileHeight), node->width, kTileHeight)));
         tiles->appendChildNode(node);
     }
     return root;

@@ -15,6 +15,7 @@
 #include <QVariantAnimation>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -204,7 +205,7 @@ private:
     qint64 lineEnd(int line) const;
     void renderTile(QImage &image, int tile, qreal width, qreal dpr);
     void appendRangeRects(qint64 start, qint64 end, int firstLine, int lastLine,
-        const QColor &color, QSGNode *parent);
+        const QColor &color, const std::function<QRectF(const QRectF &)> &map, QSGNode *parent);
 
     QString m_text;
     double m_fontSize = 20;
