@@ -59,6 +59,23 @@ double ms(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// Times the GUI-thread half of a frame: the visible lines, overlays and new tiles.
+class TimedView : public BookTextView
+{
+public:
+    using BookTextView::BookTextView;
+    double polishMs = 0;
+
+protected:
+    void updatePolish() override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        BookTextView::updatePolish();
+        polishMs = ms(timer);
+    }
+};
+
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 30000)
 {
     QElapsedTimer timer;
@@ -111,7 +128,7 @@ int main(int argc, char *argv[])
 
     QQuickWindow window;
     window.resize(800, 1000);
-    auto *view = new BookTextView(window.contentItem());
+    auto *view = new TimedView(window.contentItem());
     view->setSize(QSizeF(800, 1000));
     window.show();
     waitFor([&] { return window.isExposed(); });
@@ -160,8 +177,16 @@ int main(int argc, char *argv[])
     std::printf("font size 20 -> 22 relaid and shown: %.0f ms, fraction kept at %.4f\n", ms(timer),
         view->contentY() / (view->contentHeight() - view->height()));
 
+    // A well-annotated book: 2,000 highlights, one every 3,500 units, and a long selection.
+    std::vector<BookTextHighlight> highlights;
+    for (qint64 at = 100; at < text.size(); at += 3500)
+        highlights.push_back({ at, 120, QColor(255, 204, 0) });
+    view->setHighlights(highlights);
+    view->select(text.size() / 3, text.size() / 3);
+
     std::vector<double> syncs;
     std::vector<double> frames;
+    std::vector<double> guiWork;
     for (int i = 0; i < 600; ++i) {
         synced = false;
         const int last = swapped;
@@ -170,18 +195,23 @@ int main(int argc, char *argv[])
         view->setContentY(view->contentY() + 23);
         waitFor([&] { return swapped > last; });
         frames.push_back(ms(whole));
-        if (synced)
+        if (synced) {
             syncs.push_back(syncMs);
+            guiWork.push_back(syncMs + view->polishMs);
+        }
     }
     std::sort(syncs.begin(), syncs.end());
     std::sort(frames.begin(), frames.end());
+    std::sort(guiWork.begin(), guiWork.end());
     auto at = [](const std::vector<double> &v, double q) {
         return v.empty() ? 0.0 : v[std::size_t(q * double(v.size() - 1))];
     };
-    std::printf("scroll frames (%zu, 23 px each): sync median %.2f ms, p95 %.2f ms, max %.2f ms; "
-                "whole frame incl. software rendering median %.2f ms, p95 %.2f ms\n",
-        syncs.size(), at(syncs, 0.5), at(syncs, 0.95), at(syncs, 1.0), at(frames, 0.5),
-        at(frames, 0.95));
+    std::printf("scroll frames (%zu, 23 px each, 2000 highlights, a selection): GUI-thread work "
+                "(polish + sync) median %.2f ms, "
+                "p95 %.2f ms, max %.2f ms; sync alone median %.2f ms; whole frame incl. software "
+                "rendering median %.2f ms, p95 %.2f ms\n",
+        guiWork.size(), at(guiWork, 0.5), at(guiWork, 0.95), at(guiWork, 1.0), at(syncs, 0.5),
+        at(frames, 0.5), at(frames, 0.95));
     if (const TextLineTable *table = view->lineTable())
         std::printf("view tables: %d lines, %.2f MB = %.1f %% of the text's %.1f MB\n",
             table->lineCount(), table->memoryBytes() / 1e6,

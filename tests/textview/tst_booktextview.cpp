@@ -94,6 +94,7 @@ private slots:
     void initTestCase();
     void firstRestoreAndReport_data();
     void firstRestoreAndReport();
+    void nothingBeforeTheText();
     void scrollReportsClampedFraction();
     void whatRelaysTheText_data();
     void whatRelaysTheText();
@@ -160,6 +161,24 @@ void TestBookTextView::firstRestoreAndReport()
     } else {
         QCOMPARE(page.view->contentY(), 0.0);
     }
+}
+
+void TestBookTextView::nothingBeforeTheText()
+{
+    // A view waiting for its text never reports: an empty page would otherwise report 1.
+    Page page(QString(), 0.4);
+    BookTextView *waiting = new BookTextView(page.window.contentItem());
+    waiting->setSize(QSizeF(300, 300));
+    QSignalSpy reports(waiting, &BookTextView::progress);
+    QTest::qWait(100);
+    QCOMPARE(reports.count(), 0);
+    QVERIFY(waiting->isBusy());
+    QCOMPARE(waiting->layoutGeneration(), quint64(0));
+
+    // An empty text handed in is a text that fits the view.
+    waiting->setText(QString());
+    QTRY_COMPARE(reports.count(), 1);
+    QCOMPARE(reports.at(0).at(0).toDouble(), 1.0);
 }
 
 void TestBookTextView::scrollReportsClampedFraction()

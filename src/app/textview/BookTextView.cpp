@@ -74,8 +74,9 @@ BookTextView::~BookTextView()
 
 void BookTextView::setText(const QString &text)
 {
-    if (text.isSharedWith(m_text) || text == m_text)
+    if (m_textSet && (text.isSharedWith(m_text) || text == m_text))
         return;
+    m_textSet = true;
     m_text = text;
     const bool wasShown = m_shown != nullptr;
     m_shown.reset();
@@ -154,7 +155,7 @@ void BookTextView::setBackgroundColor(const QColor &color)
         return;
     m_backgroundColor = color;
     emit backgroundColorChanged();
-    update();
+    refresh();
 }
 
 void BookTextView::setTextColor(const QColor &color)
@@ -172,7 +173,7 @@ void BookTextView::setSelectionColor(const QColor &color)
         return;
     m_selectionColor = color;
     emit selectionColorChanged();
-    update();
+    refresh();
 }
 
 void BookTextView::setInitialProgress(double progress)
@@ -189,7 +190,7 @@ void BookTextView::setHighlights(const std::vector<BookTextHighlight> &highlight
         return;
     m_highlights = highlights;
     emit highlightsChanged();
-    update();
+    refresh();
 }
 
 QVariantList BookTextView::highlightsVariant() const
@@ -260,7 +261,8 @@ void BookTextView::scheduleLayout()
 void BookTextView::startPassIfNeeded()
 {
     m_layoutQueued = false;
-    if (width() <= 0)
+    // Nothing is laid out (and so nothing reported) before the reader hands in a text.
+    if (width() <= 0 || !m_textSet)
         return;
     const TextLineStyle style = wantedStyle();
     const qreal margin = wantedMargin();
@@ -332,7 +334,7 @@ void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTa
     if (wasBusy)
         emit busyChanged();
     emit layoutFinished();
-    update();
+    refresh();
 }
 
 void BookTextView::deferredRestore()
@@ -372,7 +374,7 @@ void BookTextView::setContentYInternal(double y)
         return;
     m_contentY = y;
     emit contentYChanged();
-    update();
+    refresh();
     handleScroll();
 }
 
@@ -499,7 +501,7 @@ void BookTextView::setSelection(qint64 start, qint64 length)
     m_selectionStart = start;
     m_selectionLength = length;
     emit selectionChanged();
-    update();
+    refresh();
 }
 
 void BookTextView::select(qint64 location, qint64 length)
@@ -572,7 +574,7 @@ void BookTextView::pinchChanged(double scale)
     if (!m_zoom.isActive())
         return;
     m_pinchScale = scale;
-    update();
+    refresh();
     if (const auto size = m_zoom.changed(scale))
         emit fontSizeChange(*size);
 }
@@ -585,7 +587,7 @@ void BookTextView::pinchEnded()
     m_wheelScale = 1;
     if (wasActive)
         emit pinchingChanged();
-    update();
+    refresh();
 }
 
 // ---- input ------------------------------------------------------------------------------------
@@ -749,7 +751,7 @@ void BookTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     if (newGeometry.height() != oldGeometry.height()) {
         if (m_contentY > span())
             setContentY(span());
-        update();
+        refresh();
     }
 }
 
@@ -758,7 +760,9 @@ void BookTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
 void BookTextView::invalidateTiles()
 {
     ++m_tileStamp;
-    update();
+    m_tilesOnScreen.clear();
+    m_frame.newTiles.clear();
+    refresh();
 }
 
 qint64 BookTextView::lineEnd(int line) const
@@ -818,8 +822,14 @@ void BookTextView::renderTile(QImage &image, int tile, qreal width, qreal dpr)
     }
 }
 
-void BookTextView::appendRangeRects(qint64 start, qint64 end, int firstLine, int lastLine,
-    const QColor &color, const std::function<QRectF(const QRectF &)> &map, QSGNode *parent)
+void BookTextView::refresh()
+{
+    polish();
+    update();
+}
+
+void BookTextView::appendRangeRects(
+    qint64 start, qint64 end, int firstLine, int lastLine, const QColor &color)
 {
     const TextLineTable &table = *m_shown->table;
     const int from = std::max(firstLine, table.lineForOffset(start));
@@ -837,42 +847,17 @@ void BookTextView::appendRangeRects(qint64 start, qint64 end, int firstLine, int
         const qreal y = kTopInset + table.lineY(line);
         const QRectF rect(
             lineX(line) + std::min(x1, x2), y, std::abs(x2 - x1), table.lineHeight(line));
-        parent->appendChildNode(new QSGSimpleRectNode(map(rect), color));
+        m_frame.rects.push_back({ rect, color });
     }
 }
 
-QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+void BookTextView::updatePolish()
 {
-    // Every node is placed in item coordinates here; no transform node, so every scene graph
-    // backend (the software one included) draws the layers in step.
-    QSGNode *root = oldNode;
-    QSGSimpleRectNode *background;
-    QSGNode *overlay;
-    QSGNode *tiles;
-    if (!root) {
-        root = new QSGNode;
-        background = new QSGSimpleRectNode;
-        overlay = new QSGNode;
-        tiles = new QSGNode;
-        root->appendChildNode(background);
-        root->appendChildNode(overlay);
-        root->appendChildNode(tiles);
-    } else {
-        background = static_cast<QSGSimpleRectNode *>(root->firstChild());
-        overlay = background->nextSibling();
-        tiles = overlay->nextSibling();
-    }
-    background->setRect(boundingRect());
-    background->setColor(m_backgroundColor);
-
-    while (QSGNode *child = overlay->firstChild())
-        delete child;
-    if (!m_shown) {
-        while (QSGNode *child = tiles->firstChild())
-            delete child;
-        return root;
-    }
-
+    // All text work happens here, on the GUI thread; the scene graph only receives the results.
+    m_frame.rects.clear();
+    m_frame.shown = m_shown != nullptr;
+    if (!m_shown)
+        return;
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1;
     qreal scale = 1;
     if (m_zoom.isActive()) {
@@ -883,11 +868,9 @@ QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         if (std::isfinite(s) && s > 0)
             scale = s;
     }
-    const qreal offsetY = std::round(m_contentY * dpr) / dpr;
-    const auto map = [scale, offsetY](const QRectF &r) {
-        return QRectF(
-            r.x() * scale, (r.y() - offsetY) * scale, r.width() * scale, r.height() * scale);
-    };
+    m_frame.scale = scale;
+    m_frame.offsetY = std::round(m_contentY * dpr) / dpr;
+    m_frame.stamp = m_tileStamp;
 
     const TextLineTable &table = *m_shown->table;
     const double viewTop = m_contentY;
@@ -928,43 +911,100 @@ QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             continue;
         QColor color = m_highlights[std::size_t(top)].color;
         color.setAlphaF(float(kHighlightAlpha));
-        appendRangeRects(s, e, firstLine, lastLine, color, map, overlay);
+        appendRangeRects(s, e, firstLine, lastLine, color);
     }
     if (m_selectionLength > 0)
         appendRangeRects(m_selectionStart, m_selectionStart + m_selectionLength, firstLine,
-            lastLine, m_selectionColor, map, overlay);
+            lastLine, m_selectionColor);
 
-    // Text tiles: keep those still near the view and drawn with the current look.
-    const int firstTile = int(std::floor(viewTop / kTileHeight));
-    const int lastTile = int(std::floor(viewBottom / kTileHeight));
-    std::vector<bool> present(std::size_t(lastTile - firstTile + 1), false);
+    // Text tiles: draw those the view needs and the scene graph does not hold yet.
+    m_frame.firstTile = int(std::floor(viewTop / kTileHeight));
+    m_frame.lastTile = int(std::floor(viewBottom / kTileHeight));
+    m_frame.newTiles.removeIf([this](const QHash<int, QImage>::iterator &it) {
+        return it.key() < m_frame.firstTile || it.key() > m_frame.lastTile;
+    });
+    for (int index = m_frame.firstTile; index <= m_frame.lastTile; ++index) {
+        if (m_tilesOnScreen.contains(index) || m_frame.newTiles.contains(index))
+            continue;
+        QImage image;
+        renderTile(image, index, width(), dpr);
+        m_frame.newTiles.insert(index, image);
+    }
+}
+
+QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    // Every node is placed in item coordinates; no transform node, so every scene graph backend
+    // (the software one included) draws the layers in step.
+    QSGNode *root = oldNode;
+    QSGSimpleRectNode *background;
+    QSGNode *overlay;
+    QSGNode *tiles;
+    if (!root) {
+        root = new QSGNode;
+        background = new QSGSimpleRectNode;
+        overlay = new QSGNode;
+        tiles = new QSGNode;
+        root->appendChildNode(background);
+        root->appendChildNode(overlay);
+        root->appendChildNode(tiles);
+        m_tilesOnScreen.clear();
+    } else {
+        background = static_cast<QSGSimpleRectNode *>(root->firstChild());
+        overlay = background->nextSibling();
+        tiles = overlay->nextSibling();
+    }
+    background->setRect(boundingRect());
+    background->setColor(m_backgroundColor);
+
+    while (QSGNode *child = overlay->firstChild())
+        delete child;
+    if (!m_frame.shown) {
+        while (QSGNode *child = tiles->firstChild())
+            delete child;
+        m_tilesOnScreen.clear();
+        m_frame.newTiles.clear();
+        return root;
+    }
+    const qreal scale = m_frame.scale;
+    const qreal offsetY = m_frame.offsetY;
+    const auto map = [scale, offsetY](const QRectF &r) {
+        return QRectF(
+            r.x() * scale, (r.y() - offsetY) * scale, r.width() * scale, r.height() * scale);
+    };
+    for (const auto &[rect, color] : m_frame.rects)
+        overlay->appendChildNode(new QSGSimpleRectNode(map(rect), color));
+
+    // Keep tiles still near the view and drawn with the current look; add the new ones.
+    m_tilesOnScreen.clear();
     for (QSGNode *child = tiles->firstChild(); child;) {
         QSGNode *next = child->nextSibling();
         auto *tile = static_cast<TileNode *>(child);
-        if (tile->stamp != m_tileStamp || tile->tile < firstTile - 1 || tile->tile > lastTile + 1) {
+        if (tile->stamp != m_frame.stamp || tile->tile < m_frame.firstTile - 1
+            || tile->tile > m_frame.lastTile + 1 || m_frame.newTiles.contains(tile->tile)) {
             delete tile;
         } else {
             tile->setRect(
                 map(QRectF(0, tile->tile * qreal(kTileHeight), tile->width, kTileHeight)));
-            if (tile->tile >= firstTile && tile->tile <= lastTile)
-                present[std::size_t(tile->tile - firstTile)] = true;
+            m_tilesOnScreen.insert(tile->tile);
         }
         child = next;
     }
-    for (int index = firstTile; index <= lastTile; ++index) {
-        if (present[std::size_t(index - firstTile)] || !window())
-            continue;
-        QImage image;
-        renderTile(image, index, width(), dpr);
-        auto *node = new TileNode;
-        node->tile = index;
-        node->stamp = m_tileStamp;
-        node->width = image.width() / dpr;
-        node->setTexture(window()->createTextureFromImage(image));
-        node->setOwnsTexture(true);
-        node->setRect(map(QRectF(0, index * qreal(kTileHeight), node->width, kTileHeight)));
-        tiles->appendChildNode(node);
+    if (window()) {
+        const qreal dpr = window()->effectiveDevicePixelRatio();
+        for (auto it = m_frame.newTiles.cbegin(); it != m_frame.newTiles.cend(); ++it) {
+            auto *node = new TileNode;
+            node->tile = it.key();
+            node->stamp = m_frame.stamp;
+            node->width = it.value().width() / dpr;
+            node->setTexture(window()->createTextureFromImage(it.value()));
+            node->setOwnsTexture(true);
+            node->setRect(map(QRectF(0, it.key() * qreal(kTileHeight), node->width, kTileHeight)));
+            tiles->appendChildNode(node);
+            m_tilesOnScreen.insert(it.key());
+        }
     }
+    m_frame.newTiles.clear();
     return root;
 }
 

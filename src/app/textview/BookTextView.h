@@ -9,13 +9,14 @@
 
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QQuickItem>
+#include <QSet>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVariantList>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -166,6 +167,7 @@ signals:
     void menuRequested(QPointF position);
 
 protected:
+    void updatePolish() override;
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -204,10 +206,25 @@ private:
     qreal lineX(int line) const;
     qint64 lineEnd(int line) const;
     void renderTile(QImage &image, int tile, qreal width, qreal dpr);
-    void appendRangeRects(qint64 start, qint64 end, int firstLine, int lastLine,
-        const QColor &color, const std::function<QRectF(const QRectF &)> &map, QSGNode *parent);
+    void appendRangeRects(
+        qint64 start, qint64 end, int firstLine, int lastLine, const QColor &color);
+    void refresh();
+
+    // What the next frame shows, prepared on the GUI thread for the scene graph.
+    struct Frame
+    {
+        bool shown = false;
+        qreal scale = 1;
+        qreal offsetY = 0;
+        quint64 stamp = 0;
+        int firstTile = 0;
+        int lastTile = -1;
+        std::vector<std::pair<QRectF, QColor>> rects;
+        QHash<int, QImage> newTiles;
+    };
 
     QString m_text;
+    bool m_textSet = false;
     double m_fontSize = 20;
     QString m_fontFamily = QStringLiteral("Noto Serif CJK SC");
     double m_lineHeight = 1.7;
@@ -238,6 +255,8 @@ private:
     QFont m_drawFont;
     QHash<int, QTextLayout *> m_lineLayouts;
     quint64 m_tileStamp = 1;
+    Frame m_frame;
+    QSet<int> m_tilesOnScreen; // written while the scene graph syncs, the GUI thread waiting
 
     qint64 m_selectionStart = 0;
     qint64 m_selectionLength = 0;
