@@ -111,6 +111,7 @@ private slots:
     void wordsByIcu_data();
     void wordsByIcu();
     void mouseSelection();
+    void pointAndOffsetRoundTrip();
     void copyGivesTheSource();
     void scrollToRange_data();
     void scrollToRange();
@@ -254,10 +255,13 @@ void TestBookTextView::supersededPassNeverLands()
     QVERIFY(page.waitForFirstReport());
     const double height20 = page.view->contentHeight();
     QSignalSpy landed(page.view, &BookTextView::layoutFinished);
+    // The moment the pass for 30 has started, ask for 14: that pass is superseded before its
+    // table can be handed over, whenever its workers finish.
+    connect(page.view, &BookTextView::layoutGenerationChanged, page.view, [&] {
+        if (page.view->layoutGeneration() == 2)
+            page.view->setFontSize(14);
+    });
     page.view->setFontSize(30);
-    QTRY_VERIFY(page.view->layoutGeneration() == 2);
-    // Superseded before it could land: only the newest pass is ever shown.
-    page.view->setFontSize(14);
     QTRY_COMPARE(landed.count(), 1);
     QTest::qWait(100);
     QCOMPARE(landed.count(), 1);
@@ -542,6 +546,28 @@ void TestBookTextView::mouseSelection()
     QTest::mouseRelease(&page.window, Qt::LeftButton, Qt::NoModifier, centre(27) + QPoint(8, 0));
     QCOMPARE(page.view->selectionStart(), 20);
     QCOMPARE(page.view->selectionLength(), 8);
+}
+
+void TestBookTextView::pointAndOffsetRoundTrip()
+{
+    Page page(longText(), 0.5);
+    page.view->setParagraphIndent(true);
+    page.view->setParagraphSpacing(0.8);
+    QVERIFY(page.waitForFirstReport());
+    const qint64 first = page.view->offsetAt(QPointF(0, 0));
+    const qint64 last = page.view->offsetAt(QPointF(page.view->width(), page.view->height()));
+    QVERIFY(last - first > 100);
+    int checked = 0;
+    for (qint64 offset = first; offset < last; ++offset) {
+        const QRectF box = page.view->rectForOffset(offset);
+        if (box.width() <= 0 || box.top() < 0 || box.bottom() > page.view->height())
+            continue; // a paragraph break, or cut by the view's edge
+        QCOMPARE(page.view->offsetAt(box.center(), true), offset);
+        // Between characters: the nearest gap, on the line under the point.
+        QCOMPARE(page.view->offsetAt(box.topLeft() + QPointF(1, box.height() / 2)), offset);
+        ++checked;
+    }
+    QVERIFY(checked > 50);
 }
 
 void TestBookTextView::copyGivesTheSource()
