@@ -108,7 +108,10 @@ int main(int argc, char *argv[])
     style.fontPixelSize = 20;
     style.textWidth = 800 - 2 * 22;
     style.lineSpacing = 14;
-    for (int threads : { 1, 4, 8 }) {
+    // Thread counts at an 800-point window, then a narrow 400-point one (twice the lines).
+    for (const auto &[threads, windowWidth] : std::initializer_list<std::pair<int, int>>{
+             { 1, 800 }, { 4, 800 }, { 8, 800 }, { 8, 400 } }) {
+        style.textWidth = windowWidth - 2 * 22;
         QThreadPool pool;
         pool.setMaxThreadCount(threads);
         std::shared_ptr<const TextLineTable> table;
@@ -120,9 +123,9 @@ int main(int argc, char *argv[])
                 table = std::move(t);
             });
         while (!pool.waitForDone(1)) { }
-        std::printf("line-table pass, %d thread(s): %.0f ms, %d lines, tables %.2f MB = %.1f %% "
-                    "of the text's %.1f MB\n",
-            threads, ms(timer), table->lineCount(), table->memoryBytes() / 1e6,
+        std::printf("line-table pass, %d thread(s), %d pt window: %.0f ms, %d lines, tables "
+                    "%.2f MB = %.1f %% of the text's %.1f MB\n",
+            threads, windowWidth, ms(timer), table->lineCount(), table->memoryBytes() / 1e6,
             100.0 * double(table->memoryBytes()) / double(text.size() * 2), text.size() * 2 / 1e6);
     }
 

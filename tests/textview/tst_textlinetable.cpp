@@ -79,6 +79,7 @@ private slots:
     void segmentedAndParallelMatchWholeParagraphs_data();
     void segmentedAndParallelMatchWholeParagraphs();
     void offsetAndYRoundTrip();
+    void compactFormKeepsEveryLine();
     void cancelledPassNeverDelivers();
     void paragraphsAndLineEnds_data();
     void paragraphsAndLineEnds();
@@ -178,6 +179,35 @@ void TestTextLineTable::offsetAndYRoundTrip()
     QCOMPARE(table->lineAtY(-50), 0);
     QCOMPARE(table->lineAtY(y + 1000), table->lineCount() - 1);
     QCOMPARE(table->lineForOffset(text.size() + 10), table->lineCount() - 1);
+}
+
+void TestTextLineTable::compactFormKeepsEveryLine()
+{
+    // Lines far apart (starts beyond 16-bit steps within a block) and more distinct heights than
+    // the palette holds: both take the table's rarer paths and must come back exactly.
+    std::vector<TextLineTable::Line> lines;
+    qint64 start = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const qint64 gap = (i / 64) % 2 == 0 ? 3 : 1500 + i;
+        const qreal height = i < 500 ? 20 + (i % 3) * 0.25 : 10 + i / 64.0;
+        lines.push_back({ start, height, i % 7 == 0 });
+        start += gap;
+    }
+    TextLineTable::Builder builder(5, 9);
+    for (const auto &line : lines)
+        builder.append(line);
+    const TextLineTable table = builder.finish();
+    QCOMPARE(table.lines(), lines);
+    qreal y = 0;
+    for (int i = 0; i < table.lineCount(); ++i) {
+        QCOMPARE(table.lineY(i), y);
+        QCOMPARE(table.lineAtY(y + 0.1), i);
+        QCOMPARE(table.lineForOffset(lines[std::size_t(i)].start), i);
+        if (i + 1 < table.lineCount())
+            QCOMPARE(table.lineForOffset(lines[std::size_t(i) + 1].start - 1), i);
+        y += lines[std::size_t(i)].height + 5 + (lines[std::size_t(i)].endsParagraph ? 9 : 0);
+    }
+    QCOMPARE(table.totalHeight(), y);
 }
 
 void TestTextLineTable::cancelledPassNeverDelivers()

@@ -26,16 +26,33 @@ TextLineTable TextLineTable::Builder::finish()
     table.m_lineSpacing = m_lineSpacing;
     table.m_paragraphSpacing = m_paragraphSpacing;
     const std::size_t count = m_pending.size();
-    table.m_starts.resize(count);
+    const std::size_t blocks = (count + kBlockSize - 1) >> kBlockShift;
+    table.m_steps.resize(count);
     table.m_info.resize(count);
-    table.m_blockY.reserve((count >> kBlockShift) + 1);
+    table.m_blockY.reserve(blocks);
+    table.m_blockStarts.reserve(blocks);
+    table.m_blockWide.reserve(blocks);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const std::size_t first = block << kBlockShift;
+        const std::size_t end = std::min(count, first + kBlockSize);
+        const qint64 base = m_pending[first].start;
+        table.m_blockStarts.push_back(std::uint32_t(base));
+        if (m_pending[end - 1].start - base <= 0xffff) {
+            table.m_blockWide.push_back(-1);
+            for (std::size_t i = first; i < end; ++i)
+                table.m_steps[i] = std::uint16_t(m_pending[i].start - base);
+        } else {
+            table.m_blockWide.push_back(std::int32_t(table.m_wideStarts.size()));
+            for (std::size_t i = first; i < first + kBlockSize; ++i)
+                table.m_wideStarts.push_back(std::uint32_t(i < end ? m_pending[i].start : 0));
+        }
+    }
     qreal y = 0;
     int lastPaletteHit = -1;
     for (std::size_t i = 0; i < count; ++i) {
         const Line &line = m_pending[i];
         if ((i & ((1u << kBlockShift) - 1)) == 0)
             table.m_blockY.push_back(y);
-        table.m_starts[i] = std::uint32_t(line.start);
         int index = -1;
         if (lastPaletteHit >= 0 && table.m_palette[std::size_t(lastPaletteHit)] == line.height) {
             index = lastPaletteHit;
@@ -68,6 +85,15 @@ TextLineTable TextLineTable::Builder::finish()
     return table;
 }
 
+qint64 TextLineTable::lineStart(int line) const
+{
+    const std::size_t block = std::size_t(line) >> kBlockShift;
+    const std::int32_t wide = m_blockWide[block];
+    if (wide >= 0)
+        return m_wideStarts[std::size_t(wide) + (std::size_t(line) & (kBlockSize - 1))];
+    return qint64(m_blockStarts[block]) + m_steps[std::size_t(line)];
+}
+
 qreal TextLineTable::lineHeight(int line) const
 {
     const std::uint8_t index = m_info[std::size_t(line)] & ~kEndsParagraph;
@@ -96,18 +122,28 @@ qreal TextLineTable::lineY(int line) const
 
 int TextLineTable::lineForOffset(qint64 offset) const
 {
-    if (m_starts.empty())
+    if (m_info.empty())
         return -1;
     if (offset <= 0)
         return 0;
     const auto clamped = std::uint32_t(std::min<qint64>(offset, 0xffffffffLL));
-    const auto found = std::upper_bound(m_starts.begin(), m_starts.end(), clamped);
-    return int(found - m_starts.begin()) - 1;
+    const auto block = std::upper_bound(m_blockStarts.begin(), m_blockStarts.end(), clamped);
+    // The last line of that block starting at or before the offset.
+    int low = int(block - m_blockStarts.begin() - 1) << kBlockShift;
+    int high = std::min(lineCount(), low + kBlockSize) - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (lineStart(middle) <= offset)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
 }
 
 int TextLineTable::lineAtY(qreal y) const
 {
-    if (m_starts.empty())
+    if (m_info.empty())
         return -1;
     if (!(y > 0))
         return 0;
@@ -139,7 +175,7 @@ std::pair<int, int> TextLineTable::paragraphLines(int line) const
 std::vector<TextLineTable::Line> TextLineTable::lines() const
 {
     std::vector<Line> result;
-    result.reserve(m_starts.size());
+    result.reserve(m_info.size());
     for (int i = 0; i < lineCount(); ++i)
         result.push_back(line(i));
     return result;
@@ -147,7 +183,9 @@ std::vector<TextLineTable::Line> TextLineTable::lines() const
 
 std::size_t TextLineTable::memoryBytes() const
 {
-    return m_starts.capacity() * sizeof(std::uint32_t) + m_info.capacity()
+    return m_blockStarts.capacity() * sizeof(std::uint32_t)
+        + m_blockWide.capacity() * sizeof(std::int32_t) + m_steps.capacity() * sizeof(std::uint16_t)
+        + m_wideStarts.capacity() * sizeof(std::uint32_t) + m_info.capacity()
         + m_palette.capacity() * sizeof(qreal)
         + m_rareHeights.capacity() * sizeof(std::pair<int, qreal>)
         + m_blockY.capacity() * sizeof(qreal) + sizeof(TextLineTable);

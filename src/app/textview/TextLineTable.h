@@ -9,8 +9,9 @@
 namespace quillmere {
 
 // The exact lines of a laid-out text: where each line starts, how tall it is and whether it ends
-// its paragraph. About five bytes a line: starts as 32-bit offsets, heights as an index into the
-// few distinct heights a font gives, and one running y for every block of lines.
+// its paragraph. About three bytes a line: starts as 16-bit steps from the first line of their
+// block of 64, heights as an index into the few distinct heights a font gives, and one start and
+// one running y per block.
 class TextLineTable
 {
 public:
@@ -38,8 +39,8 @@ public:
 
     TextLineTable() = default;
 
-    int lineCount() const { return int(m_starts.size()); }
-    qint64 lineStart(int line) const { return m_starts[std::size_t(line)]; }
+    int lineCount() const { return int(m_info.size()); }
+    qint64 lineStart(int line) const;
     qreal lineHeight(int line) const;
     bool endsParagraph(int line) const { return (m_info[std::size_t(line)] & kEndsParagraph) != 0; }
     bool startsParagraph(int line) const { return line == 0 || endsParagraph(line - 1); }
@@ -70,7 +71,13 @@ private:
     static constexpr std::uint8_t kRareHeight = 0x7f;
     static constexpr int kBlockShift = 6;
 
-    std::vector<std::uint32_t> m_starts;
+    static constexpr int kBlockSize = 1 << kBlockShift;
+
+    std::vector<std::uint32_t> m_blockStarts;
+    // Index into m_wideStarts of a block whose lines lie too far apart for 16-bit steps, or -1.
+    std::vector<std::int32_t> m_blockWide;
+    std::vector<std::uint16_t> m_steps;
+    std::vector<std::uint32_t> m_wideStarts;
     std::vector<std::uint8_t> m_info;
     std::vector<qreal> m_palette;
     std::vector<std::pair<int, qreal>> m_rareHeights;
