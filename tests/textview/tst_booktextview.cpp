@@ -546,6 +546,17 @@ void TestBookTextView::mouseSelection()
     QTest::mouseRelease(&page.window, Qt::LeftButton, Qt::NoModifier, centre(27) + QPoint(8, 0));
     QCOMPARE(page.view->selectionStart(), 20);
     QCOMPARE(page.view->selectionLength(), 8);
+
+    // A press held on the selection asks for the menu and keeps the selection; a click clears it.
+    QSignalSpy menus(page.view, &BookTextView::menuRequested);
+    QTest::mousePress(&page.window, Qt::LeftButton, Qt::NoModifier, centre(22));
+    QTRY_COMPARE(menus.count(), 1);
+    QTest::mouseRelease(&page.window, Qt::LeftButton, Qt::NoModifier, centre(22));
+    QCOMPARE(page.view->selectionLength(), 8);
+    QTest::mouseClick(&page.window, Qt::LeftButton, Qt::NoModifier, centre(22));
+    QCOMPARE(page.view->selectionLength(), 0);
+    QTest::mouseClick(&page.window, Qt::RightButton, Qt::NoModifier, centre(2));
+    QCOMPARE(menus.count(), 2);
 }
 
 void TestBookTextView::pointAndOffsetRoundTrip()

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
+#include <QStyleHints>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -60,6 +61,9 @@ BookTextView::BookTextView(QQuickItem *parent)
     m_wheelZoomEnd.setSingleShot(true);
     m_wheelZoomEnd.setInterval(400);
     connect(&m_wheelZoomEnd, &QTimer::timeout, this, [this] { pinchEnded(); });
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(&m_holdTimer, &QTimer::timeout, this, &BookTextView::pressHeld);
 }
 
 BookTextView::~BookTextView()
@@ -625,13 +629,21 @@ void BookTextView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    m_pressPosition = position;
+    m_pressMoved = false;
+    m_pressInSelection = false;
     if (event->modifiers() & Qt::ShiftModifier) {
         setSelection(std::min(m_anchor, offset), std::abs(offset - m_anchor));
+    } else if (m_selectionLength > 0 && offset >= m_selectionStart
+        && offset < m_selectionStart + m_selectionLength) {
+        // Held, this opens the menu for the selection; clicked, it clears it on release.
+        m_pressInSelection = true;
     } else {
         m_anchor = offset;
         setSelection(offset, 0);
     }
     m_selecting = true;
+    m_holdTimer.start();
     event->accept();
 }
 
@@ -640,6 +652,17 @@ void BookTextView::mouseMoveEvent(QMouseEvent *event)
     if (!m_selecting)
         return;
     const QPointF position = event->position();
+    if (!m_pressMoved) {
+        if ((position - m_pressPosition).manhattanLength()
+            < QGuiApplication::styleHints()->startDragDistance())
+            return;
+        m_pressMoved = true;
+        m_holdTimer.stop();
+        if (m_pressInSelection) {
+            m_pressInSelection = false;
+            m_anchor = std::max<qint64>(0, offsetAt(m_pressPosition));
+        }
+    }
     // Dragging past an edge scrolls the text on.
     if (position.y() < 0)
         scrollBy(position.y());
@@ -653,8 +676,22 @@ void BookTextView::mouseMoveEvent(QMouseEvent *event)
 
 void BookTextView::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_holdTimer.stop();
+    if (m_selecting && m_pressInSelection && !m_pressMoved) {
+        const qint64 offset = std::max<qint64>(0, offsetAt(m_pressPosition));
+        m_anchor = offset;
+        setSelection(offset, 0);
+    }
+    m_pressInSelection = false;
     m_selecting = false;
     event->accept();
+}
+
+void BookTextView::pressHeld()
+{
+    m_selecting = false;
+    m_pressInSelection = false;
+    emit menuRequested(m_pressPosition);
 }
 
 void BookTextView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -670,6 +707,7 @@ void BookTextView::mouseDoubleClickEvent(QMouseEvent *event)
         setSelection(start, end - start);
     }
     m_selecting = false;
+    m_holdTimer.stop();
     event->accept();
 }
 

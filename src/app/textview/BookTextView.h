@@ -163,7 +163,7 @@ signals:
     void fontSizeChange(double size);
     void quickHighlight(qint64 location, qint64 length, const QString &quote);
     void quickNote(qint64 location, qint64 length, const QString &quote);
-    // A right click or the menu key: the view's owner shows selectionMenu() there.
+    // A right click, a press held or the menu key: the view's owner shows selectionMenu() there.
     void menuRequested(QPointF position);
 
 protected:
@@ -193,6 +193,7 @@ private:
     void startPassIfNeeded();
     void landPass(quint64 generation, std::shared_ptr<const TextLineTable> table);
     void deferredRestore();
+    void pressHeld();
     void handleScroll();
     void setContentYInternal(double y);
     double span() const;
@@ -262,6 +263,10 @@ private:
     qint64 m_selectionLength = 0;
     qint64 m_anchor = 0;
     bool m_selecting = false;
+    QPointF m_pressPosition;
+    bool m_pressMoved = false;
+    bool m_pressInSelection = false;
+    QTimer m_holdTimer;
     TextSelectionMenu m_menu;
 
     TextPinchZoom m_zoom;

@@ -66,6 +66,9 @@ Item {
                                { location: 8, length: 99, color: "#0000ff" }]
             compare(page.highlights.length, 2)
             compare(page.highlights[1].location, 8)
+            verify(Qt.colorEqual(page.highlights[0].color, "#ff0000"))
+            page.highlights = [{ location: 1, length: 2, color: Qt.rgba(0, 0, 1, 1) }]
+            verify(Qt.colorEqual(page.highlights[0].color, "blue"))
         }
 
         function test_menuActions() {
