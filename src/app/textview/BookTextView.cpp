@@ -1043,7 +1043,23 @@ QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         }
     }
     m_frame.newTiles.clear();
+    // Nodes can be lost with the scene graph (a hidden window, a new window): ask the GUI
+    // thread for another frame that draws what is missing.
+    for (int index = m_frame.firstTile; index <= m_frame.lastTile; ++index) {
+        if (!m_tilesOnScreen.contains(index)) {
+            QMetaObject::invokeMethod(
+                this, [this] { refresh(); }, Qt::QueuedConnection);
+            break;
+        }
+    }
     return root;
+}
+
+void BookTextView::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged)
+        invalidateTiles();
+    QQuickItem::itemChange(change, value);
 }
 
 } // namespace quillmere

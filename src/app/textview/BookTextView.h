@@ -27,6 +27,11 @@ namespace quillmere {
 // The text reader's page: one immutable book text in one exact, smooth scroll. Lines come from a
 // background pass; only the visible lines are drawn; highlights and the selection are drawn
 // over them without touching the layout. The position is a fraction of the scrollable height.
+//
+// In QML a touch pinch is fed in by a PinchHandler with `target: null`: active → pinchBegan() /
+// pinchEnded(), activeScale → pinchChanged(activeScale). Ctrl+wheel runs the same steps inside.
+// menuRequested(position) asks the owner to show a Menu built from selectionMenu(); each item's
+// action goes back through triggerMenuAction(). `busy` is true until the first table lands.
 class BookTextView : public QQuickItem
 {
     Q_OBJECT
@@ -168,6 +173,7 @@ signals:
 
 protected:
     void updatePolish() override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void mousePressEvent(QMouseEvent *event) override;

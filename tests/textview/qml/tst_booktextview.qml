@@ -10,10 +10,19 @@ Item {
     Component {
         id: pageComponent
         BookTextView {
+            id: view
             width: 420
             height: 320
             fontFamily: "Noto Serif CJK SC"
             fontSize: 20
+            focus: true
+
+            // How a reader feeds a touch pinch to the view; the view keeps the rules.
+            PinchHandler {
+                target: null
+                onActiveChanged: active ? view.pinchBegan() : view.pinchEnded()
+                onActiveScaleChanged: if (active) view.pinchChanged(activeScale)
+            }
         }
     }
 
