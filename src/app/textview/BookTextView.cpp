@@ -309,7 +309,6 @@ void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTa
     shown->style = m_passStyle;
     shown->horizontalMargin = m_passMargin;
     shown->table = std::move(table);
-    shown->generation = generation;
     m_shown = std::move(shown);
     m_passText = QString();
     m_drawFont = m_shown->style.makeFont();

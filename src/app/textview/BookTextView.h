@@ -190,7 +190,6 @@ private:
         TextLineStyle style;
         qreal horizontalMargin = 0;
         std::shared_ptr<const TextLineTable> table;
-        quint64 generation = 0;
     };
 
     TextLineStyle wantedStyle() const;

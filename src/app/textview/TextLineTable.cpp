@@ -161,17 +161,6 @@ int TextLineTable::lineAtY(qreal y) const
     return line;
 }
 
-std::pair<int, int> TextLineTable::paragraphLines(int line) const
-{
-    int first = line;
-    while (first > 0 && !endsParagraph(first - 1))
-        --first;
-    int last = line;
-    while (last < lineCount() - 1 && !endsParagraph(last))
-        ++last;
-    return { first, last };
-}
-
 std::vector<TextLineTable::Line> TextLineTable::lines() const
 {
     std::vector<Line> result;

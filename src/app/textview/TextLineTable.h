@@ -56,8 +56,6 @@ public:
     int lineForOffset(qint64 offset) const;
     // The line under y, clamped to the first and last line.
     int lineAtY(qreal y) const;
-    // First and last line of the paragraph that holds line.
-    std::pair<int, int> paragraphLines(int line) const;
 
     Line line(int index) const
     {
