@@ -17,12 +17,12 @@ namespace {
 const QString kHan
     = QStringLiteral("天地玄黄宇宙洪荒日月盈昃辰宿列张寒来暑往秋收冬藏闰余成岁律吕调阳");
 
-QString repeated(const QString &piece, qint64 units)
+QString repeated(const QString &pattern, qint64 units)
 {
     QString text;
-    text.reserve(units + piece.size());
+    text.reserve(units + pattern.size());
     while (text.size() < units)
-        text += piece;
+        text += pattern;
     text.truncate(units);
     return text;
 }
