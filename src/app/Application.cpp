@@ -9,6 +9,7 @@
 #include "SingleInstance.h"
 #include "StoreBaseFolders.h"
 #include "StoreLocation.h"
+#include "TextViewQmlTypes.h"
 #include "ThemeQmlTypes.h"
 #include "UserDefaults.h"
 
@@ -33,6 +34,7 @@ void registerQmlTypes()
         return;
     done = true;
     registerThemeQmlTypes();
+    registerTextViewQmlTypes();
     qmlRegisterUncreatableType<BookListModel>(
         "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
     qmlRegisterUncreatableType<AppState>(
