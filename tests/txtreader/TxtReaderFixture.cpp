@@ -4,6 +4,7 @@
 #include "BookLibrary.h"
 #include "TxtReaderController.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -19,7 +20,10 @@ TxtReaderFixture::TxtReaderFixture(AppState &appState)
 Book TxtReaderFixture::addBook(
     const QByteArray &bytes, std::optional<TextEncoding> encoding, const QString &title)
 {
-    const QString path = m_sources.filePath(title + QString::number(++m_counter) + ".txt");
+    // A folder per book, so the title is the file name as given.
+    const QString folder = m_sources.filePath(QString::number(++m_counter));
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + title + QStringLiteral(".txt");
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write a fixture book");
