@@ -46,6 +46,8 @@ private slots:
     void decoderFailures_data();
     void decoderFailures();
     void progressRunsToOneThroughThePhases();
+    void loadingViewFollowsTheReports_data();
+    void loadingViewFollowsTheReports();
     void supersededLoadIsNotApplied();
     void closedReaderIsNotTouched();
     void sameEncodingDoesNotReload();
@@ -254,6 +256,50 @@ void TxtLoadingTest::progressRunsToOneThroughThePhases()
             TxtReaderController::ReadingFile, TxtReaderController::Organizing }));
     QCOMPARE(reader.contentState(), TxtReaderController::Reading);
     QCOMPARE(reader.chapterModel()->count(), reader.text().count(QStringLiteral("第一章")) * 2);
+}
+
+void TxtLoadingTest::loadingViewFollowsTheReports_data()
+{
+    QTest::addColumn<double>("report");
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("percent");
+
+    QTest::newRow("nothing read yet") << 0.0 << int(TxtReaderController::Opening) << "正在打开…"
+                                      << "0%";
+    QTest::newRow("0.37") << 0.37 << int(TxtReaderController::ReadingFile) << "正在读取文本…"
+                          << "37%";
+    QTest::newRow("0.996 shows the bar at 100%")
+        << 0.996 << int(TxtReaderController::ReadingFile) << "正在读取文本…"
+        << "100%";
+    QTest::newRow("1: decoded, now organising")
+        << 1.0 << int(TxtReaderController::Organizing) << "正在整理文本…"
+        << "100%";
+}
+
+void TxtLoadingTest::loadingViewFollowsTheReports()
+{
+    QFETCH(double, report);
+    QFETCH(int, phase);
+    QFETCH(QString, text);
+    QFETCH(QString, percent);
+
+    QSemaphore release;
+    TxtReaderController reader(env().appState(), m_books->addBook("x"));
+    reader.setDecoder([&](const QString &, std::optional<TextEncoding>,
+                          const TextDecoder::Progress &progress) -> DecodedTextFile {
+        progress(report);
+        release.acquire();
+        return { QStringLiteral("正文"), TextEncoding::utf8 };
+    });
+    reader.appear();
+    QVERIFY(QTest::qWaitFor([&] { return reader.loadProgress() == report; }));
+    QCOMPARE(int(reader.loadPhase()), phase);
+    QCOMPARE(reader.loadingText(), text);
+    QCOMPARE(reader.loadPercentText(), percent);
+    QCOMPARE(reader.contentState(), TxtReaderController::Loading);
+    release.release();
+    QVERIFY(waitForLoad(reader));
 }
 
 void TxtLoadingTest::supersededLoadIsNotApplied()
