@@ -8,6 +8,7 @@
 #include "TextDecoder.h"
 #include "TxtChapterListModel.h"
 #include "TxtReaderController.h"
+#include "TxtSearchSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -137,6 +138,16 @@ int main(int argc, char *argv[])
         }
         units = reader.text().size();
         chapters = reader.chapterModel()->count();
+        if (run == runs - 1) {
+            // The search sheet searches on the GUI thread at every keystroke.
+            TxtSearchSession &search = *reader.searchSession();
+            const double missing
+                = milliseconds([&] { search.setQuery(QStringLiteral("琥珀色的")); });
+            const double common = milliseconds([&] { search.setQuery(QStringLiteral("的")); });
+            std::printf("search keystroke: a word not in the book %.0f ms, a common one (200 "
+                        "hits) %.1f ms\n",
+                missing, common);
+        }
         reader.close();
     }
     std::printf(
