@@ -332,7 +332,10 @@ void TxtReaderController::loadText()
     const QPointer<TxtReaderController> guard(this);
 
     QThreadPool::globalInstance()->start([guard, generation, path, forced, decoder] {
+        // Past the application's end there is nobody left to tell.
         QObject *gui = QCoreApplication::instance();
+        if (!gui)
+            return;
         const auto progress = [guard, generation, gui](double p) {
             QMetaObject::invokeMethod(
                 gui,
