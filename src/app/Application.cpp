@@ -10,6 +10,7 @@
 #include "StoreBaseFolders.h"
 #include "StoreLocation.h"
 #include "TextViewQmlTypes.h"
+#include "TxtReaderQmlTypes.h"
 #include "ThemeQmlTypes.h"
 #include "UserDefaults.h"
 
@@ -35,6 +36,7 @@ void registerQmlTypes()
     done = true;
     registerThemeQmlTypes();
     registerTextViewQmlTypes();
+    registerTxtReaderQmlTypes();
     qmlRegisterUncreatableType<BookListModel>(
         "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
     qmlRegisterUncreatableType<AppState>(
