@@ -6,6 +6,7 @@
 #include "BookListModel.h"
 #include "ReaderSettingsMigration.h"
 #include "SceneMonitor.h"
+#include "ShelfQmlTypes.h"
 #include "SingleInstance.h"
 #include "StoreBaseFolders.h"
 #include "StoreLocation.h"
@@ -41,11 +42,12 @@ void registerQmlTypes()
         "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
     qmlRegisterUncreatableType<AppState>(
         "Quillmere", 1, 0, "AppStateType", QStringLiteral("a singleton"));
+    registerShelfQmlTypes();
 }
 
 void prepareEngine(QQmlEngine &engine)
 {
-    Q_UNUSED(engine);
+    installCoverProvider(engine);
 }
 
 // Files named on the command line, as absolute local paths (file: URLs accepted).

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillmere
+import "components"
 
 ApplicationWindow {
     id: window
@@ -54,5 +55,10 @@ ApplicationWindow {
         interval: 1300
         running: true
         onTriggered: window.dismissLaunchCover()
+    }
+
+    // Above everything: readers, sheets and the launch cover never hide a message.
+    AppAlertDialog {
+        z: 1000
     }
 }

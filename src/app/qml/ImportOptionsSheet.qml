@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere
+import "shelf"
+import "shelf/ShelfStyle.js" as ShelfStyle
+
+// "导入选项": one encoding picker per picked TXT file, the other files listed. Only explicit
+// choices are handed on; a file left on "自动检测" is detected.
+Popup {
+    id: sheet
+    objectName: "importOptionsSheet"
+    property var paths: []
+    signal importConfirmed(ImportSelections selections)
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(560, parent ? parent.width - 48 : 560)
+    height: Math.min(implicitHeight, parent ? parent.height - 48 : implicitHeight)
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    padding: 0
+    font.family: ShelfStyle.sans
+
+    ImportSelections {
+        id: selections
+        paths: sheet.paths
+    }
+    property alias selections: selections
+
+    background: Rectangle {
+        radius: 14
+        color: AppTheme.background
+        border.color: Qt.rgba(0, 0, 0, 0.08)
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 52
+            Button {
+                objectName: "importCancel"
+                anchors.left: parent.left
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                flat: true
+                text: qsTr("取消")
+                font.pixelSize: ShelfStyle.body
+                palette.buttonText: AppTheme.accent
+                onClicked: sheet.close()
+            }
+            Label {
+                anchors.centerIn: parent
+                text: qsTr("导入选项")
+                textFormat: Text.PlainText
+                font.pixelSize: ShelfStyle.headline
+                font.weight: Font.DemiBold
+            }
+            Button {
+                objectName: "importConfirm"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                flat: true
+                text: qsTr("导入")
+                font.pixelSize: ShelfStyle.body
+                font.weight: Font.DemiBold
+                palette.buttonText: AppTheme.accent
+                onClicked: {
+                    sheet.importConfirmed(selections)
+                    sheet.close()
+                }
+            }
+        }
+
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: sections.implicitHeight
+            contentWidth: availableWidth
+            clip: true
+
+            ColumnLayout {
+                id: sections
+                width: parent.width
+                spacing: 6
+
+                Label {
+                    visible: selections.textPaths.length > 0
+                    Layout.leftMargin: 32
+                    Layout.topMargin: 12
+                    text: qsTr("TXT 文本编码")
+                    textFormat: Text.PlainText
+                    font.pixelSize: ShelfStyle.footnote
+                    color: ShelfStyle.secondary(Appearance.dark)
+                }
+                Rectangle {
+                    visible: selections.textPaths.length > 0
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.preferredHeight: textColumn.implicitHeight
+                    radius: 10
+                    color: AppTheme.card
+                    Column {
+                        id: textColumn
+                        width: parent.width
+                        Repeater {
+                            model: selections.textPaths
+                            delegate: RowLayout {
+                                required property string modelData
+                                required property int index
+                                objectName: "encodingRow_" + index
+                                width: textColumn.width
+                                height: 48
+                                spacing: 12
+                                Label {
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: 16
+                                    text: selections.fileName(modelData)
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideMiddle
+                                    font.pixelSize: ShelfStyle.body
+                                }
+                                ComboBox {
+                                    objectName: "encodingPicker"
+                                    Layout.rightMargin: 10
+                                    Layout.preferredWidth: 150
+                                    model: selections.encodingOptions
+                                    textRole: "text"
+                                    valueRole: "value"
+                                    font.pixelSize: ShelfStyle.subheadline
+                                    currentIndex: {
+                                        selections.selectionCount
+                                        return Math.max(0, indexOfValue(selections.encoding(modelData)))
+                                    }
+                                    onActivated: selections.setEncoding(modelData, currentValue)
+                                }
+                            }
+                        }
+                    }
+                }
+                Label {
+                    visible: selections.textPaths.length > 0
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 32
+                    Layout.rightMargin: 32
+                    wrapMode: Text.Wrap
+                    text: qsTr("自动检测支持 UTF-8、UTF-16（含无 BOM）、GB18030 与 Big5。如果打开后是乱码，可以在这里手动指定编码。")
+                    textFormat: Text.PlainText
+                    font.pixelSize: ShelfStyle.footnote
+                    color: ShelfStyle.secondary(Appearance.dark)
+                }
+
+                Label {
+                    visible: selections.otherPaths.length > 0
+                    Layout.leftMargin: 32
+                    Layout.topMargin: 14
+                    text: qsTr("其他文件")
+                    textFormat: Text.PlainText
+                    font.pixelSize: ShelfStyle.footnote
+                    color: ShelfStyle.secondary(Appearance.dark)
+                }
+                Rectangle {
+                    visible: selections.otherPaths.length > 0
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 16
+                    Layout.bottomMargin: 20
+                    Layout.preferredHeight: otherColumn.implicitHeight
+                    radius: 10
+                    color: AppTheme.card
+                    Column {
+                        id: otherColumn
+                        width: parent.width
+                        Repeater {
+                            model: selections.otherPaths
+                            delegate: RowLayout {
+                                required property string modelData
+                                required property int index
+                                objectName: "otherRow_" + index
+                                width: otherColumn.width
+                                height: 44
+                                Label {
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: 16
+                                    text: selections.fileName(modelData)
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideMiddle
+                                    maximumLineCount: 1
+                                    font.pixelSize: ShelfStyle.body
+                                }
+                                Label {
+                                    Layout.rightMargin: 16
+                                    text: qsTr("自动")
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: ShelfStyle.body
+                                    color: ShelfStyle.secondary(Appearance.dark)
+                                }
+                            }
+                        }
+                    }
+                }
+                Item { Layout.preferredHeight: 8 }
+            }
+        }
+    }
+}

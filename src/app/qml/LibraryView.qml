@@ -1,0 +1,392 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quillmere
+import "shelf"
+import "shelf/ShelfStyle.js" as ShelfStyle
+
+// The bookshelf: title, search, sort and filters, the more menu and import; the list or its
+// empty and no-results states; and everything the shelf presents. Its state lives in the
+// controller and starts afresh with every new screen.
+Control {
+    id: view
+    objectName: "libraryView"
+    property alias controller: shelf
+
+    font.family: ShelfStyle.sans
+    padding: 0
+    focus: true
+
+    LibraryController {
+        id: shelf
+        appState: AppState
+    }
+
+    background: Rectangle { color: AppTheme.background }
+
+    contentItem: Item {
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            visible: !shelf.hasSelectedBook
+
+            // Navigation bar: title and the three toolbar items, then the search field.
+            Item {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 60
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: qsTr("书架")
+                    textFormat: Text.PlainText
+                    font.family: ShelfStyle.sans
+                    font.pixelSize: 30
+                    font.weight: Font.Bold
+                    color: ShelfStyle.primary(Appearance.dark)
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 2
+
+                    ToolButton {
+                        id: filterButton
+                        objectName: "filterButton"
+                        icon.source: "qrc:/resources/icons/" + (shelf.filterIsEmpty
+                                     ? "line.3.horizontal.decrease.circle"
+                                     : "line.3.horizontal.decrease.circle.fill") + ".svg"
+                        icon.color: AppTheme.accent
+                        icon.width: 24; icon.height: 24
+                        Accessible.name: qsTr("排序与筛选")
+                        ToolTip.text: qsTr("排序与筛选")
+                        ToolTip.visible: hovered
+                        onClicked: filterMenu.open()
+                    }
+                    ToolButton {
+                        id: moreButton
+                        objectName: "moreButton"
+                        icon.source: "qrc:/resources/icons/ellipsis.circle.svg"
+                        icon.color: AppTheme.accent
+                        icon.width: 24; icon.height: 24
+                        Accessible.name: qsTr("更多")
+                        ToolTip.text: qsTr("更多")
+                        ToolTip.visible: hovered
+                        onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
+                    }
+                    ToolButton {
+                        objectName: "importButton"
+                        icon.source: "qrc:/resources/icons/plus.svg"
+                        icon.color: AppTheme.accent
+                        icon.width: 24; icon.height: 24
+                        Accessible.name: qsTr("导入书籍")
+                        ToolTip.text: qsTr("导入书籍")
+                        ToolTip.visible: hovered
+                        onClicked: shelf.showImporter = true
+                    }
+                }
+            }
+
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 6
+                leftPadding: 36
+                placeholderText: qsTr("搜索书名或作者")
+                font.pixelSize: ShelfStyle.body
+                text: shelf.searchText
+                onTextChanged: shelf.searchText = text
+                selectByMouse: true
+                background: Rectangle {
+                    implicitHeight: 38
+                    radius: 10
+                    color: ShelfStyle.tertiaryFill(Appearance.dark)
+                }
+                ShelfIcon {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 18; height: 18
+                    name: "magnifyingglass"
+                    color: ShelfStyle.secondary(Appearance.dark)
+                }
+            }
+
+            // The content: empty library, nothing matching, or the list.
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                EmptyShelfState {
+                    objectName: "emptyState"
+                    anchors.fill: parent
+                    visible: shelf.contentState === "empty"
+                    onImportRequested: shelf.showImporter = true
+                    onSamplesRequested: shelf.importSamples()
+                }
+                NoResultsState {
+                    objectName: "noResultsState"
+                    anchors.fill: parent
+                    visible: shelf.contentState === "noResults"
+                    onClearRequested: shelf.clearFilters()
+                }
+                BookListView {
+                    id: bookList
+                    objectName: "bookList"
+                    anchors.fill: parent
+                    visible: shelf.contentState === "list"
+                    controller: shelf
+                    model: shelf.displayedBooks
+                }
+            }
+        }
+
+        // The full-window reader covers the whole shelf until it closes itself.
+        Loader {
+            id: readerLoader
+            objectName: "readerLoader"
+            anchors.fill: parent
+            z: 100
+            active: shelf.hasSelectedBook
+            focus: active
+            sourceComponent: ReaderContainerView {
+                book: shelf.selectedBook
+                focus: true
+                onDismiss: shelf.closeReader()
+            }
+        }
+
+        // The settings sheet comes from its own file, opened here by address.
+        Loader {
+            id: settingsLoader
+            objectName: "settingsLoader"
+            anchors.fill: parent
+            z: 200
+            active: shelf.showSettings
+            source: active ? "AppSettingsView.qml" : ""
+            onLoaded: {
+                if (item.open !== undefined && item.closed !== undefined) {
+                    item.closed.connect(function() { shelf.showSettings = false })
+                    item.open()
+                } else if (item.dismiss !== undefined) {
+                    item.dismiss.connect(function() { shelf.showSettings = false })
+                }
+            }
+            onStatusChanged: if (status === Loader.Error) shelf.showSettings = false
+        }
+    }
+
+    // Sort and filter: three pickers, and "清除筛选" while any facet or query is set.
+    Popup {
+        id: filterMenu
+        objectName: "filterMenu"
+        x: view.width - width - 12
+        y: 52
+        width: 230
+        padding: 6
+        modal: false
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        font.family: ShelfStyle.sans
+        background: Rectangle {
+            radius: 12
+            color: AppTheme.card
+            border.color: Qt.rgba(0, 0, 0, 0.12)
+        }
+        contentItem: Column {
+            spacing: 0
+            Repeater {
+                model: [
+                    { title: qsTr("排序"), key: "sortOrder", options: shelf.sortOptions },
+                    { title: qsTr("格式"), key: "formatFilter", options: shelf.formatOptions },
+                    { title: qsTr("阅读状态"), key: "statusFilter", options: shelf.statusOptions }
+                ]
+                delegate: Column {
+                    required property var modelData
+                    required property int index
+                    width: filterMenu.availableWidth
+                    Rectangle {
+                        visible: index > 0
+                        width: parent.width; height: 1
+                        color: Qt.rgba(0, 0, 0, 0.08)
+                    }
+                    Label {
+                        leftPadding: 10
+                        topPadding: 6
+                        bottomPadding: 2
+                        text: modelData.title
+                        textFormat: Text.PlainText
+                        font.pixelSize: ShelfStyle.caption
+                        color: ShelfStyle.secondary(Appearance.dark)
+                    }
+                    Repeater {
+                        model: modelData.options
+                        delegate: ItemDelegate {
+                            required property var modelData
+                            readonly property string key: parent.modelData.key
+                            objectName: "filterOption_" + key + "_" + modelData.value
+                            width: parent.width
+                            height: 34
+                            leftPadding: 30
+                            text: modelData.text
+                            font.pixelSize: ShelfStyle.subheadline
+                            checkable: true
+                            checked: shelf[key] === modelData.value
+                            onClicked: shelf[key] = modelData.value
+                            indicator: Text {
+                                x: 10
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: parent.checked
+                                text: "✓"
+                                font.family: ShelfStyle.sans
+                                font.pixelSize: ShelfStyle.subheadline
+                                color: AppTheme.accent
+                            }
+                        }
+                    }
+                }
+            }
+            Rectangle {
+                visible: !shelf.filterIsEmpty
+                width: filterMenu.availableWidth; height: 1
+                color: Qt.rgba(0, 0, 0, 0.08)
+            }
+            ItemDelegate {
+                objectName: "clearFiltersItem"
+                visible: !shelf.filterIsEmpty
+                width: filterMenu.availableWidth
+                height: visible ? 36 : 0
+                text: qsTr("清除筛选")
+                icon.source: "qrc:/resources/icons/xmark.circle.svg"
+                icon.color: "#ff3b30"
+                palette.text: "#ff3b30"
+                font.pixelSize: ShelfStyle.subheadline
+                onClicked: {
+                    shelf.clearFilters()
+                    filterMenu.close()
+                }
+            }
+        }
+    }
+
+    Menu {
+        id: moreMenu
+        objectName: "moreMenu"
+        font.family: ShelfStyle.sans
+        MenuItem {
+            objectName: "settingsItem"
+            text: qsTr("设置与安全")
+            icon.source: "qrc:/resources/icons/gearshape.svg"
+            onTriggered: shelf.showSettings = true
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "exportItem"
+            text: qsTr("导出笔记与书签")
+            icon.source: "qrc:/resources/icons/square.and.arrow.up.svg"
+            enabled: !shelf.libraryIsEmpty
+            onTriggered: shelf.exportNotesAndBookmarks()
+        }
+    }
+
+    FileDialog {
+        id: importer
+        objectName: "importer"
+        title: qsTr("导入书籍")
+        fileMode: FileDialog.OpenFiles
+        nameFilters: shelf.importNameFilters
+        onAccepted: {
+            shelf.showImporter = false
+            shelf.beginImportUrls(selectedFiles)
+        }
+        onRejected: shelf.showImporter = false
+    }
+
+    FileDialog {
+        id: saveDialog
+        objectName: "saveDialog"
+        title: qsTr("导出笔记与书签")
+        fileMode: FileDialog.SaveFile
+        nameFilters: [qsTr("Markdown (*.md)")]
+        onAccepted: {
+            if (shelf.targetExists(selectedFile)) {
+                overwriteDialog.target = selectedFile
+                overwriteDialog.open()
+                return
+            }
+            shelf.saveExportCopy(selectedFile)
+            shelf.showShareSheet = false
+        }
+        onRejected: shelf.showShareSheet = false
+    }
+
+    ShelfDialog {
+        id: overwriteDialog
+        objectName: "overwriteDialog"
+        property url target
+        title: qsTr("替换文件？")
+        message: qsTr("所选位置已有同名文件。替换后原文件的内容将被覆盖。")
+        acceptText: qsTr("替换")
+        destructive: true
+        onAcceptedByUser: shelf.saveExportCopy(target)
+        onClosed: shelf.showShareSheet = false
+    }
+
+    ImportOptionsSheet {
+        id: importSheet
+        onImportConfirmed: function(selections) { shelf.confirmImport(selections) }
+        onClosed: shelf.cancelImport()
+    }
+
+    ShelfDialog {
+        id: deleteDialog
+        objectName: "deleteDialog"
+        title: qsTr("删除这本书？")
+        message: qsTr("将从书架移除，并删除本机保存的正文文件，无法恢复。")
+        acceptText: qsTr("删除")
+        destructive: true
+        onAcceptedByUser: shelf.confirmDelete()
+        onClosed: shelf.cancelDelete()
+    }
+
+    ShelfDialog {
+        id: renameDialog
+        objectName: "renameDialog"
+        title: qsTr("重命名")
+        message: qsTr("输入新的书名，仅修改书架中的显示名称。")
+        acceptText: qsTr("保存")
+        field: true
+        fieldPlaceholder: qsTr("书名")
+        onFieldEdited: function(text) { shelf.renameText = text }
+        onAcceptedByUser: shelf.commitRename()
+        onClosed: shelf.cancelRename()
+    }
+
+    // Each presentation is driven by one field of the controller and resets it on closing.
+    Connections {
+        target: shelf
+        function onPresentationChanged() {
+            if (shelf.showImporter && !importer.visible)
+                importer.open()
+            if (shelf.hasPendingImport && !importSheet.opened && !importSheet.visible) {
+                importSheet.paths = shelf.pendingImportPaths
+                importSheet.open()
+            }
+            if (shelf.hasPendingDeletion && !deleteDialog.visible)
+                deleteDialog.open()
+            if (shelf.hasRenameBook && !renameDialog.visible) {
+                renameDialog.fieldText = shelf.renameText
+                renameDialog.open()
+            }
+            if (shelf.showShareSheet && !saveDialog.visible && !overwriteDialog.visible) {
+                saveDialog.selectedFile = shelf.suggestedExportUrl()
+                saveDialog.open()
+            }
+        }
+    }
+}

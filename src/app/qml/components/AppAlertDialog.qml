@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import Quillmere
+
+// The window-wide "提示" alert of the application's message. It lies above readers and sheets,
+// so no failure goes unseen; closing it clears only the message it was showing.
+Dialog {
+    id: alert
+    objectName: "appAlert"
+    property string shownMessage
+
+    parent: Overlay.overlay
+    z: 1000
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    anchors.centerIn: parent
+    width: Math.min(420, parent ? parent.width - 48 : 420)
+    padding: 20
+    topPadding: 18
+    font.family: "Noto Sans CJK SC"
+
+    background: Rectangle {
+        radius: 14
+        color: AppTheme.card
+        border.color: Qt.rgba(0, 0, 0, 0.08)
+    }
+
+    header: Label {
+        text: qsTr("提示")
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        topPadding: 18
+        font.family: "Noto Sans CJK SC"
+        font.pixelSize: 17
+        font.weight: Font.DemiBold
+    }
+
+    contentItem: Label {
+        objectName: "appAlertMessage"
+        text: alert.shownMessage
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        horizontalAlignment: lineCount > 1 ? Text.AlignLeft : Text.AlignHCenter
+        font.family: "Noto Sans CJK SC"
+        font.pixelSize: 15
+    }
+
+    footer: DialogButtonBox {
+        alignment: Qt.AlignHCenter
+        background: Item {}
+        Button {
+            objectName: "appAlertOK"
+            text: qsTr("好")
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            font.family: "Noto Sans CJK SC"
+            font.pixelSize: 17
+            palette.buttonText: AppTheme.accent
+            flat: true
+        }
+    }
+
+    function present() {
+        if (!AppState.hasAlert)
+            return
+        shownMessage = AppState.alertMessage
+        if (!opened && !visible)
+            open()
+    }
+
+    onClosed: {
+        AppState.dismissAlert(shownMessage)
+        // A message that arrived while this one was closing shows next.
+        if (AppState.hasAlert)
+            Qt.callLater(present)
+    }
+
+    Connections {
+        target: AppState
+        function onAlertMessageChanged() {
+            if (AppState.hasAlert)
+                alert.present()
+        }
+    }
+
+    Component.onCompleted: present()
+}

@@ -1,0 +1,138 @@
+import QtQuick
+import QtQuick.Controls
+import Quillmere
+import "ShelfStyle.js" as ShelfStyle
+
+// The displayed books under their count header. A swipe offers "删除"; a right click,
+// press-and-hold or the Menu key opens the row's menu. Deleting always asks first.
+ListView {
+    id: list
+    property LibraryController controller
+
+    clip: true
+    spacing: 0
+    boundsBehavior: Flickable.StopAtBounds
+    reuseItems: true
+    ScrollBar.vertical: ScrollBar {}
+
+    header: Item {
+        width: list.width
+        height: headerLabel.implicitHeight + 18
+        Text {
+            id: headerLabel
+            objectName: "listHeader"
+            x: 20
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 6
+            text: list.controller ? list.controller.headerText : ""
+            textFormat: Text.PlainText
+            font.family: ShelfStyle.sans
+            font.pixelSize: ShelfStyle.caption
+            color: ShelfStyle.secondary(Appearance.dark)
+        }
+    }
+    footer: Item { width: list.width; height: 16 }
+
+    delegate: SwipeDelegate {
+        id: delegate
+        required property int index
+        required property string bookId
+        required property string title
+        required property string author
+        required property string formatName
+        required property string statusKind
+        required property string statusText
+        required property real progress
+        required property string initial
+        required property var coverColors
+        required property string coverSource
+        required property string summary
+
+        objectName: "bookRow_" + bookId
+        width: list.width
+        leftPadding: 16
+        rightPadding: 16
+        topPadding: 5
+        bottomPadding: 5
+        background: Item {}
+        focusPolicy: Qt.StrongFocus
+        Accessible.name: summary
+
+        ListView.onReused: swipe.close()
+
+        contentItem: BookRow {
+            title: delegate.title
+            author: delegate.author
+            formatName: delegate.formatName
+            statusKind: delegate.statusKind
+            statusText: delegate.statusText
+            progress: delegate.progress
+            initial: delegate.initial
+            coverColors: delegate.coverColors
+            coverSource: delegate.coverSource
+            summary: delegate.summary
+        }
+
+        swipe.right: Item {
+            width: 96
+            height: delegate.height
+            anchors.right: parent.right
+            Button {
+                objectName: "swipeDelete"
+                anchors.fill: parent
+                anchors.topMargin: 5
+                anchors.bottomMargin: 5
+                anchors.rightMargin: 16
+                text: qsTr("删除")
+                icon.source: "qrc:/resources/icons/trash.svg"
+                icon.color: "white"
+                font.family: ShelfStyle.sans
+                font.pixelSize: ShelfStyle.subheadline
+                palette.buttonText: "white"
+                background: Rectangle { radius: 16; color: "#ff3b30" }
+                onClicked: {
+                    delegate.swipe.close()
+                    list.controller.requestDelete(delegate.bookId)
+                }
+            }
+        }
+
+        onClicked: {
+            if (swipe.position !== 0) {
+                swipe.close()
+                return
+            }
+            list.controller.open(bookId)
+        }
+        onPressAndHold: rowMenu.popup()
+        Keys.onMenuPressed: rowMenu.popup(delegate, delegate.width / 2, delegate.height / 2)
+
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: function(eventPoint) { rowMenu.popup() }
+        }
+
+        Menu {
+            id: rowMenu
+            objectName: "rowMenu"
+            font.family: ShelfStyle.sans
+            MenuItem {
+                text: qsTr("重命名")
+                icon.source: "qrc:/resources/icons/pencil.svg"
+                onTriggered: list.controller.beginRename(delegate.bookId)
+            }
+            MenuItem {
+                text: qsTr("刷新封面信息")
+                icon.source: "qrc:/resources/icons/arrow.clockwise.svg"
+                onTriggered: list.controller.refreshCover(delegate.bookId)
+            }
+            MenuItem {
+                text: qsTr("删除")
+                icon.source: "qrc:/resources/icons/trash.svg"
+                icon.color: "#ff3b30"
+                palette.windowText: "#ff3b30"
+                onTriggered: list.controller.requestDelete(delegate.bookId)
+            }
+        }
+    }
+}

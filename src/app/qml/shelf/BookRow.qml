@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Layouts
+import Quillmere
+import "ShelfStyle.js" as ShelfStyle
+
+// The card of one book: cover, title, author, badge with status, progress bar, chevron.
+Rectangle {
+    id: row
+    property string title
+    property string author
+    property string formatName
+    property string statusKind
+    property string statusText
+    property real progress
+    property string initial
+    property var coverColors: []
+    property string coverSource
+    property string summary
+
+    implicitHeight: Math.max(64, column.implicitHeight) + 24
+    radius: 16
+    color: AppTheme.card
+
+    Accessible.role: Accessible.Button
+    Accessible.name: summary
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 14
+
+        BookCoverView {
+            objectName: "cover"
+            Layout.preferredWidth: 46
+            Layout.preferredHeight: 64
+            Layout.alignment: Qt.AlignVCenter
+            initial: row.initial
+            colors: row.coverColors
+            coverSource: row.coverSource
+        }
+
+        ColumnLayout {
+            id: column
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 6
+
+            Text {
+                objectName: "title"
+                Layout.fillWidth: true
+                text: row.title
+                textFormat: Text.PlainText
+                font.family: ShelfStyle.sans
+                font.pixelSize: ShelfStyle.headline
+                font.weight: Font.DemiBold
+                color: ShelfStyle.primary(Appearance.dark)
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Text {
+                objectName: "author"
+                Layout.fillWidth: true
+                visible: row.author.length > 0
+                text: row.author
+                textFormat: Text.PlainText
+                font.family: ShelfStyle.sans
+                font.pixelSize: ShelfStyle.caption
+                color: ShelfStyle.secondary(Appearance.dark)
+                maximumLineCount: 1
+                elide: Text.ElideRight
+            }
+            RowLayout {
+                spacing: 8
+                FormatBadge { text: row.formatName }
+                RowLayout {
+                    spacing: 3
+                    ShelfIcon {
+                        visible: row.statusKind === "finished"
+                        name: "checkmark.circle.fill"
+                        Layout.preferredWidth: 12
+                        Layout.preferredHeight: 12
+                        color: AppTheme.accent
+                    }
+                    Text {
+                        objectName: "status"
+                        text: row.statusText
+                        textFormat: Text.PlainText
+                        font.family: ShelfStyle.sans
+                        font.pixelSize: ShelfStyle.caption2
+                        color: row.statusKind === "finished" ? AppTheme.accent
+                                                             : ShelfStyle.secondary(Appearance.dark)
+                    }
+                }
+            }
+            ReadingProgressBar {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 3
+                progress: row.progress
+            }
+        }
+
+        ShelfIcon {
+            name: "chevron.right"
+            Layout.preferredWidth: 12
+            Layout.preferredHeight: 12
+            Layout.alignment: Qt.AlignVCenter
+            color: ShelfStyle.tertiary(Appearance.dark)
+        }
+    }
+}

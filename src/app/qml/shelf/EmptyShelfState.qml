@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere
+import "ShelfStyle.js" as ShelfStyle
+
+// The welcome panel of a library without any book.
+Item {
+    id: empty
+    signal importRequested()
+    signal samplesRequested()
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(400, empty.width - 64)
+        spacing: 18
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 96
+            Layout.preferredHeight: 96
+            radius: 48
+            color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.10)
+            ShelfIcon {
+                anchors.centerIn: parent
+                width: 42; height: 42
+                name: "books.vertical.fill"
+                color: AppTheme.accent
+            }
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("书架还是空的")
+            textFormat: Text.PlainText
+            font.family: ShelfStyle.sans
+            font.pixelSize: ShelfStyle.title3
+            font.weight: Font.DemiBold
+            color: ShelfStyle.primary(Appearance.dark)
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            lineHeightMode: Text.FixedHeight
+            lineHeight: ShelfStyle.subheadline * 1.45 + 4
+            text: qsTr("导入本机的 TXT、PDF 或 EPUB 文件开始阅读。\n内容只保存在这台设备上，不需要联网。")
+            textFormat: Text.PlainText
+            font.family: ShelfStyle.sans
+            font.pixelSize: ShelfStyle.subheadline
+            color: ShelfStyle.secondary(Appearance.dark)
+        }
+        Button {
+            objectName: "importFilesButton"
+            Layout.fillWidth: true
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            Layout.topMargin: 4
+            topPadding: 12
+            bottomPadding: 12
+            text: qsTr("导入文件")
+            icon.source: "qrc:/resources/icons/plus.svg"
+            icon.color: "white"
+            font.family: ShelfStyle.sans
+            font.pixelSize: ShelfStyle.headline
+            font.weight: Font.DemiBold
+            palette.buttonText: "white"
+            background: Rectangle {
+                radius: 10
+                color: parent.down ? Qt.darker(AppTheme.accent, 1.2) : AppTheme.accent
+            }
+            onClicked: empty.importRequested()
+        }
+        Button {
+            objectName: "samplesButton"
+            Layout.alignment: Qt.AlignHCenter
+            flat: true
+            text: qsTr("看看示例书")
+            font.family: ShelfStyle.sans
+            font.pixelSize: ShelfStyle.subheadline
+            palette.buttonText: AppTheme.accent
+            onClicked: empty.samplesRequested()
+        }
+    }
+}

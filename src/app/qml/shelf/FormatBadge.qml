@@ -1,0 +1,21 @@
+import QtQuick
+import Quillmere
+import "ShelfStyle.js" as ShelfStyle
+
+Rectangle {
+    property alias text: label.text
+    implicitWidth: label.implicitWidth + 14
+    implicitHeight: label.implicitHeight + 4
+    radius: height / 2
+    color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.12)
+
+    Text {
+        id: label
+        anchors.centerIn: parent
+        textFormat: Text.PlainText
+        font.family: ShelfStyle.sans
+        font.pixelSize: ShelfStyle.caption2
+        font.weight: Font.DemiBold
+        color: AppTheme.accent
+    }
+}

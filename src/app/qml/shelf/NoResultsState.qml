@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere
+import "ShelfStyle.js" as ShelfStyle
+
+// Books exist but none passes the search and the facets.
+Item {
+    id: noResults
+    signal clearRequested()
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: noResults.width - 56
+        spacing: 14
+
+        ShelfIcon {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 38
+            Layout.preferredHeight: 38
+            name: "books.vertical"
+            color: ShelfStyle.secondary(Appearance.dark)
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("没有符合条件的书")
+            textFormat: Text.PlainText
+            font.family: ShelfStyle.sans
+            font.pixelSize: ShelfStyle.headline
+            font.weight: Font.DemiBold
+            color: ShelfStyle.primary(Appearance.dark)
+        }
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: qsTr("试试换个关键词，或清除格式 / 状态筛选。")
+            textFormat: Text.PlainText
+            font.family: ShelfStyle.sans
+            font.pixelSize: ShelfStyle.footnote
+            color: ShelfStyle.secondary(Appearance.dark)
+        }
+        Button {
+            objectName: "clearFiltersButton"
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("清除筛选")
+            font.family: ShelfStyle.sans
+            font.pixelSize: ShelfStyle.subheadline
+            palette.buttonText: AppTheme.accent
+            onClicked: noResults.clearRequested()
+        }
+    }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere
+import "ShelfStyle.js" as ShelfStyle
+
+// A modal question with Chinese buttons: "取消" and one action, optionally with a text field.
+// Any way of closing other than the action counts as cancelling.
+Dialog {
+    id: dialog
+    property string message
+    property string acceptText
+    property bool destructive: false
+    property bool field: false
+    property string fieldPlaceholder
+    property alias fieldText: textField.text
+    signal acceptedByUser()
+    signal fieldEdited(string text)
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(400, parent ? parent.width - 48 : 400)
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    padding: 20
+    font.family: ShelfStyle.sans
+
+    background: Rectangle {
+        radius: 14
+        color: AppTheme.card
+        border.color: Qt.rgba(0, 0, 0, 0.08)
+    }
+
+    header: Label {
+        text: dialog.title
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignHCenter
+        topPadding: 18
+        font.pixelSize: ShelfStyle.headline
+        font.weight: Font.DemiBold
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 14
+        Label {
+            Layout.fillWidth: true
+            text: dialog.message
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: ShelfStyle.footnote
+            color: ShelfStyle.secondary(Appearance.dark)
+        }
+        TextField {
+            id: textField
+            objectName: "dialogField"
+            visible: dialog.field
+            Layout.fillWidth: true
+            placeholderText: dialog.fieldPlaceholder
+            font.pixelSize: ShelfStyle.body
+            selectByMouse: true
+            onTextEdited: dialog.fieldEdited(text)
+            onAccepted: acceptButton.clicked()
+        }
+    }
+
+    footer: DialogButtonBox {
+        alignment: Qt.AlignHCenter
+        spacing: 12
+        padding: 12
+        background: Item {}
+        Button {
+            objectName: "dialogCancel"
+            text: qsTr("取消")
+            flat: true
+            font.pixelSize: ShelfStyle.body
+            palette.buttonText: AppTheme.accent
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+        Button {
+            id: acceptButton
+            objectName: "dialogAccept"
+            text: dialog.acceptText
+            flat: true
+            font.pixelSize: ShelfStyle.body
+            font.weight: Font.DemiBold
+            palette.buttonText: dialog.destructive ? "#ff3b30" : AppTheme.accent
+            DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
+            onClicked: {
+                dialog.acceptedByUser()
+                dialog.close()
+            }
+        }
+    }
+
+    onOpened: if (field) { textField.forceActiveFocus(); textField.selectAll() }
+}

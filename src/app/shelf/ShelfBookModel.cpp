@@ -1,0 +1,76 @@
+#include "ShelfBookModel.h"
+
+#include "AppTheme.h"
+#include "BookLibrary.h"
+#include "CoverImageProvider.h"
+#include "ShelfRow.h"
+
+namespace quillmere {
+
+ShelfBookModel::ShelfBookModel(QObject *parent)
+    : BookListModel(parent)
+{
+}
+
+QString ShelfBookModel::statusKindName(const Book &book)
+{
+    switch (ShelfRow::statusKind(book)) {
+    case ShelfRow::StatusKind::finished:
+        return QStringLiteral("finished");
+    case ShelfRow::StatusKind::percentage:
+        return QStringLiteral("percentage");
+    case ShelfRow::StatusKind::unstarted:
+        return QStringLiteral("unstarted");
+    case ShelfRow::StatusKind::reading:
+        break;
+    }
+    return QStringLiteral("reading");
+}
+
+QVariant ShelfBookModel::data(const QModelIndex &index, int role) const
+{
+    if (role < StatusKindRole)
+        return BookListModel::data(index, role);
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const Book &b = books().at(index.row());
+    switch (role) {
+    case StatusKindRole:
+        return statusKindName(b);
+    case StatusTextRole:
+        return ShelfRow::statusText(b);
+    case SummaryRole:
+        return ShelfRow::summary(b);
+    case InitialRole:
+        return ShelfRow::firstGrapheme(b.title);
+    case PaletteRole: {
+        const auto [first, second] = AppTheme::coverPalette(b);
+        return QVariantList{ first, second };
+    }
+    case CoverSourceRole: {
+        if (!m_library)
+            return QString();
+        const auto path = m_library->coverURL(b);
+        return path ? CoverImageProvider::source(*path) : QString();
+    }
+    case PercentRole:
+        return ShelfRow::percent(b);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ShelfBookModel::roleNames() const
+{
+    QHash<int, QByteArray> names = BookListModel::roleNames();
+    names.insert(StatusKindRole, "statusKind");
+    names.insert(StatusTextRole, "statusText");
+    names.insert(SummaryRole, "summary");
+    names.insert(InitialRole, "initial");
+    names.insert(PaletteRole, "coverColors");
+    names.insert(CoverSourceRole, "coverSource");
+    names.insert(PercentRole, "percent");
+    return names;
+}
+
+} // namespace quillmere

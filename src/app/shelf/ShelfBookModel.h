@@ -1,0 +1,40 @@
+#pragma once
+
+#include "BookListModel.h"
+
+namespace quillmere {
+
+class BookLibrary;
+
+// The displayed books with what each row draws besides the record: status, cover initial,
+// palette, cover image address and spoken summary. Updated by identifier like the published list.
+class ShelfBookModel : public BookListModel
+{
+    Q_OBJECT
+
+public:
+    enum ShelfRole {
+        StatusKindRole = NoteCountRole + 100,
+        StatusTextRole,
+        SummaryRole,
+        InitialRole,
+        PaletteRole,
+        CoverSourceRole,
+        PercentRole,
+    };
+
+    explicit ShelfBookModel(QObject *parent = nullptr);
+
+    // Where cover file names are resolved; without a library no row has an image.
+    void setLibrary(const BookLibrary *library) { m_library = library; }
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    static QString statusKindName(const Book &book);
+
+private:
+    const BookLibrary *m_library = nullptr;
+};
+
+} // namespace quillmere
