@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "BookLibrary.h"
 #include "BookListModel.h"
+#include "ReaderQmlTypes.h"
 #include "ReaderSettingsMigration.h"
 #include "SceneMonitor.h"
 #include "SingleInstance.h"
@@ -33,6 +34,7 @@ void registerQmlTypes()
         return;
     done = true;
     registerThemeQmlTypes();
+    registerReaderQmlTypes();
     qmlRegisterUncreatableType<BookListModel>(
         "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
     qmlRegisterUncreatableType<AppState>(
