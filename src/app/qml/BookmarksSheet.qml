@@ -84,7 +84,16 @@ ReaderSheet {
                         padding: 0
                         topPadding: 2
                         bottomPadding: 2
-                        background: Rectangle { color: AppTheme.card }
+                        clip: true
+                        background: Rectangle {
+                            color: AppTheme.card
+                            Rectangle {
+                                visible: row.index > 0
+                                width: parent.width
+                                height: 1
+                                color: root.separator
+                            }
+                        }
                         focusPolicy: Qt.StrongFocus
 
                         onClicked: {
@@ -101,6 +110,7 @@ ReaderSheet {
                         }
                         Menu {
                             id: rowMenu
+                            objectName: "bookmarkMenu"
                             font: ReaderFontFaces.uiFont(15)
                             MenuItem {
                                 objectName: "deleteBookmarkItem"
@@ -110,25 +120,26 @@ ReaderSheet {
                             }
                         }
 
-                        swipe.right: Rectangle {
+                        swipe.right: AbstractButton {
+                            objectName: "swipeRightAction"
                             width: 84
                             height: row.height
                             anchors.right: parent ? parent.right : undefined
-                            color: "#ff3b30"
-                            Row {
-                                anchors.centerIn: parent
-                                spacing: 4
-                                Image {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 16; height: 16
-                                    sourceSize: Qt.size(32, 32)
-                                    source: "qrc:/resources/reader-icons/trash.svg"
+                            background: Rectangle { color: "#ff3b30" }
+                            contentItem: Item {
+                                Row {
+                                    anchors.centerIn: parent
+                                    spacing: 4
+                                    Image {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 16; height: 16
+                                        sourceSize: Qt.size(32, 32)
+                                        source: "qrc:/resources/reader-icons/trash.svg"
+                                    }
+                                    Label { text: qsTr("删除"); color: "white"; font.pixelSize: 15 }
                                 }
-                                Label { text: qsTr("删除"); color: "white"; font.pixelSize: 15 }
                             }
-                            TapHandler {
-                                onTapped: bookmarks.remove(row.bookmarkId)
-                            }
+                            onClicked: bookmarks.remove(row.bookmarkId)
                         }
 
                         contentItem: RowLayout {

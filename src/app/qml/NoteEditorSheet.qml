@@ -25,18 +25,18 @@ ReaderSheet {
     closesOnConfirm: false
     onConfirmed: root.saved(editor.savedText(), editor.color)
 
-    // A fresh start for every note.
+    // A fresh start for every note. Bound rather than copied: the values given may settle just
+    // after the sheet is asked to open.
     onAboutToShow: {
-        editor.quote = Qt.binding(function() { return root.quote })
-        editor.text = root.initialText
-        editor.color = root.initialColor
-        textArea.text = root.initialText
+        editor.color = Qt.binding(function() { return root.initialColor })
+        textArea.text = Qt.binding(function() { return root.initialText })
     }
     onOpened: textArea.forceActiveFocus()
 
     NoteEditorModel {
         id: editor
         quote: root.quote
+        color: root.initialColor
     }
 
     ScrollView {
@@ -126,6 +126,7 @@ ReaderSheet {
                     font.pixelSize: 17
                     color: root.primaryText
                     background: null
+                    text: root.initialText
                     onTextChanged: editor.text = text
                 }
             }

@@ -106,7 +106,16 @@ ReaderSheet {
                         padding: 0
                         topPadding: 2
                         bottomPadding: 2
-                        background: Rectangle { color: AppTheme.card }
+                        clip: true
+                        background: Rectangle {
+                            color: AppTheme.card
+                            Rectangle {
+                                visible: row.index > 0
+                                width: parent.width
+                                height: 1
+                                color: root.separator
+                            }
+                        }
                         focusPolicy: Qt.StrongFocus
 
                         onClicked: {
@@ -126,49 +135,51 @@ ReaderSheet {
                             noteId: row.noteId
                         }
 
-                        swipe.left: Rectangle {
+                        swipe.left: AbstractButton {
+                            objectName: "swipeLeftAction"
                             width: 84
                             height: row.height
-                            color: AppTheme.accent
-                            Row {
-                                anchors.centerIn: parent
-                                spacing: 4
-                                Image {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 16; height: 16
-                                    sourceSize: Qt.size(32, 32)
-                                    source: "qrc:/resources/reader-icons/pencil.svg"
+                            background: Rectangle { color: AppTheme.accent }
+                            contentItem: Item {
+                                Row {
+                                    anchors.centerIn: parent
+                                    spacing: 4
+                                    Image {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 16; height: 16
+                                        sourceSize: Qt.size(32, 32)
+                                        source: "qrc:/resources/reader-icons/pencil.svg"
+                                    }
+                                    Label { text: qsTr("编辑"); color: "white"; font.pixelSize: 15 }
                                 }
-                                Label { text: qsTr("编辑"); color: "white"; font.pixelSize: 15 }
                             }
-                            TapHandler {
-                                onTapped: {
-                                    row.swipe.close()
-                                    notes.beginEdit(row.noteId)
-                                }
+                            onClicked: {
+                                row.swipe.close()
+                                notes.beginEdit(row.noteId)
                             }
                         }
-                        swipe.right: Rectangle {
+                        swipe.right: AbstractButton {
+                            objectName: "swipeRightAction"
                             width: 84
                             height: row.height
                             anchors.right: parent ? parent.right : undefined
-                            color: "#ff3b30"
-                            Row {
-                                anchors.centerIn: parent
-                                spacing: 4
-                                Image {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    width: 16; height: 16
-                                    sourceSize: Qt.size(32, 32)
-                                    source: "qrc:/resources/reader-icons/trash.svg"
+                            background: Rectangle { color: "#ff3b30" }
+                            contentItem: Item {
+                                Row {
+                                    anchors.centerIn: parent
+                                    spacing: 4
+                                    Image {
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        width: 16; height: 16
+                                        sourceSize: Qt.size(32, 32)
+                                        source: "qrc:/resources/reader-icons/trash.svg"
+                                    }
+                                    Label { text: qsTr("删除"); color: "white"; font.pixelSize: 15 }
                                 }
-                                Label { text: qsTr("删除"); color: "white"; font.pixelSize: 15 }
                             }
-                            TapHandler {
-                                onTapped: {
-                                    row.swipe.close()
-                                    notes.requestDeletion(row.noteId)
-                                }
+                            onClicked: {
+                                row.swipe.close()
+                                notes.requestDeletion(row.noteId)
                             }
                         }
 
@@ -282,7 +293,23 @@ ReaderSheet {
         title: qsTr("删除这条笔记？")
         font: ReaderFontFaces.uiFont(15)
         closePolicy: Popup.CloseOnEscape
+        padding: 20
+        topPadding: 8
         onClosed: notes.cancelDeletion()
+
+        background: Rectangle {
+            radius: 12
+            color: AppTheme.card
+            border.color: Qt.rgba(0, 0, 0, 0.08)
+        }
+        header: Label {
+            padding: 20
+            bottomPadding: 0
+            text: deleteDialog.title
+            font.pixelSize: 17
+            font.bold: true
+            color: root.primaryText
+        }
 
         Connections {
             target: notes
@@ -302,15 +329,21 @@ ReaderSheet {
         }
 
         footer: DialogButtonBox {
+            padding: 12
+            background: null
             Button {
+                flat: true
                 objectName: "cancelDeleteButton"
                 text: qsTr("取消")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
+                flat: true
                 objectName: "confirmDeleteButton"
                 text: qsTr("删除")
                 palette.buttonText: "#ff3b30"
+                palette.windowText: "#ff3b30"
+                font.bold: true
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: notes.confirmDeletion()
             }
