@@ -65,13 +65,18 @@ public:
     Q_INVOKABLE QVariantMap draft(
         double createdAt, const QString &quote, const QString &color, double progress) const
     {
-        const bool excerpt = !quote.isEmpty();
-        const ReadingNote note(QUuid::createUuid(), Date(createdAt),
-            excerpt ? std::optional<QString>(quote) : std::nullopt, QString(), progress, 3,
-            std::nullopt, excerpt ? std::optional<qint64>(40) : std::nullopt,
-            excerpt ? std::optional<qint64>(quote.size()) : std::nullopt, std::nullopt,
-            std::nullopt, HighlightColor::fromRawValue(color).value_or(HighlightColor::yellow));
-        return ReadingNotesModel::noteValue(note);
+        return note(createdAt, quote, QString(), color, progress, !quote.isEmpty());
+    }
+    Q_INVOKABLE QVariantMap note(double createdAt, const QString &quote, const QString &text,
+        const QString &color, double progress, bool highlighted) const
+    {
+        const ReadingNote value(QUuid::createUuid(), Date(createdAt),
+            quote.isEmpty() ? std::nullopt : std::optional<QString>(quote), text, progress, 3,
+            std::nullopt, highlighted ? std::optional<qint64>(40) : std::nullopt,
+            highlighted ? std::optional<qint64>(std::max<qint64>(1, quote.size())) : std::nullopt,
+            std::nullopt, std::nullopt,
+            HighlightColor::fromRawValue(color).value_or(HighlightColor::yellow));
+        return ReadingNotesModel::noteValue(value);
     }
     Q_INVOKABLE void storeNote(const QString &bookId, const QVariantMap &value)
     {

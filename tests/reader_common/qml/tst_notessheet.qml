@@ -73,6 +73,7 @@ Item {
             verify(!inEditor(sheet, "colour_yellow").checked)
             keyClick(Qt.Key_Escape)
             tryCompare(editor(sheet), "visible", false)
+            verify(sheet.opened)
             compare(saveSpy.count, 0)
             const firstDraft = host.lastDraft
 
@@ -200,6 +201,30 @@ Item {
                 }
             }
             return null
+        }
+
+        function test_8_rowParts_data() {
+            return [
+                { tag: "excerpt without anchors: bar, no dot", quote: "摘录", text: "", highlighted: false },
+                { tag: "anchors without excerpt: dot, no bar", quote: "", text: "正文", highlighted: true },
+                { tag: "neither: text only", quote: "", text: "正文", highlighted: false },
+                { tag: "highlight without text", quote: "摘录", text: "", highlighted: true },
+            ]
+        }
+
+        function test_8_rowParts(data) {
+            const bookId = testSupport.makeBook("行" + data.tag)
+            testSupport.storeNote(bookId, testSupport.note(1000, data.quote, data.text, "red", 0.5,
+                                                           data.highlighted))
+            const sheet = createTemporaryObject(sheetComponent, host, { bookId: bookId })
+            sheet.presented = true
+            tryCompare(sheet, "opened", true)
+            const first = row(sheet, 0)
+            verify(first)
+            compare(findChild(first, "highlightDot").visible, data.highlighted)
+            compare(findChild(first, "quoteBlock").visible, data.quote.length > 0)
+            compare(findChild(first, "noteTextLabel").visible, data.text.length > 0)
+            compare(findChild(first, "percentLabel").text, "50%")
         }
 
         function test_7_editorScreenshot() {
