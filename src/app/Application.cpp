@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "BookLibrary.h"
 #include "BookListModel.h"
+#include "ReaderQmlTypes.h"
 #include "ReaderSettingsMigration.h"
 #include "SceneMonitor.h"
 #include "ShelfQmlTypes.h"
@@ -38,6 +39,7 @@ void registerQmlTypes()
     registerThemeQmlTypes();
     registerTextViewQmlTypes();
     registerTxtReaderQmlTypes();
+    registerReaderQmlTypes();
     qmlRegisterUncreatableType<BookListModel>(
         "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
     qmlRegisterUncreatableType<AppState>(
