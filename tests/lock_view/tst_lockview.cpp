@@ -574,19 +574,20 @@ void LockViewTest::windowLocksWhenLeavingForeground()
     QVERIFY(!window->property("showLaunchCover").toBool());
     QVERIFY(field->hasActiveFocus());
 
+    // The window's content loader holds the lock screen, and the shelf once unlocked.
+    QQuickItem *content = field;
+    while (content && !content->inherits("QQuickLoader"))
+        content = content->parentItem();
+    QVERIFY(content);
     type(*window, field, passcode);
     QTest::keyClick(window, Qt::Key_Return);
     QVERIFY(!lock().isLocked());
     QTRY_VERIFY(!item(*window, QStringLiteral("passwordField")));
 
     // Whatever the window shows unlocked goes when the scene leaves the foreground.
-    QQuickItem *content = nullptr;
-    for (QQuickItem *child : window->contentItem()->childItems()) {
-        if (child->inherits("QQuickLoader"))
-            content = child;
-    }
-    QVERIFY(content);
     QPointer<QObject> shelf = content->property("item").value<QObject *>();
+    if (QFile::exists(QStringLiteral(":/qml/LibraryView.qml")))
+        QVERIFY(shelf);
     QSignalSpy resigning(&env.scene(), &SceneMonitor::resigningActive);
     env.scene().handleScenePhase(false);
     QCOMPARE(resigning.size(), 1);

@@ -108,6 +108,9 @@ Item {
         background: Rectangle {
             radius: 14
             color: AppTheme.background
+            // Keeps the card's edge visible over the dimmed window in the dark appearance.
+            border.width: Appearance.dark ? 1 : 0
+            border.color: Qt.rgba(1, 1, 1, 0.1)
         }
 
         contentItem: ColumnLayout {
