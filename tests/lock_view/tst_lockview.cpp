@@ -11,6 +11,7 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -37,6 +38,7 @@ QQmlEngine &sharedEngine()
 }
 
 // One view file in a window of the application's size.
+// A file name is taken from the application's views; a URL is taken as it is.
 std::unique_ptr<QQuickView> show(const QString &file, const QVariantMap &properties = {})
 {
     auto view = std::make_unique<QQuickView>(&sharedEngine(), nullptr);
@@ -44,7 +46,8 @@ std::unique_ptr<QQuickView> show(const QString &file, const QVariantMap &propert
     view->setColor(QColor(0xf6, 0xf1, 0xe7));
     view->resize(900, 640);
     view->setInitialProperties(properties);
-    view->setSource(QUrl(QStringLiteral("qrc:/qml/") + file));
+    view->setSource(
+        file.contains(QLatin1Char(':')) ? QUrl(file) : QUrl(QStringLiteral("qrc:/qml/") + file));
     if (view->status() != QQuickView::Ready) {
         qWarning() << view->errors();
         return nullptr;
@@ -90,6 +93,8 @@ private slots:
     void failedSubmitThenGoodOne();
     void cancelChangesNothing();
     void settingsPictures();
+    void settingsInAHostLoader_data();
+    void settingsInAHostLoader();
 
     void windowLocksWhenLeavingForeground();
 
@@ -547,6 +552,65 @@ void LockViewTest::settingsPictures()
     const auto view = openPasscodeSheet(QStringLiteral("changePasscodeButton"));
     QVERIFY(view);
     ViewProbe::grab(*view, QStringLiteral("passcode-sheet-change"));
+}
+
+void LockViewTest::settingsInAHostLoader_data()
+{
+    QTest::addColumn<QString>("closeBy"); // objectName of a button, or "Escape"
+
+    QTest::newRow("完成") << "doneButton";
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("Escape while the passcode sheet is open") << "passcodeSheet";
+}
+
+// The way a presenting screen shows the sheet: a loader that drops it on closed().
+void LockViewTest::settingsInAHostLoader()
+{
+    QFETCH(QString, closeBy);
+
+    QTemporaryDir dir;
+    QFile host(dir.filePath(QStringLiteral("Host.qml")));
+    QVERIFY(host.open(QIODevice::WriteOnly));
+    host.write(R"(import QtQuick
+Item {
+    property alias sheet: loader.item
+    function present() { loader.source = "qrc:/qml/AppSettingsView.qml" }
+    Loader {
+        id: loader
+        Connections {
+            target: loader.item
+            function onClosed() { loader.source = "" }
+        }
+    }
+    Component.onCompleted: present()
+}
+)");
+    host.close();
+
+    const auto view = show(QUrl::fromLocalFile(host.fileName()).toString());
+    QVERIFY(view);
+    for (int presentation = 0; presentation < 2; ++presentation) {
+        QTRY_VERIFY(item(*view, QStringLiteral("doneButton")));
+        QTRY_VERIFY(isShown(item(*view, QStringLiteral("doneButton"))));
+        if (closeBy == QLatin1String("passcodeSheet")) {
+            click(*view, item(*view, QStringLiteral("enablePasscodeButton")));
+            QTRY_VERIFY(item(*view, QStringLiteral("newField")));
+            QTRY_VERIFY(item(*view, QStringLiteral("newField"))->hasActiveFocus());
+            // The first Escape closes the passcode sheet only.
+            QTest::keyClick(view.get(), Qt::Key_Escape);
+            QTRY_VERIFY(!item(*view, QStringLiteral("newField")));
+            QVERIFY(view->rootObject()->property("sheet").value<QObject *>());
+            QTest::keyClick(view.get(), Qt::Key_Escape);
+        } else if (closeBy == QLatin1String("Escape")) {
+            QTest::keyClick(view.get(), Qt::Key_Escape);
+        } else {
+            click(*view, item(*view, closeBy));
+        }
+        QTRY_VERIFY(!view->rootObject()->property("sheet").value<QObject *>());
+        QTRY_VERIFY(!item(*view, QStringLiteral("doneButton")));
+        QVERIFY(!lock().isEnabled());
+        QMetaObject::invokeMethod(view->rootObject(), "present");
+    }
 }
 
 void LockViewTest::windowLocksWhenLeavingForeground()
