@@ -9,6 +9,8 @@
 #include "SingleInstance.h"
 #include "StoreBaseFolders.h"
 #include "StoreLocation.h"
+#include "TextViewQmlTypes.h"
+#include "TxtReaderQmlTypes.h"
 #include "ThemeQmlTypes.h"
 #include "UserDefaults.h"
 
@@ -33,6 +35,8 @@ void registerQmlTypes()
         return;
     done = true;
     registerThemeQmlTypes();
+    registerTextViewQmlTypes();
+    registerTxtReaderQmlTypes();
     qmlRegisterUncreatableType<BookListModel>(
         "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
     qmlRegisterUncreatableType<AppState>(

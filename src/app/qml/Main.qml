@@ -11,7 +11,6 @@ ApplicationWindow {
     visible: true
     title: "墨舟"
     color: AppTheme.background
-    palette.accent: AppTheme.accent
     palette.highlight: AppTheme.accent
 
     property bool showLaunchCover: true
@@ -45,7 +44,7 @@ ApplicationWindow {
         Component.onCompleted: isVisible = true
 
         Behavior on opacity {
-            enabled: !Appearance.reduceMotion
+            enabled: !AppTheme.reduceMotion
             NumberAnimation { duration: 350; easing.type: Easing.OutQuad }
         }
 

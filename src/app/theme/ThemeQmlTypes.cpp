@@ -4,20 +4,19 @@
 #include "Appearance.h"
 #include "ReaderThemesObject.h"
 
-#include <QCoreApplication>
 #include <QQmlEngine>
 
 namespace quillmere {
 
 void registerThemeQmlTypes()
 {
-    Appearance &appearance = Appearance::instance();
-    auto *appTheme = new AppThemeObject(appearance, QCoreApplication::instance());
-    auto *readerThemes = new ReaderThemesObject(QCoreApplication::instance());
     const char *uri = "Quillmere";
-    qmlRegisterSingletonInstance(uri, 1, 0, "Appearance", &appearance);
-    qmlRegisterSingletonInstance(uri, 1, 0, "AppTheme", appTheme);
-    qmlRegisterSingletonInstance(uri, 1, 0, "ReaderThemes", readerThemes);
+    qmlRegisterSingletonType<AppThemeObject>(
+        uri, 1, 0, "AppTheme", [](QQmlEngine *, QJSEngine *) -> QObject * {
+            return new AppThemeObject(Appearance::instance());
+        });
+    qmlRegisterSingletonType<ReaderThemesObject>(uri, 1, 0, "ReaderThemes",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return new ReaderThemesObject; });
 }
 
 } // namespace quillmere
