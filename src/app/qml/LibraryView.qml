@@ -112,7 +112,7 @@ Control {
                     anchors.leftMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
                     width: 18; height: 18
-                    name: "magnifyingglass"
+                    symbol: "magnifyingglass"
                     color: ShelfStyle.secondary(Appearance.dark)
                 }
             }

@@ -15,6 +15,13 @@ void registerThemeQmlTypes()
         uri, 1, 0, "AppTheme", [](QQmlEngine *, QJSEngine *) -> QObject * {
             return new AppThemeObject(Appearance::instance());
         });
+    // The one process-wide appearance, shared by every engine and never owned by one.
+    qmlRegisterSingletonType<Appearance>(
+        uri, 1, 0, "Appearance", [](QQmlEngine *, QJSEngine *) -> QObject * {
+            Appearance *appearance = &Appearance::instance();
+            QJSEngine::setObjectOwnership(appearance, QJSEngine::CppOwnership);
+            return appearance;
+        });
     qmlRegisterSingletonType<ReaderThemesObject>(uri, 1, 0, "ReaderThemes",
         [](QQmlEngine *, QJSEngine *) -> QObject * { return new ReaderThemesObject; });
 }

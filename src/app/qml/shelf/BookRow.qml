@@ -77,7 +77,7 @@ Rectangle {
                     spacing: 3
                     ShelfIcon {
                         visible: row.statusKind === "finished"
-                        name: "checkmark.circle.fill"
+                        symbol: "checkmark.circle.fill"
                         Layout.preferredWidth: 12
                         Layout.preferredHeight: 12
                         color: AppTheme.accent
@@ -101,7 +101,7 @@ Rectangle {
         }
 
         ShelfIcon {
-            name: "chevron.right"
+            symbol: "chevron.right"
             Layout.preferredWidth: 12
             Layout.preferredHeight: 12
             Layout.alignment: Qt.AlignVCenter

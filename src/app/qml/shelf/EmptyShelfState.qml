@@ -24,7 +24,7 @@ Item {
             ShelfIcon {
                 anchors.centerIn: parent
                 width: 42; height: 42
-                name: "books.vertical.fill"
+                symbol: "books.vertical.fill"
                 color: AppTheme.accent
             }
         }

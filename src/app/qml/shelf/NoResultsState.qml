@@ -18,7 +18,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 38
             Layout.preferredHeight: 38
-            name: "books.vertical"
+            symbol: "books.vertical"
             color: ShelfStyle.secondary(Appearance.dark)
         }
         Text {

@@ -2,11 +2,18 @@ import QtQuick
 import QtQuick.Controls.impl
 
 // One of the application's own stroke icons, named after the symbol it stands for.
-IconImage {
-    property string name
+Item {
+    id: icon
+    property string symbol
+    property color color: "black"
     implicitWidth: 20
     implicitHeight: 20
-    source: name.length > 0 ? "qrc:/resources/icons/" + name + ".svg" : ""
-    sourceSize: Qt.size(width * 2, height * 2)
-    fillMode: Image.PreserveAspectFit
+
+    IconImage {
+        anchors.fill: parent
+        source: icon.symbol.length > 0 ? "qrc:/resources/icons/" + icon.symbol + ".svg" : ""
+        sourceSize: Qt.size(icon.width * 2, icon.height * 2)
+        fillMode: Image.PreserveAspectFit
+        color: icon.color
+    }
 }
