@@ -108,6 +108,7 @@ private:
 
 void LockViewTest::init()
 {
+    ViewProbe::failOnViewWarnings();
     store().readFailure.reset();
     store().writeFailure.reset();
     store().removeFailure.reset();
