@@ -616,9 +616,6 @@ Item {
 
 void LockViewTest::windowLocksWhenLeavingForeground()
 {
-    if (!QFile::exists(QStringLiteral(":/qml/LaunchCoverView.qml")))
-        QSKIP("the window's launch cover is not part of this build yet");
-
     auto &env = AppTestEnvironment::instance();
     // A stored passcode: the window starts locked, with the launch cover above.
     setPasscode(true);
@@ -628,6 +625,13 @@ void LockViewTest::windowLocksWhenLeavingForeground()
     QVERIFY2(root, qPrintable(component.errorString()));
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     QVERIFY(window);
+    // The cover goes when the test says so, not on the window's timer.
+    int timers = 0;
+    for (QObject *child : window->findChildren<QObject *>()) {
+        if (child->inherits("QQmlTimer") && child->setProperty("running", false))
+            ++timers;
+    }
+    QVERIFY(timers > 0);
     window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window));
 
