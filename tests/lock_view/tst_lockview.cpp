@@ -549,6 +549,11 @@ void LockViewTest::settingsPictures()
         ViewProbe::grab(*view,
             enabled ? QStringLiteral("settings-passcode-set")
                     : QStringLiteral("settings-no-passcode"));
+        if (enabled) {
+            // The smallest window: the sheet scrolls instead of running off the screen.
+            view->resize(640, 480);
+            ViewProbe::grab(*view, QStringLiteral("settings-smallest-window"));
+        }
     }
     const auto view = openPasscodeSheet(QStringLiteral("changePasscodeButton"));
     QVERIFY(view);

@@ -162,6 +162,9 @@ Item {
                 implicitHeight: form.implicitHeight + 40
                 contentWidth: availableWidth
                 clip: true
+                // In a short window, show that more lies below.
+                ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn
+                                                                            : ScrollBar.AsNeeded
 
                 ColumnLayout {
                     id: form
