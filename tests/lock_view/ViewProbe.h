@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QString>
 #include <QTest>
 
@@ -61,6 +62,13 @@ inline void type(QQuickWindow &window, QQuickItem *field, const QString &text)
     field->forceActiveFocus();
     QVERIFY(field->hasActiveFocus());
     keyClicks(&window, text);
+}
+
+// Any warning from the lock views (an unknown name, a failed binding) fails the test.
+inline void failOnViewWarnings()
+{
+    QTest::failOnWarning(
+        QRegularExpression(QStringLiteral("(LockScreenView|AppSettingsView|PasscodeSheet)\\.qml")));
 }
 
 inline QString screenshotPath(const QString &name)

@@ -66,6 +66,7 @@ void LockAttemptsTest::initTestCase()
 
 void LockAttemptsTest::init()
 {
+    ViewProbe::failOnViewWarnings();
     m_view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(900, 640);

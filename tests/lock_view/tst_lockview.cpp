@@ -108,6 +108,7 @@ private:
 
 void LockViewTest::init()
 {
+    ViewProbe::failOnViewWarnings();
     store().readFailure.reset();
     store().writeFailure.reset();
     store().removeFailure.reset();
@@ -548,6 +549,11 @@ void LockViewTest::settingsPictures()
         ViewProbe::grab(*view,
             enabled ? QStringLiteral("settings-passcode-set")
                     : QStringLiteral("settings-no-passcode"));
+        if (enabled) {
+            // The smallest window: the sheet scrolls instead of running off the screen.
+            view->resize(640, 480);
+            ViewProbe::grab(*view, QStringLiteral("settings-smallest-window"));
+        }
     }
     const auto view = openPasscodeSheet(QStringLiteral("changePasscodeButton"));
     QVERIFY(view);
@@ -615,9 +621,6 @@ Item {
 
 void LockViewTest::windowLocksWhenLeavingForeground()
 {
-    if (!QFile::exists(QStringLiteral(":/qml/LaunchCoverView.qml")))
-        QSKIP("the window's launch cover is not part of this build yet");
-
     auto &env = AppTestEnvironment::instance();
     // A stored passcode: the window starts locked, with the launch cover above.
     setPasscode(true);
@@ -627,6 +630,13 @@ void LockViewTest::windowLocksWhenLeavingForeground()
     QVERIFY2(root, qPrintable(component.errorString()));
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     QVERIFY(window);
+    // The cover goes when the test says so, not on the window's timer.
+    int timers = 0;
+    for (QObject *child : window->findChildren<QObject *>()) {
+        if (child->inherits("QQmlTimer") && child->setProperty("running", false))
+            ++timers;
+    }
+    QVERIFY(timers > 0);
     window->requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(window));
 

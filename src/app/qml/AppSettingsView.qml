@@ -35,7 +35,7 @@ Item {
         Layout.fillWidth: true
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        color: Appearance.dark ? "#98989f" : "#6c6c70"
+        color: AppTheme.dark ? "#98989f" : "#6c6c70"
         font.pixelSize: 13
     }
 
@@ -49,7 +49,7 @@ Item {
         Label {
             Layout.leftMargin: 16
             text: parent.header
-            color: Appearance.dark ? "#98989f" : "#6c6c70"
+            color: AppTheme.dark ? "#98989f" : "#6c6c70"
             font.pixelSize: 13
         }
 
@@ -82,7 +82,7 @@ Item {
         contentItem: Label {
             text: formButton.text
             font: formButton.font
-            color: formButton.destructive ? (Appearance.dark ? "#ff453a" : "#ff3b30")
+            color: formButton.destructive ? (AppTheme.dark ? "#ff453a" : "#ff3b30")
                                           : AppTheme.accent
             verticalAlignment: Text.AlignVCenter
         }
@@ -109,7 +109,7 @@ Item {
             radius: 14
             color: AppTheme.background
             // Keeps the card's edge visible over the dimmed window in the dark appearance.
-            border.width: Appearance.dark ? 1 : 0
+            border.width: AppTheme.dark ? 1 : 0
             border.color: Qt.rgba(1, 1, 1, 0.1)
         }
 
@@ -123,7 +123,7 @@ Item {
                 Label {
                     anchors.centerIn: parent
                     text: qsTr("设置与安全")
-                    color: Appearance.dark ? "#f2f2f2" : "#1c1c1e"
+                    color: AppTheme.dark ? "#f2f2f2" : "#1c1c1e"
                     font.pixelSize: 17
                     font.weight: Font.DemiBold
                 }
@@ -162,6 +162,9 @@ Item {
                 implicitHeight: form.implicitHeight + 40
                 contentWidth: availableWidth
                 clip: true
+                // In a short window, show that more lies below.
+                ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn
+                                                                            : ScrollBar.AsNeeded
 
                 ColumnLayout {
                     id: form
@@ -224,7 +227,7 @@ Item {
                             }
                             Label {
                                 text: qsTr("未设置打开密码")
-                                color: Appearance.dark ? "#98989f" : "#6c6c70"
+                                color: AppTheme.dark ? "#98989f" : "#6c6c70"
                                 font.pixelSize: 15
                             }
                         }
@@ -258,7 +261,7 @@ Item {
                             implicitHeight: 36
                             Label {
                                 text: qsTr("墨舟")
-                                color: Appearance.dark ? "#f2f2f2" : "#1c1c1e"
+                                color: AppTheme.dark ? "#f2f2f2" : "#1c1c1e"
                                 font.pixelSize: 15
                             }
                             Item {
@@ -268,7 +271,7 @@ Item {
                                 objectName: "versionLabel"
                                 text: qsTr("版本 %1").arg(root.version)
                                 textFormat: Text.PlainText
-                                color: Appearance.dark ? "#98989f" : "#6c6c70"
+                                color: AppTheme.dark ? "#98989f" : "#6c6c70"
                                 // The monospaced family keeps every digit the same width.
                                 font.family: "Noto Sans Mono CJK SC"
                                 font.pixelSize: 15

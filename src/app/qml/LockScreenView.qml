@@ -12,9 +12,9 @@ Control {
     property string errorMessage: ""
     readonly property string password: passwordField.text
 
-    readonly property color secondaryColor: Appearance.dark ? "#98989f" : "#6c6c70"
-    readonly property color primaryColor: Appearance.dark ? "#f2f2f2" : "#1c1c1e"
-    readonly property color errorColor: Appearance.dark ? "#ff453a" : "#ff3b30"
+    readonly property color secondaryColor: AppTheme.dark ? "#98989f" : "#6c6c70"
+    readonly property color primaryColor: AppTheme.dark ? "#f2f2f2" : "#1c1c1e"
+    readonly property color errorColor: AppTheme.dark ? "#ff453a" : "#ff3b30"
 
     padding: 0
     font.family: "Noto Sans CJK SC"

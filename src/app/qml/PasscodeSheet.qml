@@ -31,8 +31,8 @@ Item {
                                                "disable": qsTr("关闭")
                                            })[mode] || ""
 
-    readonly property color secondaryColor: Appearance.dark ? "#98989f" : "#6c6c70"
-    readonly property color primaryColor: Appearance.dark ? "#f2f2f2" : "#1c1c1e"
+    readonly property color secondaryColor: AppTheme.dark ? "#98989f" : "#6c6c70"
+    readonly property color primaryColor: AppTheme.dark ? "#f2f2f2" : "#1c1c1e"
 
     function close() {
         sheet.close()
@@ -66,8 +66,8 @@ Item {
         echoMode: TextInput.Password
         inputMethodHints: Qt.ImhHiddenText | Qt.ImhSensitiveData | Qt.ImhNoPredictiveText
             | Qt.ImhNoAutoUppercase
-        color: Appearance.dark ? "#f2f2f2" : "#1c1c1e"
-        placeholderTextColor: Appearance.dark ? "#98989f" : "#6c6c70"
+        color: AppTheme.dark ? "#f2f2f2" : "#1c1c1e"
+        placeholderTextColor: AppTheme.dark ? "#98989f" : "#6c6c70"
         font.pixelSize: 15
         background: Rectangle {
             implicitHeight: 36
@@ -80,7 +80,7 @@ Item {
 
     component SectionHeader: Label {
         Layout.leftMargin: 16
-        color: Appearance.dark ? "#98989f" : "#6c6c70"
+        color: AppTheme.dark ? "#98989f" : "#6c6c70"
         font.pixelSize: 13
     }
 
@@ -139,7 +139,7 @@ Item {
             radius: 14
             color: AppTheme.background
             // Keeps the card's edge visible over the dimmed window in the dark appearance.
-            border.width: Appearance.dark ? 1 : 0
+            border.width: AppTheme.dark ? 1 : 0
             border.color: Qt.rgba(1, 1, 1, 0.1)
         }
 
@@ -192,6 +192,9 @@ Item {
                 implicitHeight: form.implicitHeight + 40
                 contentWidth: availableWidth
                 clip: true
+                // In a short window, show that more lies below.
+                ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn
+                                                                            : ScrollBar.AsNeeded
 
                 ColumnLayout {
                     id: form
@@ -253,7 +256,7 @@ Item {
                         visible: root.errorMessage.length > 0
                         text: root.errorMessage
                         textFormat: Text.PlainText
-                        color: Appearance.dark ? "#ff453a" : "#ff3b30"
+                        color: AppTheme.dark ? "#ff453a" : "#ff3b30"
                         font.pixelSize: 13
                         wrapMode: Text.Wrap
                     }
