@@ -12,8 +12,8 @@
 #include "StoreBaseFolders.h"
 #include "StoreLocation.h"
 #include "TextViewQmlTypes.h"
-#include "TxtReaderQmlTypes.h"
 #include "ThemeQmlTypes.h"
+#include "TxtReaderQmlTypes.h"
 #include "UserDefaults.h"
 
 #include <QCommandLineParser>
