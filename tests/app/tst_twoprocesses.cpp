@@ -48,6 +48,16 @@ void TestTwoProcesses::laterLaunchHandsItsFileOver()
     QVERIFY(f.readAll().contains("山居笔记"));
     QCOMPARE(first.state(), QProcess::Running);
 
+    // The same file again is a duplicate: still one book, and the later launch still exits 0.
+    QProcess third;
+    third.start(QStringLiteral(QUILLMERE_BINARY), { book });
+    QVERIFY(third.waitForFinished(10000));
+    QCOMPARE(third.exitCode(), 0);
+    QTest::qWait(500);
+    QFile again(index); // saves replace the file: read the new one
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll().count("山居笔记"), 1);
+
     first.terminate();
     QVERIFY(first.waitForFinished(10000));
 }
