@@ -4,13 +4,16 @@
 #include "AppState.h"
 #include "BookLibrary.h"
 #include "BookListModel.h"
+#include "ReaderQmlTypes.h"
 #include "ReaderSettingsMigration.h"
 #include "SceneMonitor.h"
 #include "ShelfQmlTypes.h"
 #include "SingleInstance.h"
 #include "StoreBaseFolders.h"
 #include "StoreLocation.h"
+#include "TextViewQmlTypes.h"
 #include "ThemeQmlTypes.h"
+#include "TxtReaderQmlTypes.h"
 #include "UserDefaults.h"
 
 #include <QCommandLineParser>
@@ -34,6 +37,9 @@ void registerQmlTypes()
         return;
     done = true;
     registerThemeQmlTypes();
+    registerTextViewQmlTypes();
+    registerTxtReaderQmlTypes();
+    registerReaderQmlTypes();
     qmlRegisterUncreatableType<BookListModel>(
         "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
     qmlRegisterUncreatableType<AppState>(

@@ -53,6 +53,7 @@ private slots:
     void startUp();
     void displayOrderIsStable();
     void dismissClearsOnlyTheShownMessage();
+    void importedBooksAreScanned();
 };
 
 void TestAppState::importSummary_data()
@@ -222,6 +223,33 @@ void TestAppState::dismissClearsOnlyTheShownMessage()
     QCOMPARE(*state->alertMessage(), QStringLiteral("第二条"));
     state->dismissAlert(QStringLiteral("第二条"));
     QVERIFY(!state->hasAlert());
+}
+
+void TestAppState::importedBooksAreScanned()
+{
+    Fixture fx;
+    writeFile(fx.source("scan.pdf"), "%PDF-1.4 any bytes");
+    writeFile(fx.source("plain.txt"), "text");
+    AppState::Options options;
+    options.samplesDirectory = fx.samples();
+    QAtomicInt extractions;
+    options.metadataExtractor = [&](const QString &, BookFormat) {
+        extractions.ref();
+        ExtractedBookMetadata found;
+        found.title = QStringLiteral("岳阳楼记");
+        found.author = QStringLiteral("范仲淹");
+        return found;
+    };
+    AppState state(std::make_unique<BookLibrary>(fx.books(), fx.index()), options);
+    state.importFiles({ fx.source("scan.pdf"), fx.source("plain.txt") });
+    QTRY_VERIFY(std::any_of(state.books().cbegin(), state.books().cend(),
+        [](const Book &b) { return b.title == QStringLiteral("岳阳楼记"); }));
+    const Book pdf = *std::find_if(state.books().cbegin(), state.books().cend(),
+        [](const Book &b) { return b.format == BookFormat::pdf; });
+    QCOMPARE(pdf.author.value_or(QString()), QStringLiteral("范仲淹"));
+    QVERIFY(pdf.metadataUpdatedAt.has_value());
+    QCOMPARE(extractions.loadRelaxed(), 1); // the TXT book is never scanned
+    QVERIFY(!state.hasAlert());
 }
 
 QTEST_GUILESS_MAIN(TestAppState)

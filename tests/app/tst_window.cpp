@@ -32,8 +32,14 @@ void TestWindow::oneWindowTitledInChinese()
     QVERIFY(window);
     QCOMPARE(window->title(), QStringLiteral("墨舟"));
     QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QString shots = QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots/");
+    QTest::qWait(600);
+    QVERIFY(window->property("showLaunchCover").toBool());
+    window->grabWindow().save(shots + "window-launch-cover.png");
     // The launch cover goes by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!window->property("showLaunchCover").toBool(), 3000);
+    QTest::qWait(500);
+    window->grabWindow().save(shots + "window-after-cover.png");
     window->close();
 }
 

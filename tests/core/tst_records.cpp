@@ -65,8 +65,9 @@ Book fullBook()
         QStringLiteral("{\"href\":\"a.xhtml\"}"), std::numeric_limits<qint64>::min(), qint64(9),
         QList<PDFHighlightLine>{ PDFHighlightLine(2, 10.5, 700.25, 300, 12) },
         QStringLiteral("{\"href\":\"b\"}"), HighlightColor::green);
-    return Book(someId, QStringLiteral("岳阳楼记 🐉"), QStringLiteral("范仲淹"), BookFormat::pdf,
-        bookId + ".pdf", Date(726000000.000001), Date(726000100.5), 0.3333333333333333,
+    return Book(someId, QStringLiteral("岳阳楼记 🐉"),
+        QStringLiteral("范\"仲\\淹/\n\t\u0001\u001f\u2028"), BookFormat::pdf, bookId + ".pdf",
+        Date(726000000.000001), Date(726000100.5), 0.3333333333333333,
         std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
         QStringLiteral("{}"), { mark }, { note }, bookId + "-cover.jpg", QString(64, u'a'),
         Date(1e9), TextEncoding::big5);
@@ -311,6 +312,7 @@ void TestRecords::roundTrip()
     QCOMPARE(back.at(0).notes.first().location, std::numeric_limits<qint64>::max());
     QCOMPARE(back.at(0).notes.first().textRangeLocation, std::numeric_limits<qint64>::min());
     QCOMPARE(back.at(0).title, QStringLiteral("岳阳楼记 🐉"));
+    QCOMPARE(*back.at(0).author, *b.author);
     QCOMPARE(back.at(0).textEncoding, TextEncoding::big5);
     QCOMPARE(qHash(back.at(0)), qHash(b));
     QVERIFY(Book::encodeList({}) == "[]");

@@ -12,7 +12,6 @@ ApplicationWindow {
     visible: true
     title: "墨舟"
     color: AppTheme.background
-    palette.accent: AppTheme.accent
     palette.highlight: AppTheme.accent
 
     property bool showLaunchCover: true
@@ -46,7 +45,7 @@ ApplicationWindow {
         Component.onCompleted: isVisible = true
 
         Behavior on opacity {
-            enabled: !Appearance.reduceMotion
+            enabled: !AppTheme.reduceMotion
             NumberAnimation { duration: 350; easing.type: Easing.OutQuad }
         }
 

@@ -18,6 +18,8 @@ AppState::AppState(std::unique_ptr<BookLibrary> library, Options options, QObjec
     : QObject(parent)
     , m_library(std::move(library))
     , m_options(std::move(options))
+    , m_metadataScans(std::make_unique<MetadataScanScheduler>(
+          static_cast<MetadataScanStore &>(*this), m_options.metadataExtractor))
 {
     const bool recovered = m_library->didRecoverFromBackup();
     if (!recovered && m_options.allowOrphanCleanup)
@@ -36,8 +38,7 @@ AppState::~AppState() = default;
 
 std::optional<Book> AppState::book(const QUuid &id) const
 {
-    const Book *b = m_books.book(id);
-    return b ? std::optional<Book>(*b) : std::nullopt;
+    return m_library->book(id);
 }
 
 void AppState::setAlertMessage(std::optional<QString> message)
@@ -75,6 +76,29 @@ void AppState::reload()
 void AppState::scheduleMetadataRefresh(const Book &book, bool force)
 {
     emit metadataRefreshRequested(book.id(), force);
+    m_metadataScans->scheduleMetadataRefresh(book, force);
+}
+
+std::optional<QString> AppState::bookFilePath(const Book &book) const
+{
+    return m_library->fileURL(book);
+}
+
+void AppState::updateMetadata(const QUuid &bookID, const std::optional<QString> &title,
+    const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
+    bool markScanned)
+{
+    m_library->updateMetadata(bookID, title, author, coverJPEGData, markScanned);
+}
+
+void AppState::metadataStored(const QUuid &)
+{
+    reload();
+}
+
+void AppState::reportAlert(const QString &message)
+{
+    setAlertMessage(message);
 }
 
 void AppState::importFiles(

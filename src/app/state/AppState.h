@@ -2,6 +2,8 @@
 
 #include "Book.h"
 #include "BookListModel.h"
+#include "MetadataScanScheduler.h"
+#include "MetadataScanStore.h"
 #include "TextEncoding.h"
 
 #include <QHash>
@@ -22,7 +24,7 @@ class BookLibrary;
 // The one facade through which the views see and change the library. It owns the store for the
 // whole run, publishes the sorted list and carries the application's single message.
 // Nothing here throws: failures land in alertMessage.
-class AppState : public QObject
+class AppState : public QObject, private MetadataScanStore
 {
     Q_OBJECT
     Q_PROPERTY(quillmere::BookListModel *books READ bookModel CONSTANT)
@@ -37,6 +39,8 @@ public:
         bool allowOrphanCleanup = true;
         // Where "<name>.<ext>" sample files are found (a folder or a resource path).
         QString samplesDirectory = QStringLiteral(":/resources/Samples");
+        // Reads title, author and cover from a PDF or EPUB file (tests inject their own).
+        MetadataScanScheduler::Extractor metadataExtractor;
     };
 
     AppState(std::unique_ptr<BookLibrary> library, Options options, QObject *parent = nullptr);
@@ -45,8 +49,8 @@ public:
     const QList<Book> &books() const { return m_books.books(); }
     BookListModel *bookModel() { return &m_books; }
     BookLibrary &library() { return *m_library; }
-    // The live copy of a book, by identifier.
-    std::optional<Book> book(const QUuid &id) const;
+    // The live copy of a book, by identifier; nothing once it was deleted.
+    std::optional<Book> book(const QUuid &id) const override;
 
     const std::optional<QString> &alertMessage() const { return m_alertMessage; }
     void setAlertMessage(std::optional<QString> message);
@@ -84,11 +88,21 @@ private:
     void scheduleMetadataRefresh(const Book &book, bool force);
     std::optional<QString> locateSample(const QString &name, const QString &extension);
 
+    // What the metadata scan stores through.
+    std::optional<QString> bookFilePath(const Book &book) const override;
+    void updateMetadata(const QUuid &bookID, const std::optional<QString> &title,
+        const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
+        bool markScanned) override;
+    void metadataStored(const QUuid &bookID) override;
+    void reportAlert(const QString &message) override;
+
     std::unique_ptr<BookLibrary> m_library;
     Options m_options;
     BookListModel m_books;
     std::optional<QString> m_alertMessage;
     std::unique_ptr<QTemporaryDir> m_sampleCopies;
+    // Last: its destructor waits for extractions that still refer to this object.
+    std::unique_ptr<MetadataScanScheduler> m_metadataScans;
 };
 
 } // namespace quillmere

@@ -33,10 +33,32 @@ bool StoreFileOperations::copyFolder(const QString &from, const QString &to)
 {
     std::error_code error;
     const fs::path source = fs::canonical(nativePath(from), error);
-    if (error)
+    if (error || !fs::is_directory(source, error))
         return false;
-    fs::copy(source, nativePath(to), fs::copy_options::recursive | fs::copy_options::copy_symlinks,
-        error);
+    const fs::path target = nativePath(to);
+    if (!fs::create_directory(target, error) || error)
+        return false;
+    // Walked by hand: the library's own copy would open a FIFO and wait for a writer forever.
+    fs::recursive_directory_iterator it(source, fs::directory_options::none, error);
+    for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const fs::path destination = target / fs::relative(it->path(), source, error);
+        if (error)
+            return false;
+        const fs::file_status status = it->symlink_status(error);
+        if (error)
+            return false;
+        if (fs::is_symlink(status)) {
+            fs::copy_symlink(it->path(), destination, error);
+        } else if (fs::is_directory(status)) {
+            fs::create_directory(destination, error);
+        } else if (fs::is_regular_file(status)) {
+            fs::copy_file(it->path(), destination, fs::copy_options::none, error);
+        } else {
+            return false;
+        }
+        if (error)
+            return false;
+    }
     return !error;
 }
 

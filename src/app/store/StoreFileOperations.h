@@ -12,8 +12,8 @@ public:
 
     // Creates the folder and any missing parents.
     virtual bool createFolder(const QString &path);
-    // Copies a folder with everything in it; a symbolic link at the top is followed, links
-    // inside are copied as links; a special file fails the copy.
+    // Copies a folder with everything in it into a new folder; a symbolic link at the top is
+    // followed, links inside are copied as links; a FIFO, socket or device fails the copy.
     virtual bool copyFolder(const QString &from, const QString &to);
     virtual bool copyFile(const QString &from, const QString &to);
     // Renames a folder; fails, leaving both alone, when anything exists at the target.

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace quillmere {
@@ -29,6 +30,10 @@ bool somethingAt(const QString &path)
 
 bool isWorthMoving(const QString &olderIndex)
 {
+    // Opening a FIFO for reading would wait for a writer forever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(QFile::encodeName(olderIndex).toStdString(), error))
+        return false;
     QFile file(olderIndex);
     if (!file.open(QIODevice::ReadOnly))
         return false;

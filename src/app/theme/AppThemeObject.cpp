@@ -13,6 +13,8 @@ AppThemeObject::AppThemeObject(Appearance &appearance, QObject *parent)
     , m_appearance(appearance)
 {
     connect(&appearance, &Appearance::darkChanged, this, &AppThemeObject::appearanceChanged);
+    connect(
+        &appearance, &Appearance::reduceMotionChanged, this, &AppThemeObject::reduceMotionChanged);
 }
 
 QColor AppThemeObject::accent() const
@@ -33,6 +35,16 @@ QColor AppThemeObject::card() const
 QUrl AppThemeObject::logo() const
 {
     return QUrl(QStringLiteral("qrc:/resources/AppLogo.png"));
+}
+
+bool AppThemeObject::isDark() const
+{
+    return m_appearance.isDark();
+}
+
+bool AppThemeObject::reduceMotion() const
+{
+    return m_appearance.reduceMotion();
 }
 
 QVariantList AppThemeObject::coverPalette(const QString &bookID) const

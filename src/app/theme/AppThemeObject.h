@@ -10,8 +10,8 @@ namespace quillmere {
 
 class Appearance;
 
-// The application colours for the views (the QML singleton "AppTheme"). Background and card
-// follow the appearance they were made with.
+// The application colours and the appearance for the views (the QML singleton "AppTheme").
+// Background and card follow the appearance.
 class AppThemeObject : public QObject
 {
     Q_OBJECT
@@ -19,6 +19,8 @@ class AppThemeObject : public QObject
     Q_PROPERTY(QColor background READ background NOTIFY appearanceChanged)
     Q_PROPERTY(QColor card READ card NOTIFY appearanceChanged)
     Q_PROPERTY(QUrl logo READ logo CONSTANT)
+    Q_PROPERTY(bool dark READ isDark NOTIFY appearanceChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion NOTIFY reduceMotionChanged)
 
 public:
     explicit AppThemeObject(Appearance &appearance, QObject *parent = nullptr);
@@ -27,12 +29,15 @@ public:
     QColor background() const;
     QColor card() const;
     QUrl logo() const;
+    bool isDark() const;
+    bool reduceMotion() const;
 
     // The two colours of a book's generated cover, darker first; empty for a malformed identifier.
     Q_INVOKABLE QVariantList coverPalette(const QString &bookID) const;
 
 signals:
     void appearanceChanged();
+    void reduceMotionChanged();
 
 private:
     Appearance &m_appearance;

@@ -4,20 +4,26 @@
 #include "Appearance.h"
 #include "ReaderThemesObject.h"
 
-#include <QCoreApplication>
 #include <QQmlEngine>
 
 namespace quillmere {
 
 void registerThemeQmlTypes()
 {
-    Appearance &appearance = Appearance::instance();
-    auto *appTheme = new AppThemeObject(appearance, QCoreApplication::instance());
-    auto *readerThemes = new ReaderThemesObject(QCoreApplication::instance());
     const char *uri = "Quillmere";
-    qmlRegisterSingletonInstance(uri, 1, 0, "Appearance", &appearance);
-    qmlRegisterSingletonInstance(uri, 1, 0, "AppTheme", appTheme);
-    qmlRegisterSingletonInstance(uri, 1, 0, "ReaderThemes", readerThemes);
+    qmlRegisterSingletonType<AppThemeObject>(
+        uri, 1, 0, "AppTheme", [](QQmlEngine *, QJSEngine *) -> QObject * {
+            return new AppThemeObject(Appearance::instance());
+        });
+    // The one process-wide appearance, shared by every engine and never owned by one.
+    qmlRegisterSingletonType<Appearance>(
+        uri, 1, 0, "Appearance", [](QQmlEngine *, QJSEngine *) -> QObject * {
+            Appearance *appearance = &Appearance::instance();
+            QJSEngine::setObjectOwnership(appearance, QJSEngine::CppOwnership);
+            return appearance;
+        });
+    qmlRegisterSingletonType<ReaderThemesObject>(uri, 1, 0, "ReaderThemes",
+        [](QQmlEngine *, QJSEngine *) -> QObject * { return new ReaderThemesObject; });
 }
 
 } // namespace quillmere

@@ -46,6 +46,11 @@ bool Book::isFinished() const
 
 QJsonObject Book::toJson() const
 {
+    return parseJsonObject(encoded());
+}
+
+QByteArray Book::encoded() const
+{
     JsonObjectWriter w("book");
     w.set("id", m_id);
     w.set("title", title);
@@ -58,23 +63,22 @@ QJsonObject Book::toJson() const
     w.set("location", location);
     w.setOptional("totalLocations", totalLocations);
     w.setOptional("epubLocator", epubLocator);
-    QJsonArray marks;
-    for (const Bookmark &b : bookmarks)
-        marks.append(b.toJson());
-    w.set("bookmarks", marks);
-    QJsonArray noteArray;
-    for (const ReadingNote &n : notes)
-        noteArray.append(n.toJson());
-    w.set("notes", noteArray);
+    w.setJson("bookmarks", jsonArray(bookmarks, [](const Bookmark &b) { return b.encoded(); }));
+    w.setJson("notes", jsonArray(notes, [](const ReadingNote &n) { return n.encoded(); }));
     w.setOptional("coverFileName", coverFileName);
     w.setOptional("contentHash", contentHash);
     w.setOptional("metadataUpdatedAt", metadataUpdatedAt);
     if (textEncoding)
         w.set("textEncoding", textEncoding->rawValue());
-    return w.object();
+    return w.bytes();
 }
 
 Book Book::fromJson(const QJsonValue &value)
+{
+    return fromJson(JsonValue::fromQt(value));
+}
+
+Book Book::fromJson(const JsonValue &value)
 {
     const JsonObjectReader r(value, "book");
     const QUuid id = r.requiredUuid("id");
@@ -94,13 +98,13 @@ Book Book::fromJson(const QJsonValue &value)
     QList<Bookmark> bookmarks;
     if (const auto array = r.optionalArray("bookmarks")) {
         bookmarks.reserve(array->size());
-        for (const QJsonValue &v : *array)
+        for (const JsonValue &v : *array)
             bookmarks.append(Bookmark::fromJson(v));
     }
     QList<ReadingNote> notes;
     if (const auto array = r.optionalArray("notes")) {
         notes.reserve(array->size());
-        for (const QJsonValue &v : *array)
+        for (const JsonValue &v : *array)
             notes.append(ReadingNote::fromJson(v));
     }
     return Book(id, std::move(title), r.optionalString("author"), *format, std::move(fileName),
@@ -113,18 +117,17 @@ Book Book::fromJson(const QJsonValue &value)
 
 QByteArray Book::encodeList(const QList<Book> &books)
 {
-    QJsonArray array;
-    for (const Book &b : books)
-        array.append(b.toJson());
-    return compactJson(array);
+    return jsonArray(books, [](const Book &b) { return b.encoded(); });
 }
 
 QList<Book> Book::decodeList(const QByteArray &bytes)
 {
-    const QJsonArray array = parseJsonArray(bytes);
+    const JsonValue array = JsonValue::parse(bytes);
+    if (!array.isArray())
+        throw JsonError::decoding(QStringLiteral("top level: not an array"));
     QList<Book> books;
-    books.reserve(array.size());
-    for (const QJsonValue &v : array)
+    books.reserve(qsizetype(array.items().size()));
+    for (const JsonValue &v : array.items())
         books.append(fromJson(v));
     return books;
 }

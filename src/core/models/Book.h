@@ -6,7 +6,9 @@
 #include "ReadingNote.h"
 #include "TextEncoding.h"
 
+#include "JsonValue.h"
 #include <QByteArray>
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -50,6 +52,9 @@ public:
     bool isFinished() const;
 
     QJsonObject toJson() const;
+    // The same object as compact JSON text; throws JsonError for a non-finite number.
+    QByteArray encoded() const;
+    static Book fromJson(const JsonValue &value);
     static Book fromJson(const QJsonValue &value);
 
     // The index file's form: one compact JSON array of books. Both throw JsonError.

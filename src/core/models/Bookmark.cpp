@@ -31,6 +31,11 @@ double Bookmark::normalizedProgress() const
 
 QJsonObject Bookmark::toJson() const
 {
+    return parseJsonObject(encoded());
+}
+
+QByteArray Bookmark::encoded() const
+{
     JsonObjectWriter w("bookmark");
     w.set("id", m_id);
     w.set("createdAt", m_createdAt);
@@ -38,10 +43,15 @@ QJsonObject Bookmark::toJson() const
     w.set("progress", progress);
     w.setOptional("location", location);
     w.setOptional("epubLocator", epubLocator);
-    return w.object();
+    return w.bytes();
 }
 
 Bookmark Bookmark::fromJson(const QJsonValue &value)
+{
+    return fromJson(JsonValue::fromQt(value));
+}
+
+Bookmark Bookmark::fromJson(const JsonValue &value)
 {
     const JsonObjectReader r(value, "bookmark");
     // Reading stores values as found: no clamping.

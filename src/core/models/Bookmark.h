@@ -2,6 +2,8 @@
 
 #include "Date.h"
 
+#include "JsonValue.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
@@ -29,6 +31,9 @@ public:
     double normalizedProgress() const;
 
     QJsonObject toJson() const;
+    // The same object as compact JSON text; throws JsonError for a non-finite number.
+    QByteArray encoded() const;
+    static Bookmark fromJson(const JsonValue &value);
     static Bookmark fromJson(const QJsonValue &value);
 
     friend bool operator==(const Bookmark &a, const Bookmark &b);

@@ -17,16 +17,26 @@ PDFHighlightLine::PDFHighlightLine(
 
 QJsonObject PDFHighlightLine::toJson() const
 {
+    return parseJsonObject(encoded());
+}
+
+QByteArray PDFHighlightLine::encoded() const
+{
     JsonObjectWriter w("pdfHighlight");
     w.set("pageIndex", m_pageIndex);
     w.set("x", m_x);
     w.set("y", m_y);
     w.set("width", m_width);
     w.set("height", m_height);
-    return w.object();
+    return w.bytes();
 }
 
 PDFHighlightLine PDFHighlightLine::fromJson(const QJsonValue &value)
+{
+    return fromJson(JsonValue::fromQt(value));
+}
+
+PDFHighlightLine PDFHighlightLine::fromJson(const JsonValue &value)
 {
     const JsonObjectReader r(value, "pdfHighlight");
     return PDFHighlightLine(r.requiredInt64("pageIndex"), r.requiredDouble("x"),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JsonValue.h"
+
 #include <QJsonObject>
 
 namespace quillmere {
@@ -17,6 +19,9 @@ public:
     double height() const { return m_height; }
 
     QJsonObject toJson() const;
+    // The same object as compact JSON text; throws JsonError for a non-finite number.
+    QByteArray encoded() const;
+    static PDFHighlightLine fromJson(const JsonValue &value);
     static PDFHighlightLine fromJson(const QJsonValue &value);
 
     friend bool operator==(const PDFHighlightLine &a, const PDFHighlightLine &b);

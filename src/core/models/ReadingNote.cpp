@@ -68,6 +68,11 @@ bool ReadingNote::hasHighlight() const
 
 QJsonObject ReadingNote::toJson() const
 {
+    return parseJsonObject(encoded());
+}
+
+QByteArray ReadingNote::encoded() const
+{
     JsonObjectWriter w("note");
     w.set("id", m_id);
     w.set("createdAt", m_createdAt);
@@ -79,17 +84,20 @@ QJsonObject ReadingNote::toJson() const
     w.setOptional("textRangeLocation", textRangeLocation);
     w.setOptional("textRangeLength", textRangeLength);
     if (pdfHighlights) {
-        QJsonArray lines;
-        for (const PDFHighlightLine &line : *pdfHighlights)
-            lines.append(line.toJson());
-        w.set("pdfHighlights", lines);
+        w.setJson("pdfHighlights",
+            jsonArray(*pdfHighlights, [](const PDFHighlightLine &line) { return line.encoded(); }));
     }
     w.setOptional("epubSelectionLocator", epubSelectionLocator);
     w.set("color", color.rawValue());
-    return w.object();
+    return w.bytes();
 }
 
 ReadingNote ReadingNote::fromJson(const QJsonValue &value)
+{
+    return fromJson(JsonValue::fromQt(value));
+}
+
+ReadingNote ReadingNote::fromJson(const JsonValue &value)
 {
     const JsonObjectReader r(value, "note");
     // Reading applies none of the constructor's rules.
@@ -104,7 +112,7 @@ ReadingNote ReadingNote::fromJson(const QJsonValue &value)
     if (const auto lines = r.optionalArray("pdfHighlights")) {
         QList<PDFHighlightLine> list;
         list.reserve(lines->size());
-        for (const QJsonValue &line : *lines)
+        for (const JsonValue &line : *lines)
             list.append(PDFHighlightLine::fromJson(line));
         n.pdfHighlights = std::move(list);
     }

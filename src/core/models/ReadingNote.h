@@ -4,6 +4,8 @@
 #include "HighlightColor.h"
 #include "PDFHighlightLine.h"
 
+#include "JsonValue.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -44,6 +46,9 @@ public:
     bool hasHighlight() const;
 
     QJsonObject toJson() const;
+    // The same object as compact JSON text; throws JsonError for a non-finite number.
+    QByteArray encoded() const;
+    static ReadingNote fromJson(const JsonValue &value);
     static ReadingNote fromJson(const QJsonValue &value);
 
     friend bool operator==(const ReadingNote &a, const ReadingNote &b);

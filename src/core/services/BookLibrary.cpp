@@ -116,7 +116,7 @@ QByteArray BookLibrary::encodedIndex()
     qsizetype size = 2;
     for (qsizetype i = 0; i < m_books.size(); ++i) {
         if (m_encodedBooks.at(i).isEmpty())
-            m_encodedBooks[i] = compactJson(m_books.at(i).toJson());
+            m_encodedBooks[i] = m_books.at(i).encoded();
         size += m_encodedBooks.at(i).size() + 1;
     }
     QByteArray bytes;

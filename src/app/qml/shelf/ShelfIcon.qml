@@ -1,11 +1,19 @@
 import QtQuick
 import QtQuick.Controls.impl
 
-// One of the application's own stroke icons, named after the symbol it stands for; drawn in
-// `color`. Users give it a size.
-IconImage {
+// One of the application's own stroke icons, named after the symbol it stands for.
+Item {
+    id: icon
     property string symbol
-    source: symbol.length > 0 ? "qrc:/resources/icons/" + symbol + ".svg" : ""
-    sourceSize: Qt.size(96, 96)
-    fillMode: Image.PreserveAspectFit
+    property color color: "black"
+    implicitWidth: 20
+    implicitHeight: 20
+
+    IconImage {
+        anchors.fill: parent
+        source: icon.symbol.length > 0 ? "qrc:/resources/icons/" + icon.symbol + ".svg" : ""
+        sourceSize: Qt.size(icon.width * 2, icon.height * 2)
+        fillMode: Image.PreserveAspectFit
+        color: icon.color
+    }
 }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "BookFormat.h"
+#include "ExtractedBookMetadata.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <functional>
+
+namespace quillmere {
+
+class Book;
+class MetadataScanStore;
+
+// Scans PDF and EPUB books for their title, author and cover: at most one scan per book at a
+// time, extraction on worker threads, every result stored from the GUI thread. Lives on the
+// GUI thread.
+class MetadataScanScheduler : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Extractor = std::function<ExtractedBookMetadata(const QString &filePath, BookFormat)>;
+
+    explicit MetadataScanScheduler(
+        MetadataScanStore &store, Extractor extractor = {}, QObject *parent = nullptr);
+    ~MetadataScanScheduler() override; // waits for extractions in flight
+
+    // Starts a scan unless the book is a TXT, already scanned (without force) or being scanned
+    // (a forced request during a scan is dropped, not queued).
+    void scheduleMetadataRefresh(const Book &book, bool force);
+    // A forced scan of the book the store holds under this identifier, if any.
+    void refreshMetadata(const QUuid &bookID);
+
+    bool isScanning(const QUuid &bookID) const { return m_tasks.contains(bookID); }
+    qsizetype scansInFlight() const { return m_tasks.size(); }
+
+signals:
+    // The scan of this book ended, whatever its outcome.
+    void scanFinished(const QUuid &bookID);
+
+private:
+    void refreshMetadataNow(const QUuid &bookID);
+    void apply(const QUuid &bookID, const QString &title, const ExtractedBookMetadata &metadata);
+    void finish(const QUuid &bookID);
+
+    MetadataScanStore &m_store;
+    Extractor m_extractor;
+    QSet<QUuid> m_tasks;
+    QThreadPool m_pool;
+};
+
+} // namespace quillmere

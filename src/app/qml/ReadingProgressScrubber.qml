@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere
+
+// The floating capsule over the bottom of a page: a short label and a slider over the whole book.
+// It shows the value the reader binds to `progress` and reports drags and changes; where the
+// reader goes is the reader's business.
+Item {
+    id: root
+
+    // A fraction 0...1; values outside show with the thumb at the end.
+    property alias progress: state.progress
+    // Shown verbatim.
+    property string label
+    property color background: "white"
+    property color foreground: "black"
+
+    // After every change of the value, the reader's own changes included.
+    signal change(real value)
+    // True when a drag starts; false when it ends, with `progress` at its final value.
+    signal editingChanged(bool editing)
+
+    implicitWidth: row.implicitWidth + 28
+    implicitHeight: row.implicitHeight + 18
+
+    ProgressScrubberState {
+        id: state
+        onChange: value => root.change(value)
+        onEditingChanged: editing => root.editingChanged(editing)
+    }
+
+    // A soft shadow two pixels below.
+    Rectangle {
+        anchors.fill: capsule
+        anchors.topMargin: 2
+        anchors.bottomMargin: -2
+        radius: 16
+        color: Qt.rgba(0, 0, 0, 0.12)
+    }
+    Rectangle {
+        id: capsule
+        anchors.fill: parent
+        radius: 16
+        color: Qt.rgba(root.background.r, root.background.g, root.background.b, 0.94)
+        border.width: 1
+        border.color: Qt.rgba(root.foreground.r, root.foreground.g, root.foreground.b, 0.12)
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 9
+        anchors.bottomMargin: 9
+        spacing: 10
+
+        Text {
+            objectName: "scrubberLabel"
+            Layout.minimumWidth: 42
+            text: root.label
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+            font: ReaderFontFaces.uiFont(11)
+            color: Qt.rgba(root.foreground.r, root.foreground.g, root.foreground.b, 0.8)
+        }
+
+        Slider {
+            id: slider
+            objectName: "scrubberSlider"
+            Layout.fillWidth: true
+            from: 0
+            to: 1
+            value: state.progress
+            Accessible.name: qsTr("阅读进度")
+            palette.dark: AppTheme.accent
+
+            background: Rectangle {
+                x: slider.leftPadding
+                y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                width: slider.availableWidth
+                height: 4
+                radius: 2
+                color: Qt.rgba(root.foreground.r, root.foreground.g, root.foreground.b, 0.18)
+                Rectangle {
+                    width: slider.visualPosition * parent.width
+                    height: parent.height
+                    radius: 2
+                    color: AppTheme.accent
+                }
+            }
+            handle: Rectangle {
+                x: slider.leftPadding + slider.visualPosition * (slider.availableWidth - width)
+                y: slider.topPadding + slider.availableHeight / 2 - height / 2
+                width: 18
+                height: 18
+                radius: 9
+                color: "white"
+                border.color: Qt.rgba(0, 0, 0, 0.18)
+            }
+
+            onPressedChanged: pressed ? state.beginEditing() : state.endEditing(value)
+            onMoved: state.userMoved(value)
+        }
+    }
+}

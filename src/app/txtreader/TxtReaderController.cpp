@@ -1,0 +1,706 @@
+#include "TxtReaderController.h"
+
+#include "AppState.h"
+#include "BookLibrary.h"
+#include "Bookmark.h"
+#include "Date.h"
+#include "Error.h"
+#include "ReadingProgress.h"
+#include "SceneMonitor.h"
+#include "StrictJson.h"
+#include "TextDecodingError.h"
+#include "TxtChapterListModel.h"
+#include "TxtSearchSession.h"
+#include "UserDefaults.h"
+#include "UuidText.h"
+#include "WholePercent.h"
+
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace quillmere {
+
+namespace {
+
+const QString highlightColorKey = QStringLiteral("reader.highlightColor");
+const QString fontSizeKey = QStringLiteral("reader.fontSize");
+
+} // namespace
+
+TxtReaderController::TxtReaderController(QObject *parent)
+    : QObject(parent)
+    , m_chapters(new TxtChapterListModel(this))
+    , m_search(new TxtSearchSession(this))
+{
+}
+
+TxtReaderController::TxtReaderController(
+    AppState &appState, const Book &book, UserDefaults *defaults, QObject *parent)
+    : TxtReaderController(parent)
+{
+    m_bookID = book.id();
+    m_book = book;
+    m_defaults = defaults;
+    setAppState(&appState);
+}
+
+TxtReaderController::~TxtReaderController()
+{
+    // A reader torn down without its close hook (the window went away) still keeps its place.
+    if (m_appeared && !m_closed)
+        close();
+}
+
+void TxtReaderController::setAppState(AppState *appState)
+{
+    if (appState == m_appState)
+        return;
+    if (m_appState)
+        disconnect(m_appState->bookModel(), nullptr, this, nullptr);
+    m_appState = appState;
+    if (m_appState) {
+        connect(m_appState->bookModel(), &BookListModel::published, this,
+            &TxtReaderController::booksPublished);
+    }
+    emit bookChanged();
+    refreshHighlights();
+}
+
+QString TxtReaderController::bookIdText() const
+{
+    return m_bookID.isNull() ? QString() : uuidText(m_bookID);
+}
+
+void TxtReaderController::setBookIdText(const QString &id)
+{
+    // The book is fixed once the reader has opened it.
+    if (m_appeared)
+        return;
+    const QUuid parsed = parseUuidText(id).value_or(QUuid());
+    if (parsed == m_bookID)
+        return;
+    m_bookID = parsed;
+    m_book.reset();
+    emit bookChanged();
+    refreshHighlights();
+}
+
+UserDefaults *TxtReaderController::defaults() const
+{
+    if (m_defaults)
+        return m_defaults;
+    if (!m_ownDefaults)
+        m_ownDefaults = std::make_unique<UserDefaults>();
+    return m_ownDefaults.get();
+}
+
+void TxtReaderController::setDefaults(UserDefaults *defaults)
+{
+    if (defaults == m_defaults)
+        return;
+    m_defaults = defaults;
+    emit defaultsChanged();
+}
+
+void TxtReaderController::setScene(SceneMonitor *scene)
+{
+    if (scene == m_scene)
+        return;
+    if (m_scene)
+        disconnect(m_scene, nullptr, this, nullptr);
+    m_scene = scene;
+    if (m_scene)
+        connect(m_scene, &SceneMonitor::resigningActive, this, &TxtReaderController::resignActive);
+    emit sceneChanged();
+}
+
+void TxtReaderController::resolveBook()
+{
+    if (!m_book && m_appState && !m_bookID.isNull()) {
+        m_book = m_appState->book(m_bookID);
+        if (m_book)
+            emit bookChanged();
+    }
+}
+
+std::optional<Book> TxtReaderController::currentBook() const
+{
+    if (m_appState && !m_bookID.isNull()) {
+        if (auto live = m_appState->book(m_bookID))
+            return live;
+    }
+    return m_book;
+}
+
+QString TxtReaderController::title() const
+{
+    return m_book ? m_book->title : QString();
+}
+
+double TxtReaderController::initialProgress() const
+{
+    return m_book ? m_book->progress : 0;
+}
+
+QString TxtReaderController::loadIdentity() const
+{
+    const auto live = currentBook();
+    const auto encoding = live ? live->textEncoding : std::nullopt;
+    return bookIdText() + u'-' + (encoding ? encoding->displayName() : QStringLiteral("auto"));
+}
+
+TxtReaderController::ContentState TxtReaderController::contentState() const
+{
+    if (m_isLoading)
+        return Loading;
+    if (m_errorMessage)
+        return Failed;
+    return m_text ? Reading : Blank;
+}
+
+TxtReaderController::LoadPhase TxtReaderController::loadPhase() const
+{
+    if (m_loadProgress >= 1)
+        return Organizing;
+    return m_loadProgress > 0 ? ReadingFile : Opening;
+}
+
+QString TxtReaderController::loadingText() const
+{
+    switch (loadPhase()) {
+    case Organizing:
+        return QCoreApplication::translate("TxtReader", "正在整理文本…");
+    case ReadingFile:
+        return QCoreApplication::translate("TxtReader", "正在读取文本…");
+    case Opening:
+        break;
+    }
+    return QCoreApplication::translate("TxtReader", "正在打开…");
+}
+
+QString TxtReaderController::loadPercentText() const
+{
+    return QCoreApplication::translate("TxtReader", "%1%").arg(wholePercent(m_loadProgress));
+}
+
+QString TxtReaderController::failureTitle()
+{
+    return QCoreApplication::translate("TxtReader", "无法打开这本书");
+}
+
+QString TxtReaderController::textEncodingRaw() const
+{
+    const auto live = currentBook();
+    return live && live->textEncoding ? live->textEncoding->rawValue() : QString();
+}
+
+QVariantList TxtReaderController::highlightList() const
+{
+    QVariantList list;
+    list.reserve(m_highlights.size());
+    for (const TxtTextHighlight &h : m_highlights) {
+        list << QVariantMap{ { QStringLiteral("location"), qlonglong(h.location) },
+            { QStringLiteral("length"), qlonglong(h.length) },
+            { QStringLiteral("color"), h.color.rawValue() } };
+    }
+    return list;
+}
+
+void TxtReaderController::refreshHighlights()
+{
+    QList<TxtTextHighlight> highlights;
+    if (const auto live = currentBook()) {
+        for (const ReadingNote &note : live->notes) {
+            if (note.textRangeLocation && note.textRangeLength && *note.textRangeLength > 0)
+                highlights << TxtTextHighlight{ *note.textRangeLocation, *note.textRangeLength,
+                    note.color };
+        }
+    }
+    if (highlights == m_highlights)
+        return;
+    m_highlights = std::move(highlights);
+    emit highlightsChanged();
+}
+
+void TxtReaderController::booksPublished()
+{
+    if (m_closed)
+        return;
+    const auto live = currentBook();
+    const auto encoding = live ? live->textEncoding : std::nullopt;
+    if (encoding != m_lastEncoding) {
+        m_lastEncoding = encoding;
+        emit currentBookChanged();
+    }
+    refreshHighlights();
+    if (m_appeared && m_book && loadIdentity() != m_loadedIdentity)
+        loadText();
+}
+
+void TxtReaderController::setSheet(bool &flag, bool show)
+{
+    if (flag == show)
+        return;
+    flag = show;
+    emit sheetsChanged();
+}
+
+void TxtReaderController::setShowSettings(bool show)
+{
+    setSheet(m_showSettings, show);
+}
+
+void TxtReaderController::setShowBookmarks(bool show)
+{
+    setSheet(m_showBookmarks, show);
+}
+
+void TxtReaderController::setShowSearch(bool show)
+{
+    // Each presentation starts with an empty query.
+    if (show && !m_showSearch)
+        m_search->setQuery(QString());
+    setSheet(m_showSearch, show);
+}
+
+void TxtReaderController::setShowNotes(bool show)
+{
+    setSheet(m_showNotes, show);
+}
+
+void TxtReaderController::setShowTOC(bool show)
+{
+    setSheet(m_showTOC, show);
+}
+
+QString TxtReaderController::scrubberLabel() const
+{
+    return wholePercentText(m_scrubberProgress);
+}
+
+// Loading
+
+void TxtReaderController::appear()
+{
+    if (m_closed)
+        return;
+    resolveBook();
+    if (!m_book) {
+        // Nothing to read: the shelf's entry is gone. Show why instead of loading forever.
+        m_isLoading = false;
+        m_errorMessage = TextDecodingError::unreadableFile().localizedDescription();
+        emit contentStateChanged();
+        return;
+    }
+    const bool first = !m_appeared;
+    m_appeared = true;
+    if (first) {
+        const auto live = currentBook();
+        m_lastEncoding = live ? live->textEncoding : std::nullopt;
+        loadText();
+    }
+    const double saved = m_book->progress;
+    m_recorder.configure(saved);
+    emit currentProgressChanged();
+    setScrubberProgress(ReadingProgress::clamped(saved));
+    if (m_appState)
+        m_appState->markOpened(m_book->id());
+}
+
+void TxtReaderController::loadText()
+{
+    m_loadedIdentity = loadIdentity();
+    const quint64 generation = ++m_generation;
+    const bool wasLoading = m_isLoading && !m_errorMessage;
+    m_isLoading = true;
+    m_errorMessage.reset();
+    setLoadProgress(0);
+    if (!wasLoading)
+        emit contentStateChanged();
+
+    const std::optional<QString> path
+        = m_appState ? m_appState->library().fileURL(*m_book) : std::nullopt;
+    const auto live = currentBook();
+    const std::optional<TextEncoding> forced = live ? live->textEncoding : std::nullopt;
+    const TxtLoadPass::Decoder decoder = m_decoder;
+    // Only the GUI thread ever reads the guard; the worker just carries it into the posts.
+    const QPointer<TxtReaderController> guard(this);
+
+    QThreadPool::globalInstance()->start([guard, generation, path, forced, decoder] {
+        // Past the application's end there is nobody left to tell.
+        QObject *gui = QCoreApplication::instance();
+        if (!gui)
+            return;
+        const auto progress = [guard, generation, gui](double p) {
+            QMetaObject::invokeMethod(
+                gui,
+                [guard, generation, p] {
+                    if (guard)
+                        guard->applyProgress(generation, p);
+                },
+                Qt::QueuedConnection);
+        };
+        auto outcome
+            = std::make_shared<TxtLoadOutcome>(TxtLoadPass::run(path, forced, decoder, progress));
+        QMetaObject::invokeMethod(
+            gui,
+            [guard, generation, outcome] {
+                if (guard)
+                    guard->applyOutcome(generation, std::move(*outcome));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TxtReaderController::applyProgress(quint64 generation, double progress)
+{
+    if (m_closed || generation != m_generation)
+        return;
+    setLoadProgress(progress);
+}
+
+void TxtReaderController::applyOutcome(quint64 generation, TxtLoadOutcome outcome)
+{
+    // A closed reader, or one that has started another load since, takes nothing from this one.
+    if (m_closed || generation != m_generation)
+        return;
+    if (outcome.errorMessage) {
+        m_text.reset();
+        m_encodingName.reset();
+        m_chapters->setChapters({});
+        m_errorMessage = std::move(outcome.errorMessage);
+    } else {
+        m_text = std::move(outcome.text);
+        m_encodingName = std::move(outcome.encodingName);
+        m_chapters->setChapters(std::move(outcome.chapters));
+    }
+    m_search->setText(text());
+    emit textChanged();
+    setLoadProgress(1);
+    m_isLoading = false;
+    emit contentStateChanged();
+}
+
+void TxtReaderController::setLoadProgress(double progress)
+{
+    if (progress == m_loadProgress)
+        return;
+    m_loadProgress = progress;
+    emit loadProgressChanged();
+}
+
+// Position
+
+void TxtReaderController::setScrubberProgress(double progress)
+{
+    progress = ReadingProgress::clamped(progress);
+    if (progress == m_scrubberProgress)
+        return;
+    m_scrubberProgress = progress;
+    emit scrubberChanged();
+}
+
+void TxtReaderController::setCurrent(double progress)
+{
+    const double before = m_recorder.current();
+    m_recorder.setCurrent(progress);
+    if (m_recorder.current() != before)
+        emit currentProgressChanged();
+}
+
+void TxtReaderController::handleProgress(double progress)
+{
+    if (m_closed || m_isScrubbing)
+        return;
+    setScrubberProgress(progress);
+    setCurrent(progress);
+    if (m_recorder.shouldSaveWhileReading())
+        commitProgress();
+}
+
+void TxtReaderController::commitProgress()
+{
+    if (!m_book)
+        return;
+    if (m_appState) {
+        try {
+            m_appState->library().updateProgress(m_book->id(), m_recorder.current());
+            m_appState->reload();
+        } catch (const Error &) {
+            // A position that could not be written is dropped without a word.
+        } catch (const std::exception &) {
+        }
+    }
+    // Counted as saved either way, so a failing store is not hammered on every scroll.
+    m_recorder.recordSaveAttempt();
+}
+
+void TxtReaderController::saveOnLeaving()
+{
+    if (m_recorder.shouldSaveOnLeaving())
+        commitProgress();
+}
+
+void TxtReaderController::resignActive()
+{
+    if (m_closed || !m_appeared)
+        return;
+    saveOnLeaving();
+}
+
+void TxtReaderController::close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_appeared)
+        saveOnLeaving();
+}
+
+void TxtReaderController::scrubTo(double value)
+{
+    if (m_closed)
+        return;
+    setScrubberProgress(value);
+    if (m_isScrubbing && hasTextView())
+        emit scrollToFractionRequested(m_scrubberProgress, false);
+}
+
+void TxtReaderController::setScrubbing(bool editing)
+{
+    if (m_closed)
+        return;
+    if (editing != m_isScrubbing) {
+        m_isScrubbing = editing;
+        emit scrubberChanged();
+    }
+    if (editing)
+        return;
+    setCurrent(m_scrubberProgress);
+    if (hasTextView())
+        emit scrollToFractionRequested(m_scrubberProgress, true);
+    commitProgress();
+}
+
+void TxtReaderController::jumpToProgress(double progress)
+{
+    if (m_closed)
+        return;
+    const double p = ReadingProgress::clamped(progress);
+    setScrubberProgress(p);
+    setCurrent(p);
+    if (hasTextView())
+        emit scrollToFractionRequested(p, true);
+}
+
+void TxtReaderController::jumpToBookmark(const QString &bookmarkId)
+{
+    setShowBookmarks(false);
+    const auto id = parseUuidText(bookmarkId);
+    const auto live = currentBook();
+    if (!id || !live)
+        return;
+    for (const Bookmark &bookmark : live->bookmarks) {
+        if (bookmark.id() == *id) {
+            jumpToProgress(bookmark.progress);
+            return;
+        }
+    }
+}
+
+void TxtReaderController::jumpToNote(const QString &noteId)
+{
+    setShowNotes(false);
+    const auto id = parseUuidText(noteId);
+    const auto live = currentBook();
+    if (!id || !live)
+        return;
+    for (const ReadingNote &note : live->notes) {
+        if (note.id() == *id) {
+            jumpToProgress(note.progress);
+            return;
+        }
+    }
+}
+
+void TxtReaderController::selectSearchResult(qint64 resultId)
+{
+    const TextSearchResult *result = m_search->result(resultId);
+    if (!result) {
+        setShowSearch(false);
+        return;
+    }
+    selectSearchRange({ result->range.location, result->range.length });
+}
+
+void TxtReaderController::selectSearchRange(Range range)
+{
+    setShowSearch(false);
+    if (m_closed || !hasTextView())
+        return;
+    const qint64 length = m_text->size();
+    if (range.location < 0 || range.location > length)
+        return;
+    const qint64 cut = std::max<qint64>(0, std::min(length - range.location, range.length));
+    emit selectRangeRequested(range.location, cut);
+}
+
+void TxtReaderController::selectChapter(int row)
+{
+    const auto &chapters = m_chapters->chapters();
+    if (row < 0 || row >= chapters.size()) {
+        setShowTOC(false);
+        return;
+    }
+    selectChapterAt(chapters.at(row).location);
+}
+
+void TxtReaderController::selectChapterAt(qint64 location)
+{
+    setShowTOC(false);
+    if (m_closed || !hasTextView())
+        return;
+    const qint64 length = m_text->size();
+    if (length <= 0)
+        return;
+    emit scrollToCharacterRequested(std::clamp<qint64>(location, 0, length - 1));
+}
+
+// Marks
+
+HighlightColor TxtReaderController::configuredHighlightColor() const
+{
+    const auto stored = defaults()->string(highlightColorKey);
+    const auto color = stored ? HighlightColor::fromRawValue(*stored) : std::nullopt;
+    return color.value_or(HighlightColor::yellow);
+}
+
+QString TxtReaderController::bookmarkTitle(double progress)
+{
+    return QStringLiteral("TXT · ") + wholePercentText(progress);
+}
+
+void TxtReaderController::addQuickHighlight(qint64 location, qint64 length, const QString &quote)
+{
+    if (m_closed || !m_book)
+        return;
+    const ReadingNote note(QUuid::createUuid(), Date::now(), quote, QString(), m_recorder.current(),
+        std::nullopt, std::nullopt, location, length, std::nullopt, std::nullopt,
+        configuredHighlightColor());
+    if (m_appState)
+        m_appState->addNote(note, m_book->id());
+    if (hasTextView())
+        emit clearSelectionRequested();
+}
+
+void TxtReaderController::setPending(std::optional<QString> quote, std::optional<Range> range)
+{
+    if (quote == m_pendingNoteQuote && range == m_pendingNoteRange)
+        return;
+    m_pendingNoteQuote = std::move(quote);
+    m_pendingNoteRange = range;
+    emit pendingNoteChanged();
+}
+
+void TxtReaderController::quickNote(qint64 location, qint64 length, const QString &quote)
+{
+    if (m_closed)
+        return;
+    setPending(quote, Range{ location, length });
+    setShowNotes(true);
+}
+
+void TxtReaderController::captureNoteFromSelection(qint64 location, qint64 length)
+{
+    if (m_closed)
+        return;
+    std::optional<QString> quote;
+    std::optional<Range> range;
+    // The selection is cut to the text before it is used, so a stale one can't reach past it.
+    if (hasTextView() && location >= 0 && location <= m_text->size()) {
+        const qint64 cut = std::min<qint64>(length, m_text->size() - location);
+        if (cut >= 1) {
+            range = Range{ location, cut };
+            const QString selected = m_text->mid(location, cut).trimmed();
+            if (!selected.isEmpty())
+                quote = selected;
+        }
+    }
+    setPending(std::move(quote), range);
+    setShowNotes(true);
+}
+
+ReadingNote TxtReaderController::makeNoteDraft() const
+{
+    const auto range = m_pendingNoteRange;
+    return ReadingNote(QUuid::createUuid(), Date::now(), m_pendingNoteQuote, QString(),
+        m_recorder.current(), std::nullopt, std::nullopt,
+        range ? std::optional(range->location) : std::nullopt,
+        range ? std::optional(range->length) : std::nullopt, std::nullopt, std::nullopt,
+        configuredHighlightColor());
+}
+
+QJsonObject TxtReaderController::noteDraft() const
+{
+    return makeNoteDraft().toJson();
+}
+
+void TxtReaderController::saveNewNote(const ReadingNote &note)
+{
+    if (m_closed || !m_book)
+        return;
+    if (m_appState)
+        m_appState->addNote(note, m_book->id());
+    setPending(std::nullopt, std::nullopt);
+    if (hasTextView())
+        emit clearSelectionRequested();
+}
+
+void TxtReaderController::saveNote(const QJsonObject &note)
+{
+    try {
+        saveNewNote(ReadingNote::fromJson(note));
+    } catch (const JsonError &error) {
+        qWarning("TxtReaderController: refused a malformed note: %s",
+            qPrintable(error.localizedDescription()));
+    }
+}
+
+void TxtReaderController::addBookmark()
+{
+    if (m_closed || !m_book || !m_appState)
+        return;
+    const double p = m_recorder.current();
+    m_appState->addBookmark(
+        Bookmark(QUuid::createUuid(), Date::now(), bookmarkTitle(p), p, std::nullopt, std::nullopt),
+        m_book->id());
+}
+
+// Settings
+
+void TxtReaderController::changeTextEncoding(const QString &rawValue)
+{
+    if (m_closed || !m_book || !m_appState)
+        return;
+    std::optional<TextEncoding> encoding;
+    if (!rawValue.isEmpty()) {
+        encoding = TextEncoding::fromRawValue(rawValue);
+        if (!encoding)
+            return;
+    }
+    m_appState->updateTextEncoding(m_book->id(), encoding);
+}
+
+void TxtReaderController::changeFontSize(double size)
+{
+    const double stored
+        = std::isnan(size) ? minimumFontSize : std::clamp(size, minimumFontSize, maximumFontSize);
+    defaults()->setDouble(fontSizeKey, stored);
+}
+
+} // namespace quillmere

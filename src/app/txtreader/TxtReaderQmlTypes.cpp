@@ -1,0 +1,25 @@
+#include "TxtReaderQmlTypes.h"
+
+#include "TxtChapterListModel.h"
+#include "TxtReaderController.h"
+#include "TxtSearchSession.h"
+
+#include <QQmlEngine>
+
+namespace quillmere {
+
+void registerTxtReaderQmlTypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const char *uri = "Quillmere";
+    qmlRegisterType<TxtReaderController>(uri, 1, 0, "TxtReaderController");
+    qmlRegisterUncreatableType<TxtChapterListModel>(
+        uri, 1, 0, "TxtChapterListModel", QStringLiteral("provided by TxtReaderController"));
+    qmlRegisterUncreatableType<TxtSearchSession>(
+        uri, 1, 0, "TxtSearchSession", QStringLiteral("provided by TxtReaderController"));
+}
+
+} // namespace quillmere

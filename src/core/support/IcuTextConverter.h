@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+struct UConverter;
+
+namespace quillmere {
+
+// A strict ICU converter to UTF-16: an invalid or truncated byte sequence is refused, never
+// replaced. Each call converts one complete piece; no state carries over between calls.
+class IcuTextConverter
+{
+public:
+    explicit IcuTextConverter(const char *converterName);
+    ~IcuTextConverter();
+    IcuTextConverter(IcuTextConverter &&other) noexcept;
+    IcuTextConverter &operator=(IcuTextConverter &&other) noexcept;
+    IcuTextConverter(const IcuTextConverter &) = delete;
+    IcuTextConverter &operator=(const IcuTextConverter &) = delete;
+
+    // Appends the text of bytes to out; false, with out unchanged, when the bytes are not valid.
+    bool appendDecoded(QByteArrayView bytes, QString &out);
+
+private:
+    UConverter *m_converter = nullptr;
+};
+
+} // namespace quillmere

@@ -1,0 +1,158 @@
+#include "PdfDocument.h"
+
+#include <QLoggingCategory>
+#include <QPainter>
+
+#include <poppler-qt6.h>
+
+#include <mutex>
+
+namespace quillmere {
+
+namespace {
+
+Q_LOGGING_CATEGORY(popplerLog, "quillmere.pdf.poppler", QtWarningMsg)
+
+// Poppler reports every syntax problem of a damaged file; keep it out of the terminal.
+void popplerMessage(const QString &message, const QVariant &)
+{
+    qCDebug(popplerLog).noquote() << message;
+}
+
+void routePopplerMessages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction(popplerMessage, QVariant()); });
+}
+
+std::optional<QString> infoText(const Poppler::Document &document, const char *key)
+{
+    const QString value = document.info(QString::fromLatin1(key)).trimmed();
+    if (value.isEmpty())
+        return std::nullopt;
+    return value;
+}
+
+QImage opaque(QImage image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    QImage result(image.size(), QImage::Format_RGB32);
+    result.setDevicePixelRatio(image.devicePixelRatio());
+    result.fill(Qt::white);
+    QPainter painter(&result);
+    painter.drawImage(0, 0, image);
+    return result;
+}
+
+} // namespace
+
+PdfDocument::OpenResult PdfDocument::open(const QString &filePath)
+{
+    routePopplerMessages();
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(filePath);
+    if (!document)
+        return { OpenStatus::unreadable, nullptr };
+    // Poppler crashes on the page count of a locked document: this check comes first.
+    if (document->isLocked())
+        return { OpenStatus::locked, nullptr };
+    const int pages = qMax(0, document->numPages());
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    document->setPaperColor(Qt::white);
+
+    std::unique_ptr<PdfDocument> result(new PdfDocument);
+    result->m_filePath = filePath;
+    result->m_document = std::move(document);
+    result->m_pageCount = pages;
+    return { pages > 0 ? OpenStatus::opened : OpenStatus::empty, std::move(result) };
+}
+
+PdfDocument::~PdfDocument() = default;
+
+std::optional<QString> PdfDocument::title() const
+{
+    return infoText(*m_document, "Title");
+}
+
+std::optional<QString> PdfDocument::author() const
+{
+    return infoText(*m_document, "Author");
+}
+
+QSizeF PdfDocument::pageSize(int pageIndex) const
+{
+    if (pageIndex < 0 || pageIndex >= m_pageCount)
+        return QSizeF();
+    const std::unique_ptr<Poppler::Page> page = m_document->page(pageIndex);
+    return page ? page->pageSizeF() : QSizeF();
+}
+
+namespace {
+
+QList<PdfOutlineItem> outlineItems(
+    const QList<Poppler::OutlineItem> &items, const PdfDocument &document)
+{
+    QList<PdfOutlineItem> result;
+    for (const Poppler::OutlineItem &item : items) {
+        if (item.isNull())
+            continue;
+        PdfOutlineItem entry;
+        entry.title = item.name();
+        if (const QSharedPointer<const Poppler::LinkDestination> destination = item.destination()) {
+            const int index = destination->pageNumber() - 1;
+            const QSizeF size = document.pageSize(index);
+            if (index >= 0 && index < document.pageCount() && !size.isEmpty()) {
+                entry.pageIndex = index;
+                // Poppler gives the point as fractions of the displayed page, from its top left.
+                const double x
+                    = destination->isChangeLeft() ? destination->left() * size.width() : 0.0;
+                const double y = destination->isChangeTop()
+                    ? size.height() - destination->top() * size.height()
+                    : size.height();
+                entry.destination = QPointF(x, y);
+            }
+        }
+        if (item.hasChildren())
+            entry.children = outlineItems(item.children(), document);
+        result.append(entry);
+    }
+    return result;
+}
+
+} // namespace
+
+QList<PdfOutlineItem> PdfDocument::outline() const
+{
+    return outlineItems(m_document->outline(), *this);
+}
+
+QImage PdfDocument::renderPage(int pageIndex, double scale) const
+{
+    if (pageIndex < 0 || pageIndex >= m_pageCount || !(scale > 0))
+        return QImage();
+    const std::unique_ptr<Poppler::Page> page = m_document->page(pageIndex);
+    if (!page)
+        return QImage();
+    const double dpi = 72.0 * scale;
+    return opaque(page->renderToImage(dpi, dpi));
+}
+
+QImage PdfDocument::thumbnail(int pageIndex, const QSize &box) const
+{
+    const QSizeF size = pageSize(pageIndex);
+    if (size.isEmpty() || box.isEmpty())
+        return QImage();
+    const double scale = qMin(box.width() / size.width(), box.height() / size.height());
+    const QImage page = renderPage(pageIndex, scale);
+    if (page.isNull())
+        return QImage();
+    QImage result(box, QImage::Format_RGB32);
+    result.fill(Qt::white);
+    QPainter painter(&result);
+    painter.drawImage(
+        QPointF((box.width() - page.width()) / 2.0, (box.height() - page.height()) / 2.0), page);
+    return result;
+}
+
+} // namespace quillmere

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "PdfOutlineItem.h"
+
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Poppler {
+class Document;
+}
+
+namespace quillmere {
+
+// A PDF file opened through poppler. Not thread-safe: use one instance per thread (several
+// may be opened on the same file).
+//
+// Page space is PDF points with the origin at the bottom left of the displayed page, that is
+// after the crop box and the page's rotation are applied.
+class PdfDocument
+{
+public:
+    enum class OpenStatus { opened, unreadable, locked, empty };
+
+    struct OpenResult
+    {
+        OpenStatus status;
+        // Present when opened, and when empty (its metadata can still be read).
+        std::unique_ptr<PdfDocument> document;
+    };
+
+    static OpenResult open(const QString &filePath);
+    ~PdfDocument();
+    PdfDocument(const PdfDocument &) = delete;
+    PdfDocument &operator=(const PdfDocument &) = delete;
+
+    const QString &filePath() const { return m_filePath; }
+    int pageCount() const { return m_pageCount; }
+
+    // The info dictionary's Title and Author, trimmed; absent when missing or empty.
+    std::optional<QString> title() const;
+    std::optional<QString> author() const;
+
+    QList<PdfOutlineItem> outline() const;
+
+    // The displayed size in points; empty for an index outside the document.
+    QSizeF pageSize(int pageIndex) const;
+
+    // The displayed page at `scale` pixels per point, opaque, on white. Null on failure.
+    QImage renderPage(int pageIndex, double scale) const;
+
+    // The page fitted into `box` pixels and centred on a white image of exactly that size.
+    QImage thumbnail(int pageIndex, const QSize &box) const;
+
+private:
+    PdfDocument() = default;
+
+    QString m_filePath;
+    std::unique_ptr<Poppler::Document> m_document;
+    int m_pageCount = 0;
+};
+
+} // namespace quillmere

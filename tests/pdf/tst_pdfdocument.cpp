@@ -1,0 +1,203 @@
+#include "PdfDocument.h"
+#include "PdfPageRenderer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillmere;
+
+Q_DECLARE_METATYPE(PdfDocument::OpenStatus)
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(QUILLMERE_PDF_FIXTURES "/") + QLatin1String(name);
+}
+
+std::unique_ptr<PdfDocument> opened(const char *name)
+{
+    PdfDocument::OpenResult result = PdfDocument::open(fixture(name));
+    if (result.status != PdfDocument::OpenStatus::opened)
+        qFatal("fixture %s does not open", name);
+    return std::move(result.document);
+}
+
+void flatten(const QList<PdfOutlineItem> &items, int depth, QStringList &out)
+{
+    for (const PdfOutlineItem &item : items) {
+        out << QStringLiteral("%1|%2|%3|%4,%5")
+                   .arg(depth)
+                   .arg(item.title)
+                   .arg(item.pageIndex ? QString::number(*item.pageIndex) : QStringLiteral("-"))
+                   .arg(item.destination.x())
+                   .arg(item.destination.y());
+        flatten(item.children, depth + 1, out);
+    }
+}
+
+bool isBlack(QRgb pixel)
+{
+    return qAlpha(pixel) == 255 && qRed(pixel) < 40 && qGreen(pixel) < 40 && qBlue(pixel) < 40;
+}
+
+bool isWhite(QRgb pixel)
+{
+    return qAlpha(pixel) == 255 && qRed(pixel) > 245 && qGreen(pixel) > 245 && qBlue(pixel) > 245;
+}
+
+} // namespace
+
+class PdfDocumentTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opens_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<PdfDocument::OpenStatus>("status");
+        QTest::addColumn<int>("pages");
+
+        using S = PdfDocument::OpenStatus;
+        QTest::newRow("rotated page") << fixture("rotated.pdf") << S::opened << 1;
+        QTest::newRow("outline") << fixture("outline.pdf") << S::opened << 3;
+        QTest::newRow("owner password only") << fixture("owner-only.pdf") << S::opened << 1;
+        QTest::newRow("user password") << fixture("locked.pdf") << S::locked << 0;
+        QTest::newRow("zero pages") << fixture("no-pages.pdf") << S::empty << 0;
+        QTest::newRow("truncated") << fixture("truncated.pdf") << S::unreadable << 0;
+        QTest::newRow("missing") << fixture("missing.pdf") << S::unreadable << 0;
+        QTest::newRow("not a PDF")
+            << QStringLiteral(QUILLMERE_PDF_FIXTURES "/make-fixtures.py") << S::unreadable << 0;
+    }
+    void opens()
+    {
+        QFETCH(QString, file);
+        QFETCH(PdfDocument::OpenStatus, status);
+        QFETCH(int, pages);
+        const PdfDocument::OpenResult result = PdfDocument::open(file);
+        QCOMPARE(result.status, status);
+        QCOMPARE(bool(result.document),
+            status == PdfDocument::OpenStatus::opened || status == PdfDocument::OpenStatus::empty);
+        if (result.document)
+            QCOMPARE(result.document->pageCount(), pages);
+    }
+
+    void readsMetadata_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("title"); // empty: absent
+        QTest::addColumn<QString>("author");
+
+        QTest::newRow("spaced title and author") << "outline.pdf"
+                                                 << "间隔 标题"
+                                                 << "Ann Author";
+        QTest::newRow("blank title, empty author") << "blank-title.pdf" << QString() << QString();
+        QTest::newRow("no info dictionary") << "rotated.pdf" << QString() << QString();
+        QTest::newRow("encrypted string") << "owner-only.pdf"
+                                          << "受限" << QString();
+    }
+    void readsMetadata()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, title);
+        QFETCH(QString, author);
+        const auto document = opened(file.toLatin1().constData());
+        QCOMPARE(document->title().has_value(), !title.isEmpty());
+        QCOMPARE(document->title().value_or(QString()), title);
+        QCOMPARE(document->author().has_value(), !author.isEmpty());
+        QCOMPARE(document->author().value_or(QString()), author);
+    }
+
+    void readsOutline()
+    {
+        const auto document = opened("outline.pdf");
+        QStringList tree;
+        flatten(document->outline(), 0, tree);
+        // Destinations in page space: the crop box starts at (50, 100), so (100, 300) in PDF
+        // user space is (50, 200); an unset point is the top left corner.
+        QCOMPARE(tree,
+            (QStringList{
+                "0|第一章|0|50,200", "1|第一节|1|0,792", "0|第二章|2|0,792", "0|Nowhere|-|0,0" }));
+    }
+
+    void laysOutAndRendersPages_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QPoint>("black");
+        QTest::addColumn<QPoint>("white");
+
+        // Each fixture draws a black square at the bottom left of its unrotated crop box.
+        QTest::newRow("turned a quarter clockwise")
+            << "rotated.pdf" << QSizeF(300, 200) << QPoint(10, 10) << QPoint(290, 190);
+        QTest::newRow("offset crop box")
+            << "outline.pdf" << QSizeF(300, 400) << QPoint(10, 390) << QPoint(10, 10);
+        QTest::newRow("encrypted content, owner password only")
+            << "owner-only.pdf" << QSizeF(300, 400) << QPoint(10, 390) << QPoint(150, 200);
+        QTest::newRow("nothing drawn")
+            << "blank-title.pdf" << QSizeF(300, 400) << QPoint(-1, -1) << QPoint(150, 200);
+    }
+    void laysOutAndRendersPages()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSizeF, size);
+        QFETCH(QPoint, black);
+        QFETCH(QPoint, white);
+        const auto document = opened(file.toLatin1().constData());
+        QCOMPARE(document->pageSize(0), size);
+        QVERIFY(document->pageSize(document->pageCount()).isEmpty());
+        QVERIFY(document->pageSize(-1).isEmpty());
+
+        const QImage image = document->renderPage(0, 1.0);
+        QCOMPARE(image.size(), size.toSize());
+        QVERIFY(!image.hasAlphaChannel());
+        if (black.x() >= 0)
+            QVERIFY(isBlack(image.pixel(black)));
+        QVERIFY(isWhite(image.pixel(white)));
+        QCOMPARE(document->renderPage(0, 2.0).size(), size.toSize() * 2);
+        QVERIFY(document->renderPage(1 + document->pageCount(), 1.0).isNull());
+    }
+
+    void thumbnailIsWhiteAroundThePage()
+    {
+        // A 300 x 400 page in 480 x 680 is 480 x 640 with white bands of 20 above and below.
+        const auto document = opened("blank-title.pdf");
+        const QImage thumbnail = document->thumbnail(0, QSize(480, 680));
+        QCOMPARE(thumbnail.size(), QSize(480, 680));
+        QVERIFY(!thumbnail.hasAlphaChannel());
+        for (const QPoint &point : { QPoint(240, 5), QPoint(240, 340), QPoint(2, 675) })
+            QVERIFY2(isWhite(thumbnail.pixel(point)), qPrintable(QString::number(point.y())));
+
+        const auto rotated = opened("rotated.pdf");
+        const QImage landscape = rotated->thumbnail(0, QSize(480, 680));
+        // 300 x 200 scales by 1.6 to 480 x 320, centred: the square lands at (0, 180)..(80, 260).
+        QVERIFY(isBlack(landscape.pixel(20, 200)));
+        QVERIFY(isWhite(landscape.pixel(20, 100)));
+    }
+
+    void rendersOnAPool()
+    {
+        PdfPageRenderer renderer(fixture("outline.pdf"), 3);
+        QList<QFuture<QImage>> renders;
+        for (int i = 0; i < 12; ++i)
+            renders << renderer.render(i % 3, 0.5);
+        renders << renderer.render(7, 1.0);
+        for (int i = 0; i < 12; ++i) {
+            renders[i].waitForFinished();
+            const QSize expected = i % 3 == 0 ? QSize(150, 200) : QSize(306, 396);
+            QCOMPARE(renders[i].result().size(), expected);
+        }
+        renders.last().waitForFinished();
+        QVERIFY(renders.last().result().isNull());
+
+        PdfPageRenderer unreadable(fixture("truncated.pdf"));
+        QFuture<QImage> none = unreadable.render(0, 1.0);
+        none.waitForFinished();
+        QVERIFY(none.result().isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(PdfDocumentTest)
+#include "tst_pdfdocument.moc"
