@@ -46,6 +46,7 @@ private slots:
     void filterMatchingNothingAndClearing();
     void exportItemFollowsTheWholeLibrary();
     void importButtonOpensThePicker();
+    void settingsItemOpensTheSettingsSheet();
     void swipeNeverDeletesWithoutConfirmation();
     void importSheetListsPickersAndOtherFiles();
     void eachFormatOpensItsReader_data();
@@ -279,6 +280,23 @@ void TestShelfView::importButtonOpensThePicker()
     QTRY_VERIFY(!controller()->property("showImporter").toBool());
     QVERIFY(state().books().isEmpty());
     QVERIFY(!state().hasAlert());
+}
+
+void TestShelfView::settingsItemOpensTheSettingsSheet()
+{
+    clickNamed("moreButton");
+    QTRY_VERIFY(property("moreMenu", "opened").toBool());
+    screenshot("more-menu");
+    clickNamed("settingsItem");
+    QTRY_VERIFY(controller()->property("showSettings").toBool());
+    QTRY_COMPARE(property("settingsLoader", "status").toInt(), 1); // Loader.Ready
+    QObject *sheet = property("settingsLoader", "item").value<QObject *>();
+    QVERIFY(sheet);
+    QTest::qWait(200);
+    screenshot("settings-sheet");
+    QMetaObject::invokeMethod(sheet, "close");
+    QTRY_VERIFY(!controller()->property("showSettings").toBool());
+    QTRY_VERIFY(!property("settingsLoader", "item").value<QObject *>());
 }
 
 void TestShelfView::swipeNeverDeletesWithoutConfirmation()

@@ -65,7 +65,8 @@ Control {
                         objectName: "moreButton"
                         symbol: "ellipsis.circle"
                         label: qsTr("更多")
-                        onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
+                        onClicked: moreMenu.popup(moreButton, moreButton.width - moreMenu.width,
+                                                   moreButton.height + 4)
                     }
                     ShelfToolButton {
                         objectName: "importButton"
@@ -157,12 +158,11 @@ Control {
             active: shelf.showSettings
             source: active ? "AppSettingsView.qml" : ""
             onLoaded: {
-                if (item.open !== undefined && item.closed !== undefined) {
+                // The sheet presents itself and reports closed() however it goes.
+                if (item.closed !== undefined)
                     item.closed.connect(function() { shelf.showSettings = false })
+                if (item.open !== undefined && !item.opened)
                     item.open()
-                } else if (item.dismiss !== undefined) {
-                    item.dismiss.connect(function() { shelf.showSettings = false })
-                }
             }
             onStatusChanged: if (status === Loader.Error) shelf.showSettings = false
         }
@@ -265,6 +265,13 @@ Control {
         id: moreMenu
         objectName: "moreMenu"
         font.family: ShelfStyle.sans
+        font.pixelSize: ShelfStyle.subheadline
+        background: Rectangle {
+            implicitWidth: 220
+            radius: 10
+            color: AppTheme.card
+            border.color: Qt.rgba(0, 0, 0, 0.12)
+        }
         MenuItem {
             objectName: "settingsItem"
             text: qsTr("设置与安全")
