@@ -15,6 +15,19 @@ Control {
     property alias controller: shelf
 
     font.family: ShelfStyle.sans
+    palette.windowText: ShelfStyle.primary(Appearance.dark)
+    palette.text: ShelfStyle.primary(Appearance.dark)
+    palette.buttonText: ShelfStyle.primary(Appearance.dark)
+    palette.brightText: ShelfStyle.primary(Appearance.dark)
+    palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+    palette.base: AppTheme.card
+    palette.window: AppTheme.card
+    palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
+    palette.mid: ShelfStyle.tertiary(Appearance.dark)
+    palette.dark: ShelfStyle.secondary(Appearance.dark)
+    palette.light: AppTheme.card
+    palette.highlight: AppTheme.accent
+    palette.highlightedText: "white"
     padding: 0
     focus: true
 
@@ -171,6 +184,19 @@ Control {
     // Sort and filter: three pickers, and "清除筛选" while any facet or query is set.
     Popup {
         id: filterMenu
+        palette.windowText: ShelfStyle.primary(Appearance.dark)
+        palette.text: ShelfStyle.primary(Appearance.dark)
+        palette.buttonText: ShelfStyle.primary(Appearance.dark)
+        palette.brightText: ShelfStyle.primary(Appearance.dark)
+        palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+        palette.base: AppTheme.card
+        palette.window: AppTheme.card
+        palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
+        palette.mid: ShelfStyle.tertiary(Appearance.dark)
+        palette.dark: ShelfStyle.secondary(Appearance.dark)
+        palette.light: AppTheme.card
+        palette.highlight: AppTheme.accent
+        palette.highlightedText: "white"
         objectName: "filterMenu"
         x: view.width - width - 12
         y: 52
@@ -263,6 +289,19 @@ Control {
 
     Menu {
         id: moreMenu
+        palette.windowText: ShelfStyle.primary(Appearance.dark)
+        palette.text: ShelfStyle.primary(Appearance.dark)
+        palette.buttonText: ShelfStyle.primary(Appearance.dark)
+        palette.brightText: ShelfStyle.primary(Appearance.dark)
+        palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+        palette.base: AppTheme.card
+        palette.window: AppTheme.card
+        palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
+        palette.mid: ShelfStyle.tertiary(Appearance.dark)
+        palette.dark: ShelfStyle.secondary(Appearance.dark)
+        palette.light: AppTheme.card
+        palette.highlight: AppTheme.accent
+        palette.highlightedText: "white"
         objectName: "moreMenu"
         font.family: ShelfStyle.sans
         font.pixelSize: ShelfStyle.subheadline

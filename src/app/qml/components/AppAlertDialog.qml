@@ -7,6 +7,10 @@ import Quillmere
 Dialog {
     id: alert
     objectName: "appAlert"
+    palette.windowText: Appearance.dark ? "#ffffff" : "#000000"
+    palette.text: Appearance.dark ? "#ffffff" : "#000000"
+    palette.base: AppTheme.card
+    palette.window: AppTheme.card
     property string shownMessage
 
     parent: Overlay.overlay

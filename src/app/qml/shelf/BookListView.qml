@@ -133,6 +133,19 @@ ListView {
 
         Menu {
             id: rowMenu
+            palette.windowText: ShelfStyle.primary(Appearance.dark)
+            palette.text: ShelfStyle.primary(Appearance.dark)
+            palette.buttonText: ShelfStyle.primary(Appearance.dark)
+            palette.brightText: ShelfStyle.primary(Appearance.dark)
+            palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+            palette.base: AppTheme.card
+            palette.window: AppTheme.card
+            palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
+            palette.mid: ShelfStyle.tertiary(Appearance.dark)
+            palette.dark: ShelfStyle.secondary(Appearance.dark)
+            palette.light: AppTheme.card
+            palette.highlight: AppTheme.accent
+            palette.highlightedText: "white"
             objectName: "rowMenu"
             font.family: ShelfStyle.sans
             font.pixelSize: ShelfStyle.subheadline

@@ -8,6 +8,19 @@ import "ShelfStyle.js" as ShelfStyle
 // Any way of closing other than the action counts as cancelling.
 Dialog {
     id: dialog
+    palette.windowText: ShelfStyle.primary(Appearance.dark)
+    palette.text: ShelfStyle.primary(Appearance.dark)
+    palette.buttonText: ShelfStyle.primary(Appearance.dark)
+    palette.brightText: ShelfStyle.primary(Appearance.dark)
+    palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+    palette.base: AppTheme.card
+    palette.window: AppTheme.card
+    palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
+    palette.mid: ShelfStyle.tertiary(Appearance.dark)
+    palette.dark: ShelfStyle.secondary(Appearance.dark)
+    palette.light: AppTheme.card
+    palette.highlight: AppTheme.accent
+    palette.highlightedText: "white"
     property string message
     property string acceptText
     property bool destructive: false
