@@ -1,6 +1,7 @@
 #include "AppState.h"
 #include "AppTestEnvironment.h"
 #include "BookTextView.h"
+#include "Date.h"
 #include "LibraryController.h"
 #include "ReaderSettings.h"
 #include "ReaderThemesObject.h"
@@ -9,6 +10,7 @@
 #include "TxtViewProbe.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QRegularExpression>
@@ -130,6 +132,9 @@ private slots:
     void searchResultSelectsTheHit();
     void highlightDrawnAfterReopening();
     void toolbarNoteWithoutSelection();
+    void storedRangesAreCutToTheText_data();
+    void storedRangesAreCutToTheText();
+    void closedWhileLoading();
 
 private:
     AppState &appState() { return AppTestEnvironment::instance().appState(); }
@@ -539,6 +544,75 @@ void TxtViewTest::toolbarNoteWithoutSelection()
     QTRY_VERIFY(reader->sheetOpen("notesSheetLoader"));
     QCOMPARE(txt->pendingNoteQuoteText(), QStringLiteral("武陵人"));
     QVERIFY(txt->hasPendingNoteRange());
+}
+
+void TxtViewTest::storedRangesAreCutToTheText_data()
+{
+    QTest::addColumn<qint64>("location");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<bool>("lastCharacterPainted");
+
+    QTest::newRow("starting past the end") << qint64(10000) << qint64(5) << false;
+    QTest::newRow("far past the end, huge length")
+        << (qint64(1) << 60) << (qint64(1) << 61) << false;
+    QTest::newRow("running past the end") << qint64(-1) << qint64(-1) << true;
+}
+
+void TxtViewTest::storedRangesAreCutToTheText()
+{
+    QFETCH(qint64, location);
+    QFETCH(qint64, length);
+    QFETCH(bool, lastCharacterPainted);
+
+    const QString text = QStringLiteral("晋太元中，武陵人捕鱼为业。缘溪行，忘路之远近。");
+    const Book book = m_books->addBook(text.toUtf8());
+    if (location < 0) {
+        location = text.size() - 3;
+        length = 50;
+    }
+    // A note from an index written for another text: its range does not fit this one.
+    appState().addNote(ReadingNote(QUuid::createUuid(), Date::now(), QStringLiteral("旧摘录"),
+                           QString(), 0, std::nullopt, std::nullopt, location, length, std::nullopt,
+                           std::nullopt, HighlightColor::yellow),
+        book.id());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    BookTextView *page = reader->textView();
+    QCOMPARE(page->highlights().size(), std::size_t(1));
+    const QImage image = grab(*reader->view, QString());
+    const auto painted = [&](qint64 offset) {
+        const QRectF box = page->mapRectToScene(page->rectForOffset(offset));
+        for (qreal y = box.top() + 1; y < box.bottom() - 1; y += 1) {
+            if (yellowish(image.pixel(QPoint(int(box.left() + 2), int(y)))))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(!painted(0));
+    QCOMPARE(painted(text.size() - 2), lastCharacterPainted);
+    // The text is whole and the reader goes on working.
+    QCOMPARE(page->text(), text);
+    click(*reader->view, "tocButton");
+    QTRY_VERIFY(reader->sheetOpen("chapterSheetLoader"));
+}
+
+void TxtViewTest::closedWhileLoading()
+{
+    // A book large enough that its load is still running when the reader goes.
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += chinesePassage();
+    const Book book = m_books->addBook(encoded(text, TextEncoding::gb18030));
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QPointer<TxtReaderController> txt = reader->controller();
+    QVERIFY(txt->isLoading());
+    reader.reset();
+    QVERIFY(!txt);
+    // The load ends on a reader that is gone: nothing is shown, nothing warns, nothing crashes.
+    QTest::qWait(1500);
+    QCOMPARE(m_books->stored(book.id())->progress, 0.0);
 }
 
 QTEST_MAIN(TxtViewTest)

@@ -5,6 +5,8 @@
 #include "TxtViewProbe.h"
 #include "UuidText.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QRegularExpression>
@@ -104,6 +106,35 @@ void TxtViewAppTest::reopensWhereTheReaderLeft()
     QVERIFY(page);
     QTRY_VERIFY(std::abs(page->currentProgress() - middle) <= 0.01);
     TxtViewProbe::grab(*window, QStringLiteral("txt-app-reopened"));
+
+    // A bookmark that cannot be stored is reported above the reader and its sheet.
+    click(*window, QStringLiteral("bookmarksButton"));
+    QTRY_VERIFY(item(*window, QStringLiteral("addBookmarkButton")));
+    QTest::qWait(250);
+    const QString index = env.indexFile();
+    QVERIFY(QFile::rename(index, index + QStringLiteral(".kept")));
+    QVERIFY(QDir().mkdir(index));
+    click(*window, QStringLiteral("addBookmarkButton"));
+    QVERIFY(QDir().rmdir(index));
+    QVERIFY(QFile::rename(index + QStringLiteral(".kept"), index));
+    QVERIFY(env.appState().hasAlert());
+    QObject *alert = window->findChild<QObject *>(QStringLiteral("appAlert"));
+    QVERIFY(alert);
+    QTRY_VERIFY(alert->property("opened").toBool());
+    // Both popups sit in the window's overlay; the alert is stacked above the sheet.
+    const auto inOverlay = [](QQuickItem *i) {
+        while (i && i->parentItem() && !i->parentItem()->inherits("QQuickOverlay"))
+            i = i->parentItem();
+        return i;
+    };
+    QQuickItem *alertItem = inOverlay(item(*window, QStringLiteral("appAlertMessage")));
+    QQuickItem *sheetItem = inOverlay(item(*window, QStringLiteral("addBookmarkButton")));
+    QVERIFY(alertItem && sheetItem && alertItem != sheetItem);
+    QVERIFY(alertItem->parentItem() == sheetItem->parentItem());
+    QVERIFY(alertItem->z() > sheetItem->z());
+    TxtViewProbe::grab(*window, QStringLiteral("txt-app-alert"));
+    click(*window, QStringLiteral("appAlertOK"));
+    QTRY_VERIFY(!env.appState().hasAlert());
     window->close();
 }
 
