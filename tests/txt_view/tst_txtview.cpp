@@ -1,6 +1,7 @@
 #include "AppState.h"
 #include "AppTestEnvironment.h"
 #include "BookTextView.h"
+#include "Bookmark.h"
 #include "Date.h"
 #include "LibraryController.h"
 #include "ReaderSettings.h"
@@ -132,6 +133,12 @@ private slots:
     void searchResultSelectsTheHit();
     void highlightDrawnAfterReopening();
     void toolbarNoteWithoutSelection();
+    void selectionMenuHighlights();
+    void pinchStoresTheSize_data();
+    void pinchStoresTheSize();
+    void scrubberDragMovesTheText();
+    void jumpFromSheet_data();
+    void jumpFromSheet();
     void storedRangesAreCutToTheText_data();
     void storedRangesAreCutToTheText();
     void closedWhileLoading();
@@ -181,6 +188,11 @@ void TxtViewTest::loadingThenText()
     QVERIFY(reader->textView()->text().contains(QStringLiteral("武陵人捕鱼为业")));
     QVERIFY(shown(*reader->view, "scrubber"));
     QVERIFY(item(*reader->view, "searchButton")->isEnabled());
+    QCOMPARE(reader->text("readerTitle"), QStringLiteral("桃花源记"));
+    // A rename while the reader is open leaves its title as it was.
+    Book renamed = *m_books->stored(book.id());
+    renamed.title = QStringLiteral("新的书名");
+    m_books->replace(renamed);
     QCOMPARE(reader->text("readerTitle"), QStringLiteral("桃花源记"));
     QCOMPARE(reader->textView()->fontFamily(), QStringLiteral("Noto Serif CJK SC"));
     // Every tool carries its label.
@@ -544,6 +556,146 @@ void TxtViewTest::toolbarNoteWithoutSelection()
     QTRY_VERIFY(reader->sheetOpen("notesSheetLoader"));
     QCOMPARE(txt->pendingNoteQuoteText(), QStringLiteral("武陵人"));
     QVERIFY(txt->hasPendingNoteRange());
+}
+
+void TxtViewTest::selectionMenuHighlights()
+{
+    const QString text = chinesePassage();
+    const Book book = m_books->addBook(text.toUtf8());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    BookTextView *page = reader->textView();
+    const qint64 location = text.indexOf(QStringLiteral("武陵人"));
+    page->select(location, 3);
+
+    // A right click on the page offers "划线" and "笔记" first.
+    const QPointF at = page->mapToScene(page->rectForOffset(location + 1).center());
+    QTest::mouseClick(reader->view.get(), Qt::RightButton, {}, at.toPoint());
+    QTRY_VERIFY(item(*reader->view, "menuItem_highlight"));
+    QTRY_VERIFY(TxtViewProbe::isShown(item(*reader->view, "menuItem_highlight")));
+    QCOMPARE(reader->text("menuItem_highlight"), QStringLiteral("划线"));
+    QCOMPARE(reader->text("menuItem_note"), QStringLiteral("笔记"));
+    QVERIFY(item(*reader->view, "menuItem_copy"));
+    QTest::qWait(200);
+    click(*reader->view, "menuItem_highlight");
+    QTRY_COMPARE(m_books->stored(book.id())->notes.size(), 1);
+    QCOMPARE(m_books->stored(book.id())->notes.first().quote.value_or(QString()),
+        QStringLiteral("武陵人"));
+    QTRY_COMPARE(page->highlights().size(), std::size_t(1));
+    QCOMPARE(page->selectionLength(), 0);
+}
+
+void TxtViewTest::pinchStoresTheSize_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<double>("size");
+
+    QTest::newRow("a little wider") << 1.1 << 22.0;
+    QTest::newRow("too small a change") << 1.02 << 20.0;
+    QTest::newRow("far wider, held at 32") << 3.0 << 32.0;
+    QTest::newRow("far narrower, held at 14") << 0.1 << 14.0;
+}
+
+void TxtViewTest::pinchStoresTheSize()
+{
+    QFETCH(double, scale);
+    QFETCH(double, size);
+
+    const Book book = m_books->addBook(chinesePassage().toUtf8());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    BookTextView *page = reader->textView();
+    QCOMPARE(page->fontSize(), 20.0);
+    page->pinchBegan();
+    page->pinchChanged(scale);
+    page->pinchEnded();
+    // Stored as the setting, which comes back to the page.
+    QTRY_COMPARE(ReaderSettings().fontSize(), size);
+    QTRY_COMPARE(page->fontSize(), size);
+}
+
+void TxtViewTest::scrubberDragMovesTheText()
+{
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += chinesePassage();
+    const Book book = m_books->addBook(text.toUtf8());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    BookTextView *page = reader->textView();
+    QQuickItem *slider = item(*reader->view, "scrubberSlider");
+    QVERIFY(slider);
+    const double span = page->contentHeight() - page->height();
+    QVERIFY(span > 100);
+
+    const auto at = [&](double fraction) {
+        const double left = slider->property("leftPadding").toDouble();
+        const double width = slider->property("availableWidth").toDouble();
+        return slider->mapToScene(QPointF(left + fraction * width, slider->height() / 2)).toPoint();
+    };
+    QTest::mousePress(reader->view.get(), Qt::LeftButton, {}, at(0.0));
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(reader->view.get(), at(0.06 * step), 20);
+    QVERIFY(reader->controller()->isScrubbing());
+    // The text follows the drag.
+    QVERIFY(std::abs(page->contentY() / span - reader->controller()->scrubberProgress()) < 0.02);
+    QTest::mouseRelease(reader->view.get(), Qt::LeftButton, {}, at(0.6));
+    QVERIFY(!reader->controller()->isScrubbing());
+    const double released = reader->controller()->scrubberProgress();
+    QVERIFY2(released > 0.5 && released < 0.7, qPrintable(QString::number(released)));
+    // Saved at once on release.
+    QCOMPARE(m_books->stored(book.id())->progress, released);
+    QTRY_VERIFY(std::abs(page->contentY() / span - released) < 0.002);
+    QCOMPARE(reader->text("scrubberLabel"), reader->controller()->scrubberLabel());
+}
+
+void TxtViewTest::jumpFromSheet_data()
+{
+    QTest::addColumn<bool>("bookmark");
+
+    QTest::newRow("a bookmark") << true;
+    QTest::newRow("a note") << false;
+}
+
+void TxtViewTest::jumpFromSheet()
+{
+    QFETCH(bool, bookmark);
+
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += chinesePassage();
+    const Book book = m_books->addBook(text.toUtf8());
+    if (bookmark) {
+        appState().addBookmark(Bookmark(QUuid::createUuid(), Date::now(),
+                                   QStringLiteral("TXT · 70%"), 0.7, std::nullopt, std::nullopt),
+            book.id());
+    } else {
+        appState().addNote(ReadingNote(QUuid::createUuid(), Date::now(), QStringLiteral("摘录"),
+                               QStringLiteral("想法"), 0.7, std::nullopt, std::nullopt, 3, 2,
+                               std::nullopt, std::nullopt, HighlightColor::green),
+            book.id());
+    }
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    TxtReaderController *txt = reader->controller();
+
+    const QString button = bookmark ? "bookmarksButton" : "notesButton";
+    const QString loader = bookmark ? "bookmarksSheetLoader" : "notesSheetLoader";
+    const QString row = bookmark ? "bookmarkRow_0" : "noteRow_0";
+    click(*reader->view, button);
+    QTRY_VERIFY(reader->sheetOpen(loader));
+    QTRY_VERIFY(item(*reader->view, row));
+    click(*reader->view, row);
+    QVERIFY(!txt->showBookmarks() && !txt->showNotes());
+    QCOMPARE(txt->scrubberProgress(), 0.7);
+    BookTextView *page = reader->textView();
+    QTRY_VERIFY(
+        std::abs(page->contentY() / (page->contentHeight() - page->height()) - 0.7) < 0.002);
+    QTRY_VERIFY(!reader->sheetOpen(loader));
 }
 
 void TxtViewTest::storedRangesAreCutToTheText_data()
