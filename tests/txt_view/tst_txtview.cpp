@@ -122,6 +122,7 @@ private slots:
 
     void loadingThenText();
     void reloadCoversTheTextKeepsTheScrubber();
+    void encodingChosenInTheSettingsSheet();
     void failurePanel_data();
     void failurePanel();
     void readingThemes_data();
@@ -239,6 +240,34 @@ void TxtViewTest::reloadCoversTheTextKeepsTheScrubber()
     QVERIFY(!shown(*reader->view, "loadingView"));
 }
 
+void TxtViewTest::encodingChosenInTheSettingsSheet()
+{
+    const Book book = m_books->addBook(encoded(chinesePassage(), TextEncoding::gb18030));
+    auto reader = openReader(book, QSize(900, 720));
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    TxtReaderController *txt = reader->controller();
+    click(*reader->view, "settingsButton");
+    QTRY_VERIFY(reader->sheetOpen("settingsSheetLoader"));
+    QQuickItem *picker = item(*reader->view, "encodingPicker");
+    QVERIFY(picker);
+    QCOMPARE(picker->property("currentText").toString(), QStringLiteral("自动检测"));
+
+    // Forced to UTF-8, the GB18030 bytes fail with a message naming UTF-8.
+    picker->forceActiveFocus();
+    QTest::keyClick(reader->view.get(), Qt::Key_Down);
+    QCOMPARE(picker->property("currentText").toString(), QStringLiteral("UTF-8"));
+    QTRY_VERIFY(shown(*reader->view, "failurePanel"));
+    QVERIFY(txt->errorMessageText().contains(QStringLiteral("UTF-8")));
+    QCOMPARE(m_books->stored(book.id())->textEncoding, std::optional(TextEncoding::utf8));
+
+    // Back to detection: the text comes back.
+    QTest::keyClick(reader->view.get(), Qt::Key_Up);
+    QTRY_VERIFY(waitForPage(*reader));
+    QVERIFY(!m_books->stored(book.id())->textEncoding);
+    QCOMPARE(txt->encodingNameText(), QStringLiteral("GB18030"));
+}
+
 void TxtViewTest::failurePanel_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -279,6 +308,10 @@ void TxtViewTest::failurePanel()
     // The settings sheet still offers the encoding, from which another read can start.
     click(*reader->view, "settingsButton");
     QTRY_VERIFY(reader->sheetOpen("settingsSheetLoader"));
+    QVERIFY(shown(*reader->view, "encodingPicker"));
+    QVERIFY(!shown(*reader->view, "fileInfoSection"));
+    if (QTest::currentDataTag() == QByteArrayLiteral("empty file"))
+        grab(*reader->view, QStringLiteral("txt-settings-failed"));
 }
 
 void TxtViewTest::readingThemes_data()

@@ -15,9 +15,9 @@ ColumnLayout {
 
     IconImage {
         Layout.alignment: Qt.AlignHCenter
-        Layout.preferredWidth: 40
-        Layout.preferredHeight: 40
-        sourceSize: Qt.size(80, 80)
+        Layout.preferredWidth: 34
+        Layout.preferredHeight: 34
+        sourceSize: Qt.size(68, 68)
         source: "qrc:/resources/txt-icons/exclamationmark.triangle.svg"
         color: panel.ink
     }
