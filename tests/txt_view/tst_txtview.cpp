@@ -133,7 +133,7 @@ private slots:
     void searchSheet();
     void searchResultSelectsTheHit();
     void highlightDrawnAfterReopening();
-    void toolbarNoteWithoutSelection();
+    void notesCapturedFromMenuAndToolbar();
     void selectionMenuHighlights();
     void pinchStoresTheSize_data();
     void pinchStoresTheSize();
@@ -556,7 +556,7 @@ void TxtViewTest::highlightDrawnAfterReopening()
     QVERIFY(!anyYellow(page->rectForOffset(location - 3)));
 }
 
-void TxtViewTest::toolbarNoteWithoutSelection()
+void TxtViewTest::notesCapturedFromMenuAndToolbar()
 {
     const QString text = chinesePassage();
     const Book book = m_books->addBook(text.toUtf8());
@@ -589,6 +589,29 @@ void TxtViewTest::toolbarNoteWithoutSelection()
     QTRY_VERIFY(reader->sheetOpen("notesSheetLoader"));
     QCOMPARE(txt->pendingNoteQuoteText(), QStringLiteral("武陵人"));
     QVERIFY(txt->hasPendingNoteRange());
+
+    // Saved through the editor: stored with its range, drawn, and the pending capture gone.
+    QTRY_VERIFY(item(*reader->view, "addNoteButton"));
+    QTest::qWait(200);
+    click(*reader->view, "addNoteButton");
+    QTRY_VERIFY(shown(*reader->view, "noteTextArea"));
+    QQuickItem *area = item(*reader->view, "noteTextArea");
+    area->forceActiveFocus();
+    TxtViewProbe::commitText(*reader->view, QStringLiteral("渔人的来处"));
+    QQuickItem *editor = area;
+    while (editor->parentItem() && !editor->parentItem()->inherits("QQuickOverlay"))
+        editor = editor->parentItem();
+    QTest::qWait(200);
+    click(*reader->view, item(editor, "sheetConfirmButton"));
+    QTRY_COMPARE(m_books->stored(book.id())->notes.size(), 1);
+    const ReadingNote note = m_books->stored(book.id())->notes.first();
+    QCOMPARE(note.note, QStringLiteral("渔人的来处"));
+    QCOMPARE(note.quote.value_or(QString()), QStringLiteral("武陵人"));
+    QCOMPARE(note.textRangeLocation.value_or(-1), text.indexOf(QStringLiteral("武陵人")));
+    QTRY_COMPARE(page->highlights().size(), std::size_t(1));
+    QVERIFY(!txt->hasPendingNoteQuote());
+    QVERIFY(!txt->hasPendingNoteRange());
+    QCOMPARE(page->selectionLength(), 0);
 }
 
 void TxtViewTest::selectionMenuHighlights()
