@@ -633,7 +633,7 @@ void TxtViewTest::selectionMenuHighlights()
     QCOMPARE(reader->text("menuItem_highlight"), QStringLiteral("划线"));
     QCOMPARE(reader->text("menuItem_note"), QStringLiteral("笔记"));
     QVERIFY(item(*reader->view, "menuItem_copy"));
-    QTest::qWait(200);
+    grab(*reader->view, QStringLiteral("txt-selection-menu"));
     click(*reader->view, "menuItem_highlight");
     QTRY_COMPARE(m_books->stored(book.id())->notes.size(), 1);
     QCOMPARE(m_books->stored(book.id())->notes.first().quote.value_or(QString()),

@@ -60,6 +60,13 @@ BookTextView {
         objectName: "selectionMenu"
         property var entries: []
         font: ReaderFontFaces.uiFont(15)
+        padding: 6
+        background: Rectangle {
+            implicitWidth: 168
+            radius: 10
+            color: AppTheme.card
+            border.color: Qt.rgba(0, 0, 0, 0.12)
+        }
 
         Instantiator {
             model: selectionMenu.entries
