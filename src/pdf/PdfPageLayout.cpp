@@ -67,7 +67,7 @@ QList<int> PdfPageLayout::pagesInRow(int row) const
 
 QSizeF PdfPageLayout::rowPointSize(int row) const
 {
-    QSizeF size;
+    QSizeF size(0, 0);
     for (const int page : pagesInRow(row)) {
         const QSizeF &pageSize = m_sizes.at(page);
         size.setWidth(size.width() + std::max(0.0, pageSize.width()));
@@ -189,11 +189,13 @@ int PdfPageLayout::currentPage(double contentY) const
     const int rows = rowCount();
     if (rows == 0)
         return 0;
+    // The row under the view's centre; but a row that starts inside the view before that
+    // centre comes first, so short rows shown after a jump keep the page jumped to.
     const double centre = contentY + m_viewport.height() / 2;
     int row = rows - 1;
     for (int r = 0; r < rows; ++r) {
         const double bottom = rowTop(r) + rowHeight(r) + (isContinuous() ? gap / 2 : 0);
-        if (centre < bottom) {
+        if (centre < bottom || rowTop(r) >= contentY - 0.5) {
             row = r;
             break;
         }

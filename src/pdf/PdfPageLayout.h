@@ -57,8 +57,8 @@ public:
     // The page under a content point and the point in that page's space; none between pages.
     std::optional<std::pair<int, QPointF>> pageAt(const QPointF &contentPoint) const;
     QPointF contentPoint(int page, const QPointF &pagePoint) const;
-    // The page shown by a view scrolled to `contentY`: the one under the view's centre (the left
-    // page of a spread), else the nearest.
+    // The page shown by a view scrolled to `contentY` (the left page of a spread): the first row
+    // that starts inside the view or lies under its centre.
     int currentPage(double contentY) const;
     // Scroll offset that shows the page at the point (default: its top left corner), kept to the
     // content.

@@ -16,7 +16,7 @@ PdfSelection::PdfSelection(const QList<Range> &ranges, const TextLookup &lookup)
         const int to = std::clamp(range.to, from, page->size());
         if (from == to)
             continue;
-        if (!m_ranges.isEmpty())
+        if (!m_text.isEmpty() && !m_text.endsWith(u'\n'))
             m_text += u'\n';
         m_ranges.append({ range.page, from, to });
         m_text += page->text.mid(from, to - from);
