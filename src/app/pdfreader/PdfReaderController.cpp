@@ -426,8 +426,11 @@ void PdfReaderController::selectOutlineItem(int row)
 
 void PdfReaderController::selectSearchResult(int index)
 {
+    // Closing the sheet forgets its results: take the hit first.
+    const PdfSearchHit *found = m_search->hit(index);
+    const std::optional<PdfSearchHit> hit
+        = found ? std::optional<PdfSearchHit>(*found) : std::nullopt;
     setShowSearch(false);
-    const PdfSearchHit *hit = m_search->hit(index);
     if (m_closed || !hit || !m_document || hit->page < 0 || hit->page >= m_pageCount)
         return;
     const PdfDocument *document = m_document.get();
