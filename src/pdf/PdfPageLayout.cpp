@@ -174,6 +174,30 @@ std::optional<std::pair<int, QPointF>> PdfPageLayout::pageAt(const QPointF &cont
     return std::nullopt;
 }
 
+std::optional<std::pair<int, QPointF>> PdfPageLayout::pageNear(const QPointF &contentPoint) const
+{
+    int best = -1;
+    double bestDistance = 0;
+    for (int page = 0; page < pageCount(); ++page) {
+        const QRectF rect = pageRect(page);
+        const double dx
+            = std::max({ rect.left() - contentPoint.x(), 0.0, contentPoint.x() - rect.right() });
+        const double dy
+            = std::max({ rect.top() - contentPoint.y(), 0.0, contentPoint.y() - rect.bottom() });
+        const double distance = dx * dx + dy * dy;
+        if (best < 0 || distance < bestDistance) {
+            best = page;
+            bestDistance = distance;
+        }
+    }
+    if (best < 0)
+        return std::nullopt;
+    const QRectF rect = pageRect(best);
+    const QPointF local = contentPoint - rect.topLeft();
+    const double s = scale();
+    return std::make_pair(best, QPointF(local.x() / s, m_sizes.at(best).height() - local.y() / s));
+}
+
 QPointF PdfPageLayout::contentPoint(int page, const QPointF &pagePoint) const
 {
     const QRectF rect = pageRect(page);

@@ -56,6 +56,8 @@ public:
 
     // The page under a content point and the point in that page's space; none between pages.
     std::optional<std::pair<int, QPointF>> pageAt(const QPointF &contentPoint) const;
+    // The page nearest to a content point, also in the margins, with the point in its space.
+    std::optional<std::pair<int, QPointF>> pageNear(const QPointF &contentPoint) const;
     QPointF contentPoint(int page, const QPointF &pagePoint) const;
     // The page shown by a view scrolled to `contentY` (the left page of a spread): the first row
     // that starts inside the view or lies under its centre.

@@ -153,6 +153,12 @@ private slots:
         const QRectF first = layout.pageRect(0);
         QCOMPARE(layout.contentPoint(0, QPointF(0, 0)), first.bottomLeft());
         QCOMPARE(layout.contentPoint(0, QPointF(0, 800)), first.topLeft());
+        // From a margin or a gap, the nearest page.
+        const auto near = layout.pageNear(QPointF(first.left() - 5, first.top() + 10));
+        QVERIFY(near);
+        QCOMPARE(near->first, 0);
+        QVERIFY(near->second.x() < 0);
+        QCOMPARE(layout.pageNear(layout.contentPoint(3, QPointF(5, 5)))->first, 3);
         // Between the pages there is no page.
         QVERIFY(!layout.pageAt(QPointF(first.center().x(), first.bottom() + 4)));
         QVERIFY(!layout.pageAt(QPointF(1, first.center().y())));

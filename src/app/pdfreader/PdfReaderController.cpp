@@ -9,6 +9,7 @@
 #include "PdfRenderSource.h"
 #include "PdfSearchSession.h"
 #include "PdfViewLayout.h"
+#include "ReaderSettings.h"
 #include "ReadingNotesModel.h"
 #include "ReadingProgress.h"
 #include "UuidText.h"
@@ -105,11 +106,8 @@ void PdfReaderController::setBookIdText(const QString &id)
 
 UserDefaults *PdfReaderController::defaults() const
 {
-    if (m_defaults)
-        return m_defaults;
-    if (!m_ownDefaults)
-        m_ownDefaults = std::make_unique<UserDefaults>();
-    return m_ownDefaults.get();
+    // Without a store of its own the reader shares the one every reader view binds to.
+    return m_defaults ? m_defaults.data() : &ReaderSettings::sharedStore();
 }
 
 void PdfReaderController::setDefaults(UserDefaults *defaults)

@@ -228,7 +228,6 @@ private:
     QUuid m_bookID;
     std::optional<Book> m_book;
     QPointer<UserDefaults> m_defaults;
-    mutable std::unique_ptr<UserDefaults> m_ownDefaults;
     QPointer<SceneMonitor> m_scene;
     Clock m_clock;
 

@@ -7,10 +7,16 @@ PdfViewLayout::PdfViewLayout(QObject *parent)
 {
 }
 
+void PdfViewLayout::notify()
+{
+    ++m_revision;
+    emit changed();
+}
+
 void PdfViewLayout::setPageSizes(QList<QSizeF> sizes)
 {
     m_layout.setPageSizes(std::move(sizes));
-    emit changed();
+    notify();
 }
 
 void PdfViewLayout::setMode(PdfPageLayout::Mode mode)
@@ -18,7 +24,7 @@ void PdfViewLayout::setMode(PdfPageLayout::Mode mode)
     if (mode == m_layout.mode())
         return;
     m_layout.setMode(mode);
-    emit changed();
+    notify();
 }
 
 void PdfViewLayout::setZoom(double ratio)
@@ -26,7 +32,7 @@ void PdfViewLayout::setZoom(double ratio)
     const double before = m_layout.zoom();
     m_layout.setZoom(ratio);
     if (m_layout.zoom() != before)
-        emit changed();
+        notify();
 }
 
 void PdfViewLayout::setViewportWidth(double width)
@@ -34,7 +40,7 @@ void PdfViewLayout::setViewportWidth(double width)
     if (width == viewportWidth())
         return;
     m_layout.setViewportSize(QSizeF(width, viewportHeight()));
-    emit changed();
+    notify();
 }
 
 void PdfViewLayout::setViewportHeight(double height)
@@ -42,16 +48,29 @@ void PdfViewLayout::setViewportHeight(double height)
     if (height == viewportHeight())
         return;
     m_layout.setViewportSize(QSizeF(viewportWidth(), height));
-    emit changed();
+    notify();
 }
 
-QVariantMap PdfViewLayout::pageAt(double x, double y) const
+namespace {
+
+QVariantMap pagePoint(const std::optional<std::pair<int, QPointF>> &found)
 {
-    const auto found = m_layout.pageAt(QPointF(x, y));
     if (!found)
         return {};
     return { { QStringLiteral("page"), found->first }, { QStringLiteral("x"), found->second.x() },
         { QStringLiteral("y"), found->second.y() } };
+}
+
+} // namespace
+
+QVariantMap PdfViewLayout::pageAt(double x, double y) const
+{
+    return pagePoint(m_layout.pageAt(QPointF(x, y)));
+}
+
+QVariantMap PdfViewLayout::pageNear(double x, double y) const
+{
+    return pagePoint(m_layout.pageNear(QPointF(x, y)));
 }
 
 QRectF PdfViewLayout::contentRect(int page, double x, double y, double width, double height) const

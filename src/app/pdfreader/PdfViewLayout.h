@@ -24,6 +24,8 @@ class PdfViewLayout : public QObject
     Q_PROPERTY(double contentWidth READ contentWidth NOTIFY changed)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY changed)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
+    // Counts the changes, so a view can tell positions taken before the last one.
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
 
 public:
     explicit PdfViewLayout(QObject *parent = nullptr);
@@ -46,6 +48,7 @@ public:
     double contentWidth() const { return m_layout.contentSize().width(); }
     double contentHeight() const { return m_layout.contentSize().height(); }
     int rowCount() const { return m_layout.rowCount(); }
+    int revision() const { return m_revision; }
 
     Q_INVOKABLE QRectF pageRect(int page) const { return m_layout.pageRect(page); }
     Q_INVOKABLE double rowTop(int row) const { return m_layout.rowTop(row); }
@@ -58,6 +61,8 @@ public:
     }
     // {page, x, y} in page space, or an empty map between pages.
     Q_INVOKABLE QVariantMap pageAt(double x, double y) const;
+    // The same for the nearest page, also from the margins.
+    Q_INVOKABLE QVariantMap pageNear(double x, double y) const;
     // A rectangle of page space on the page, in content coordinates.
     Q_INVOKABLE QRectF contentRect(int page, double x, double y, double width, double height) const;
 
@@ -65,7 +70,10 @@ signals:
     void changed();
 
 private:
+    void notify();
+
     PdfPageLayout m_layout;
+    int m_revision = 0;
 };
 
 } // namespace quillmere

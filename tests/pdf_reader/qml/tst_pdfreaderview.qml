@@ -1,0 +1,131 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Quillmere
+import "qrc:/qml"
+
+Item {
+    id: host
+    width: 900
+    height: 760
+
+    Component {
+        id: readerComponent
+        PDFReaderView { anchors.fill: parent }
+    }
+
+    TestCase {
+        name: "PDFReaderView"
+        when: windowShown
+
+        function openReader(book) {
+            const reader = createTemporaryObject(readerComponent, host, { "book": book })
+            verify(reader)
+            return reader
+        }
+        function controllerOf(reader) { return findChild(reader, "pdfReaderController") }
+        function pageItem(reader, page) {
+            const slot = findChild(reader, "pdfPage" + page)
+            return slot ? slot.children[1] : null
+        }
+        function waitForPage(reader, page) {
+            tryVerify(() => pageItem(reader, page) !== null && pageItem(reader, page).hasImage, 10000)
+            wait(50)
+        }
+
+        function test_sampleInEachDisplayMode() {
+            const book = testSupport.sampleBook()
+            verify(book.bookId !== undefined)
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            compare(controller.contentState, PdfReaderController.Open)
+            verify(testSupport.stored(book.bookId).opened)
+            verify(controller.pageCount >= 1)
+            compare(findChild(reader, "pageMenuButton").text, "1 / " + controller.pageCount)
+            verify(findChild(reader, "searchButton").enabled)
+            verify(!findChild(reader, "failurePanel").visible)
+            verify(findChild(reader, "pdfScrubber").visible)
+            verify(!findChild(reader, "selectionBar").visible)
+
+            const names = ["single", "continuous", "two-up", "two-up-continuous"]
+            for (const mode of [0, 1, 2, 3]) {
+                controller.displayMode = mode
+                compare(testSupport.setting("pdf.displayMode." + book.bookId), String(mode))
+                const view = findChild(reader, "pdfDocumentView")
+                tryVerify(() => view.settledRevision === controller.layout.revision)
+                waitForPage(reader, 0)
+                testSupport.screenshot(reader, "pdf-reader-" + names[mode])
+                const slot = findChild(reader, "pdfPage0")
+                // The first page is on screen, inside the view, drawn on white.
+                verify(slot.width > 100 && slot.height > 100)
+                verify(slot.width <= view.width)
+                const image = grabImage(host)
+                // The top margin of the page is the page's paper, not the window's background.
+                const margin = slot.mapToItem(host, slot.width / 2, slot.height * 0.04)
+                const paper = image.pixel(Math.round(margin.x), Math.round(margin.y))
+                verify(paper.r > 0.97 && paper.g > 0.97 && paper.b > 0.95,
+                    String(paper) + " at " + margin.x + "," + margin.y)
+            }
+            // The view's own fitting stored no zoom.
+            compare(testSupport.setting("pdf.scale." + book.bookId), undefined)
+        }
+
+        function test_selectionBarAndHighlight() {
+            const book = testSupport.sampleBook()
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            controller.displayMode = 1
+            waitForPage(reader, 0)
+            const slot = findChild(reader, "pdfPage0")
+            const selector = findChild(reader, "pdfSelector")
+            const from = slot.mapToItem(selector, slot.width * 0.1, slot.height * 0.2)
+            const to = slot.mapToItem(selector, slot.width * 0.9, slot.height * 0.3)
+            mousePress(selector, from.x, from.y)
+            mouseMove(selector, (from.x + to.x) / 2, (from.y + to.y) / 2)
+            mouseMove(selector, to.x, to.y)
+            mouseRelease(selector, to.x, to.y)
+            tryVerify(() => controller.hasSelection)
+            const bar = findChild(reader, "selectionBar")
+            verify(bar.visible)
+            testSupport.screenshot(reader, "pdf-reader-selection")
+            const before = testSupport.stored(book.bookId).notes
+            mouseClick(findChild(reader, "highlightButton"))
+            verify(!controller.hasSelection)
+            verify(!bar.visible)
+            compare(testSupport.stored(book.bookId).notes, before + 1)
+            verify(controller.highlights.length > 0)
+            wait(50)
+            testSupport.screenshot(reader, "pdf-reader-highlight")
+        }
+
+        function test_jumpKeepsThePage() {
+            const book = testSupport.fixtureBook("pages.pdf")
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            waitForPage(reader, 0)
+            controller.jumpToPage(6)
+            wait(50)
+            compare(controller.currentPage, 6)
+            compare(testSupport.stored(book.bookId).location, 6)
+            compare(findChild(reader, "pageMenuButton").text, "7 / 10")
+            controller.displayMode = 2
+            wait(50)
+            // After the layout changes the spread of that page is shown.
+            compare(controller.currentPage, 6)
+        }
+
+        function test_failurePanel() {
+            const book = testSupport.fixtureBook("locked.pdf")
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            compare(controller.contentState, PdfReaderController.Failed)
+            verify(findChild(reader, "failurePanel").visible)
+            compare(findChild(reader, "failureMessage").text, "这份 PDF 已加密，暂不支持打开。")
+            verify(!findChild(reader, "searchButton").enabled)
+            verify(!findChild(reader, "pageMenuButton").visible)
+            verify(!findChild(reader, "bottomOverlay").visible)
+            verify(testSupport.stored(book.bookId).opened)
+            testSupport.screenshot(reader, "pdf-reader-failed")
+        }
+    }
+}
