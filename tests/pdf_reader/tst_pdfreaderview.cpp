@@ -34,7 +34,7 @@ public:
         AppState &state = m_env.appState();
         state.importBundledSamples();
         for (const Book &book : state.books()) {
-            if (book.format == BookFormat::pdf)
+            if (book.format == BookFormat::pdf && book.title == QStringLiteral("岳阳楼记"))
                 return LibraryController::bookMap(book);
         }
         return {};

@@ -302,6 +302,7 @@ Rectangle {
 
     // Sheets: each jump closes its sheet before it moves the page.
     BookmarksSheet {
+        objectName: "bookmarksSheet"
         bookId: readerController.bookId
         presented: readerController.showBookmarks
         onDismissed: readerController.showBookmarks = false
@@ -309,6 +310,7 @@ Rectangle {
         onJumpRequested: bookmark => readerController.jumpToBookmark(bookmark.id)
     }
     ReadingNotesSheet {
+        objectName: "notesSheet"
         bookId: readerController.bookId
         presented: readerController.showNotes
         makeDraft: function() { return readerController.noteDraft() }
@@ -317,6 +319,7 @@ Rectangle {
         onJumpRequested: note => readerController.jumpToNote(note.id)
     }
     PDFOutlineSheet {
+        objectName: "outlineSheet"
         items: readerController.outlineItems
         header: readerController.outlineHeader
         presented: readerController.showTOC
@@ -324,6 +327,7 @@ Rectangle {
         onSelected: row => readerController.selectOutlineItem(row)
     }
     PDFSearchSheet {
+        objectName: "searchSheet"
         session: readerController.search
         presented: readerController.showSearch && readerController.searchEnabled
         onDismissed: readerController.showSearch = false

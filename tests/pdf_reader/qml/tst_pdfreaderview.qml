@@ -23,6 +23,9 @@ Item {
             verify(reader)
             return reader
         }
+        function inSheet(reader, sheet, name) {
+            return findChild(findChild(reader, sheet).contentItem, name)
+        }
         function controllerOf(reader) { return findChild(reader, "pdfReaderController") }
         function pageItem(reader, page) {
             const slot = findChild(reader, "pdfPage" + page)
@@ -112,6 +115,78 @@ Item {
             wait(50)
             // After the layout changes the spread of that page is shown.
             compare(controller.currentPage, 6)
+        }
+
+        function test_outlineSheetJumps() {
+            const book = testSupport.fixtureBook("outline.pdf")
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            waitForPage(reader, 0)
+            mouseClick(findChild(reader, "tocButton"))
+            verify(controller.showTOC)
+            tryVerify(() => inSheet(reader, "outlineSheet", "outlineRow_2") !== null)
+            wait(200)
+            testSupport.screenshot(reader, "pdf-reader-outline")
+            // The entry that points nowhere can't be chosen.
+            verify(!inSheet(reader, "outlineSheet", "outlineRow_3").enabled)
+            mouseClick(inSheet(reader, "outlineSheet", "outlineRow_2"))
+            verify(!controller.showTOC)
+            compare(controller.currentPage, 2)
+            wait(50)
+            compare(testSupport.stored(book.bookId).location, 2)
+            compare(findChild(reader, "pageMenuButton").text, "3 / 3")
+        }
+
+        function test_searchSheetSelectsTheHit() {
+            const book = testSupport.fixtureBook("text.pdf")
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            waitForPage(reader, 0)
+            mouseClick(findChild(reader, "searchButton"))
+            verify(controller.showSearch)
+            const field = inSheet(reader, "searchSheet", "searchField")
+            tryVerify(() => field.activeFocus)
+            keyClick(Qt.Key_P)
+            keyClick(Qt.Key_D)
+            keyClick(Qt.Key_F)
+            verify(inSheet(reader, "searchSheet", "searchingRow").visible)
+            tryVerify(() => inSheet(reader, "searchSheet", "searchRow_2") !== null, 5000)
+            compare(controller.search.count, 3)
+            wait(200)
+            testSupport.screenshot(reader, "pdf-reader-search")
+            mouseClick(inSheet(reader, "searchSheet", "searchRow_2"))
+            verify(!controller.showSearch)
+            verify(controller.hasSelection)
+            compare(controller.currentPage, 1)
+            tryVerify(() => findChild(reader, "selectionBar").visible)
+            // Shown again, the sheet starts empty.
+            controller.showSearch = true
+            compare(controller.search.query, "")
+            verify(inSheet(reader, "searchSheet", "searchPrompt").visible)
+            controller.showSearch = false
+        }
+
+        function test_zoomIsStoredAndRestored() {
+            const book = testSupport.fixtureBook("text.pdf")
+            let reader = openReader(book)
+            waitForPage(reader, 0)
+            const fitted = findChild(reader, "pdfPage0").width
+            const selector = findChild(reader, "pdfSelector")
+            mouseWheel(selector, 100, 100, 0, 240, Qt.NoButton, Qt.ControlModifier)
+            const stored = Number(testSupport.setting("pdf.scale." + book.bookId))
+            verify(Math.abs(stored - 1.21) < 1e-6, String(stored))
+            reader.destroy()
+            wait(50)
+            // Opened again: the stored zoom, not the fit, and the fit didn't overwrite it.
+            reader = openReader(book)
+            waitForPage(reader, 0)
+            const zoomed = findChild(reader, "pdfPage0").width
+            verify(Math.abs(zoomed / fitted - 1.21) < 0.01, String(zoomed / fitted))
+            compare(Number(testSupport.setting("pdf.scale." + book.bookId)), stored)
+            // A change of mode keeps the zoom.
+            controllerOf(reader).displayMode = 3
+            compare(Number(testSupport.setting("pdf.scale." + book.bookId)), stored)
+            compare(controllerOf(reader).layout.zoom, stored)
         }
 
         function test_failurePanel() {
