@@ -7,6 +7,7 @@
 #include "PdfViewLayout.h"
 #include "ReadingNote.h"
 #include "ReadingNotesModel.h"
+#include "SceneMonitor.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
 
@@ -186,6 +187,19 @@ private slots:
         // A closed reader takes no more reports.
         reader->handlePageChange(2, 10);
         QCOMPARE(reader->currentPage(), 6);
+    }
+
+    void leavingTheForegroundSaves()
+    {
+        Library library;
+        const Book book = library.add("pages.pdf");
+        SceneMonitor scene(nullptr);
+        const auto reader = library.open(book);
+        reader->setScene(&scene);
+        reader->handlePageChange(3, 10);
+        QCOMPARE(library.stored(book).location, 0);
+        scene.handleScenePhase(false);
+        QCOMPARE(library.stored(book).location, 3);
     }
 
     void reportWithoutPagesWritesNothing()

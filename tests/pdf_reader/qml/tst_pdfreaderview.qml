@@ -189,6 +189,40 @@ Item {
             compare(controllerOf(reader).layout.zoom, stored)
         }
 
+        function test_bookmarkAndNoteFromTheToolbar() {
+            const book = testSupport.fixtureBook("pages.pdf")
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            controller.displayMode = 0
+            waitForPage(reader, 0)
+            // Single page: the keys move one page at a time.
+            findChild(reader, "pdfDocumentView").forceActiveFocus()
+            keyClick(Qt.Key_PageDown)
+            keyClick(Qt.Key_PageDown)
+            compare(controller.currentPage, 2)
+            mouseClick(findChild(reader, "bookmarksButton"))
+            verify(controller.showBookmarks)
+            tryVerify(() => inSheet(reader, "bookmarksSheet", "addBookmarkButton") !== null)
+            mouseClick(inSheet(reader, "bookmarksSheet", "addBookmarkButton"))
+            tryVerify(() => inSheet(reader, "bookmarksSheet", "bookmarkRow_0") !== null)
+            compare(findChild(inSheet(reader, "bookmarksSheet", "bookmarkRow_0"), "titleLabel").text,
+                "第 3 页")
+            wait(200)
+            testSupport.screenshot(reader, "pdf-reader-bookmarks")
+            controller.showBookmarks = false
+            tryVerify(() => !findChild(reader, "bookmarksSheet").visible)
+
+            // "笔记" on a selection opens the notes sheet with the selection as the excerpt.
+            controller.selectBetween(2, 10, 724, 2, 600, 724)
+            tryVerify(() => findChild(reader, "selectionBar").visible)
+            mouseClick(findChild(reader, "noteButton"))
+            verify(controller.showNotes)
+            const draft = controller.noteDraft()
+            compare(draft.quote, "page 3 of ten")
+            compare(draft.location, 2)
+            controller.showNotes = false
+        }
+
         function test_failurePanel() {
             const book = testSupport.fixtureBook("locked.pdf")
             const reader = openReader(book)
