@@ -64,6 +64,14 @@ void PdfPageItem::setActive(bool active)
         return;
     m_active = active;
     emit activeChanged();
+    if (!m_active && !m_image.isNull()) {
+        // Far pages give their image back; the source's cache may still hold it.
+        m_image = QImage();
+        m_requestedScale = 0;
+        ++m_generation;
+        emit imageChanged();
+        update();
+    }
     refresh();
 }
 

@@ -18,7 +18,7 @@ class PdfPageItem : public QQuickItem
     Q_PROPERTY(int page READ page WRITE setPage NOTIFY pageChanged)
     // Points to pixels of the drawn page (the layout's scale), before the pixel ratio.
     Q_PROPERTY(double renderScale READ renderScale WRITE setRenderScale NOTIFY renderScaleChanged)
-    // Off while the page is far from the view: nothing is rendered for it.
+    // Off while the page is far from the view: nothing is rendered or kept for it.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
 

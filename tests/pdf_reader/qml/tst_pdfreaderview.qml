@@ -111,6 +111,9 @@ Item {
             compare(controller.currentPage, 6)
             compare(testSupport.stored(book.bookId).location, 6)
             compare(findChild(reader, "pageMenuButton").text, "7 / 10")
+            // The page shown is drawn; pages far away keep no image.
+            tryVerify(() => pageItem(reader, 6).hasImage)
+            verify(!pageItem(reader, 0).hasImage)
             controller.displayMode = 2
             wait(50)
             // After the layout changes the spread of that page is shown.
