@@ -202,6 +202,38 @@ private slots:
         QCOMPARE(library.stored(book).location, 3);
     }
 
+    void failedWriteCountsAsSaved()
+    {
+        Library library;
+        const Book book = library.add("pages.pdf");
+        const auto reader = library.open(book);
+        // A folder where the index file was: every write of the index fails from now on.
+        const QString index = library.dir.filePath("index.json");
+        QVERIFY(QFile::remove(index));
+        QVERIFY(QDir().mkpath(index));
+        library.clock += 5;
+        reader->handlePageChange(5, 10);
+        QCOMPARE(reader->lastSavedPage(), 5);
+        QCOMPARE(library.stored(book).location, 0);
+        QVERIFY(!library.appState.hasAlert());
+        // Within the interval of that attempt nothing is tried; the page keeps showing.
+        library.clock += 0.5;
+        reader->handlePageChange(6, 10);
+        QCOMPARE(reader->lastSavedPage(), 5);
+        QCOMPARE(reader->currentPage(), 6);
+    }
+
+    void titleIsTheOneAtOpening()
+    {
+        Library library;
+        const Book book = library.add("text.pdf");
+        const auto reader = library.open(book);
+        QCOMPARE(reader->title(), QStringLiteral("text"));
+        library.appState.library().updateTitle(book.id(), QStringLiteral("另一个名字"));
+        library.appState.reload();
+        QCOMPARE(reader->title(), QStringLiteral("text"));
+    }
+
     void reportWithoutPagesWritesNothing()
     {
         Library library;

@@ -151,7 +151,11 @@ Rectangle {
                             text: modelData.title
                             checkable: true
                             checked: readerController.displayMode === modelData.mode
-                            onTriggered: readerController.displayMode = modelData.mode
+                            onTriggered: {
+                                readerController.displayMode = modelData.mode
+                                // A click toggles the mark itself: let the stored mode decide it.
+                                checked = Qt.binding(() => readerController.displayMode === modelData.mode)
+                            }
                         }
                     }
                 }

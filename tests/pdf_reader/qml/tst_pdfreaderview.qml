@@ -114,7 +114,17 @@ Item {
             // The page shown is drawn; pages far away keep no image.
             tryVerify(() => pageItem(reader, 6).hasImage)
             verify(!pageItem(reader, 0).hasImage)
-            controller.displayMode = 2
+            // The page menu picks the display mode.
+            mouseClick(findChild(reader, "pageMenuButton"))
+            const menu = findChild(reader, "pageMenu")
+            tryVerify(() => menu.opened)
+            wait(100)
+            testSupport.screenshot(reader, "pdf-reader-page-menu")
+            const twoUp = findChild(menu.contentItem, "displayMode2")
+            verify(twoUp)
+            mouseClick(twoUp)
+            compare(controller.displayMode, 2)
+            compare(testSupport.setting("pdf.displayMode." + book.bookId), "2")
             wait(50)
             // After the layout changes the spread of that page is shown.
             compare(controller.currentPage, 6)
