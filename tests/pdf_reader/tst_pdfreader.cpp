@@ -321,6 +321,18 @@ private slots:
         reader->jumpToBookmark(uuidText(none.id()));
         QVERIFY(!reader->showBookmarks());
         QCOMPARE(goTo.count(), 1);
+
+        // A note goes to the page it was made on, not to its lines.
+        const ReadingNote note(QUuid::createUuid(), Date(3), QStringLiteral("q"), QString(), 0.3, 2,
+            std::nullopt, std::nullopt, std::nullopt,
+            QList<PDFHighlightLine>{ { 7, 1, 1, 50, 10 } }, std::nullopt, HighlightColor::yellow);
+        library.appState.addNote(note, book.id());
+        reader->setShowNotes(true);
+        reader->jumpToNote(uuidText(note.id()));
+        QVERIFY(!reader->showNotes());
+        QCOMPARE(lastGoTo(goTo).page, 2);
+        QCOMPARE(reader->scrubberProgress(), 0.3);
+        QCOMPARE(library.stored(book).location, 2);
     }
 
     void displayModeFromStorage_data()
