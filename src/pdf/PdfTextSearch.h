@@ -23,7 +23,8 @@ struct Outcome
     bool cancelled = false;
 };
 
-// The query is trimmed; an empty one finds nothing. Hits never overlap. `cancelled` is asked
+// The query is trimmed; an empty one finds nothing. Hits never overlap. A Chinese sentence
+// broken over two lines is found across the break. `cancelled` is asked
 // before every page; once it says yes the search stops and reports itself cancelled.
 Outcome find(const PdfDocument &document, const QString &query, int limit = maximumHits,
     const std::function<bool()> &cancelled = {});

@@ -144,6 +144,22 @@ private slots:
         QVERIFY(!outcome.cancelled);
     }
 
+    void chineseIsFoundAcrossLineBreaks()
+    {
+        // "乃重修" ends a line of the sample's first page, "岳阳楼" starts the next.
+        const PdfTextSearch::Outcome outcome = PdfTextSearch::findInFile(
+            QStringLiteral(QUILLMERE_SAMPLE_PDF), QStringLiteral("重修岳阳楼"));
+        QCOMPARE(outcome.hits.size(), 1);
+        const PdfSearchHit &hit = outcome.hits.first();
+        QCOMPARE(hit.text, QStringLiteral("重修岳阳楼"));
+        const auto document = PdfDocument::open(QStringLiteral(QUILLMERE_SAMPLE_PDF)).document;
+        const PdfSelection selection({ { hit.page, hit.from, hit.to } }, lookup(*document));
+        QCOMPARE(selection.lines().size(), 2);
+        // Latin lines are not joined: "world" ends one line, "second" starts the next.
+        QVERIFY(PdfTextSearch::findInFile(fixture("text.pdf"), QStringLiteral("worldsecond"))
+                    .hits.isEmpty());
+    }
+
     void searchStopsAtTheLimit()
     {
         const auto document = opened("many.pdf");
