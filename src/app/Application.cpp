@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "BookLibrary.h"
 #include "BookListModel.h"
+#include "PdfReaderQmlTypes.h"
 #include "ReaderQmlTypes.h"
 #include "ReaderSettingsMigration.h"
 #include "SceneMonitor.h"
@@ -40,6 +41,7 @@ void registerQmlTypes()
     registerTextViewQmlTypes();
     registerTxtReaderQmlTypes();
     registerReaderQmlTypes();
+    registerPdfReaderQmlTypes();
     qmlRegisterUncreatableType<BookListModel>(
         "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
     qmlRegisterUncreatableType<AppState>(
