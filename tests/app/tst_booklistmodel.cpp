@@ -44,6 +44,12 @@ void TestBookListModel::republishUpdatesRowsWithoutReset_data()
     QTest::newRow("reverse") << QStringList{ "a", "b", "c", "d" }
                              << QStringList{ "d", "c", "b", "a" };
     QTest::newRow("all new") << QStringList{ "a" } << QStringList{ "x", "y" };
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many << QString::number(i);
+    QStringList reversed = many;
+    std::reverse(reversed.begin(), reversed.end());
+    QTest::newRow("another sort order of many") << many << reversed;
     QTest::newRow("to empty") << QStringList{ "a", "b" } << QStringList{};
     QTest::newRow("from empty") << QStringList{} << QStringList{ "a" };
 }

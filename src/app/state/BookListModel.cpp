@@ -2,6 +2,9 @@
 
 #include "UuidText.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace quillmere {
 
 BookListModel::BookListModel(QObject *parent)
@@ -24,8 +27,61 @@ const Book *BookListModel::book(const QUuid &id) const
     return i < 0 ? nullptr : &m_books.at(i);
 }
 
+// The same books in another order: one layout change, persistent indexes carried over.
+bool BookListModel::reorderInPlace(const QList<Book> &books)
+{
+    if (books.size() != m_books.size() || books.size() < 2)
+        return false;
+    QHash<QUuid, int> newRow;
+    newRow.reserve(books.size());
+    for (qsizetype i = 0; i < books.size(); ++i)
+        newRow.insert(books.at(i).id(), int(i));
+    if (newRow.size() != books.size())
+        return false;
+    // Rows whose next row is no longer their neighbour: a single moved book makes at most
+    // three such breaks, another sort order makes many.
+    int breaks = 0;
+    int previous = -2;
+    for (qsizetype i = 0; i < m_books.size(); ++i) {
+        const auto it = newRow.constFind(m_books.at(i).id());
+        if (it == newRow.constEnd())
+            return false;
+        if (*it != previous + 1)
+            ++breaks;
+        previous = *it;
+    }
+    // A few moved rows (a book opened, a progress saved) go the row-by-row way.
+    if (breaks <= 8)
+        return false;
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before) {
+        const int row = newRow.value(m_books.at(index.row()).id());
+        after << createIndex(row, index.column());
+    }
+    QList<qsizetype> changed;
+    for (qsizetype oldRow = 0; oldRow < m_books.size(); ++oldRow) {
+        const int row = newRow.value(m_books.at(oldRow).id());
+        if (!(m_books.at(oldRow) == books.at(row)))
+            changed << row;
+    }
+    m_books = books;
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    for (const qsizetype i : changed)
+        emit dataChanged(index(int(i)), index(int(i)));
+    return true;
+}
+
 void BookListModel::publish(const QList<Book> &books)
 {
+    if (reorderInPlace(books)) {
+        emit published();
+        return;
+    }
     const int oldCount = count();
     QSet<QUuid> wanted;
     wanted.reserve(books.size());

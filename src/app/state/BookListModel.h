@@ -8,7 +8,8 @@
 namespace quillmere {
 
 // The published, sorted book list for the views. Republishing updates rows by identifier
-// (insert, remove, move, dataChanged) and never resets, so a scrolled shelf stays where it is.
+// (insert, remove, move, dataChanged) and never resets, so a scrolled shelf stays where it is;
+// the same books in a new order (another sort) are one layout change, not a move per row.
 class BookListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -49,6 +50,8 @@ signals:
     void published();
 
 private:
+    bool reorderInPlace(const QList<Book> &books);
+
     QList<Book> m_books;
 };
 
