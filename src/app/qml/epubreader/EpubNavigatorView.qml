@@ -1,0 +1,136 @@
+import QtQuick
+import QtQuick.Controls
+import QtWebEngine
+import QtWebChannel
+import Quillmere
+
+// The navigator: the book's own pages in a web view of their own profile, which serves only this
+// book and lets nothing else load. Everything it learns goes to the controller.
+Item {
+    id: root
+
+    required property EpubReaderController controller
+    readonly property alias webView: view
+
+    // The selection menu's "划线" and "笔记".
+    signal highlightRequested()
+    signal noteRequested()
+
+    WebEngineProfile {
+        id: profile
+        offTheRecord: true
+        httpCacheType: WebEngineProfile.MemoryHttpCache
+        persistentCookiesPolicy: WebEngineProfile.NoPersistentCookies
+        spellCheckEnabled: false
+    }
+
+    WebChannel {
+        id: channel
+        Component.onCompleted: registerObjects({ "bridge": root.controller.bridge })
+    }
+
+    WebEngineView {
+        id: view
+        objectName: "epubWebView"
+        anchors.fill: parent
+        profile: profile
+        backgroundColor: root.controller.pageBackground
+        webChannel: channel
+        webChannelWorld: WebEngineScript.ApplicationWorld
+        settings.javascriptEnabled: true
+        settings.localContentCanAccessRemoteUrls: false
+        settings.localContentCanAccessFileUrls: false
+        settings.autoLoadImages: true
+        settings.pluginsEnabled: false
+        settings.javascriptCanOpenWindows: false
+        settings.javascriptCanAccessClipboard: false
+        settings.focusOnNavigationEnabled: true
+
+        Component.onCompleted: {
+            const scripts = [
+                { name: "quillmere-webchannel", url: "qrc:///qtwebchannel/qwebchannel.js" },
+                { name: "quillmere-navigator", url: "qrc:/resources/epub/navigator.js" }
+            ]
+            for (const entry of scripts) {
+                const script = WebEngine.script()
+                script.name = entry.name
+                script.sourceUrl = entry.url
+                script.injectionPoint = WebEngineScript.DocumentCreation
+                script.worldId = WebEngineScript.ApplicationWorld
+                script.runsOnSubFrames = false
+                userScripts.insert(script)
+            }
+            const first = root.controller.attachProfile(profile)
+            if (first.toString().length > 0)
+                url = first
+        }
+
+        onNavigationRequested: function(request) {
+            if (root.controller.opensExternally(request.url)) {
+                request.action = WebEngineNavigationRequest.IgnoreRequest
+                if (request.navigationType === WebEngineNavigationRequest.LinkClickedNavigation)
+                    Qt.openUrlExternally(request.url)
+            }
+        }
+        onNewWindowRequested: function(request) {
+            if (root.controller.opensExternally(request.requestedUrl))
+                Qt.openUrlExternally(request.requestedUrl)
+        }
+        onContextMenuRequested: function(request) {
+            request.accepted = true
+            selectionMenu.hasText = request.selectedText.length > 0
+            selectionMenu.popup()
+        }
+    }
+
+    Connections {
+        target: root.controller
+        function onLoadRequested(url) { view.url = url }
+    }
+
+    Menu {
+        id: selectionMenu
+        objectName: "epubSelectionMenu"
+        property bool hasText: false
+        font: ReaderFontFaces.uiFont(15)
+        MenuItem {
+            text: qsTr("拷贝")
+            enabled: selectionMenu.hasText
+            onTriggered: view.triggerWebAction(WebEngineView.Copy)
+        }
+        MenuItem {
+            text: qsTr("划线")
+            enabled: selectionMenu.hasText
+            onTriggered: root.highlightRequested()
+        }
+        MenuItem {
+            text: qsTr("笔记")
+            enabled: selectionMenu.hasText
+            onTriggered: root.noteRequested()
+        }
+    }
+
+    // Ctrl+wheel resizes the text; the plain wheel reaches the page.
+    property real pinchStartSize: 0
+    PinchHandler {
+        target: null
+        onActiveChanged: root.pinchStartSize = active ? settings.fontSize : 0
+        onActiveScaleChanged: {
+            if (root.pinchStartSize > 0)
+                root.controller.changeFontSize(Math.round(activeScale * root.pinchStartSize))
+        }
+    }
+    ReaderSettings {
+        id: settings
+        themeKey: "reader.theme.epub"
+    }
+    WheelHandler {
+        acceptedModifiers: Qt.ControlModifier
+        target: null
+        onWheel: function(event) {
+            const step = event.angleDelta.y > 0 ? 1 : (event.angleDelta.y < 0 ? -1 : 0)
+            if (step !== 0)
+                root.controller.changeFontSize(Math.round(settings.fontSize) + step)
+        }
+    }
+}
