@@ -1,5 +1,463 @@
+#include "AppState.h"
+#include "AppTestEnvironment.h"
+#include "BookLibrary.h"
+#include "EpubFixture.h"
+#include "EpubPageBridge.h"
+#include "EpubReaderController.h"
+#include "EpubStyle.h"
+#include "EpubTocModel.h"
+#include "Locator.h"
+#include "ReaderSettings.h"
+#include "UserDefaults.h"
+#include "UuidText.h"
+
+#include <QSignalSpy>
 #include <QTest>
-int main()
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+using namespace quillmere;
+
+namespace {
+
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// Three chapters of 1, 3 and 1 units; the contents name the first two.
+QString writeBook(const QString &folder, const QByteArray &title)
 {
-    return 0;
+    EpubFixture epub;
+    epub.addContainer();
+    epub.add("OEBPS/content.opf",
+        packageDocument("3.0",
+            "<dc:identifier id=\"uid\">urn:uuid:0f6e5d3c-1111-4222-8333-944455556666"
+            "</dc:identifier><dc:title>"
+                + title + "</dc:title><dc:language>zh</dc:language>",
+            "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
+            "properties=\"nav\"/>"
+            "<item id=\"c1\" href=\"text/c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"c2\" href=\"text/c2.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"c3\" href=\"text/c3.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "<spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/><itemref idref=\"c3\"/>"
+            "</spine>"));
+    epub.add("OEBPS/nav.xhtml",
+        navDocument("<nav epub:type=\"toc\"><ol><li><a href=\"text/c1.xhtml\">第一章</a></li>"
+                    "<li><a href=\"text/c2.xhtml#s2\">第二章</a></li></ol></nav>"));
+    epub.addStored("OEBPS/text/c1.xhtml", xhtmlPage("第一章"));
+    epub.addStored("OEBPS/text/c2.xhtml", xhtmlPage("第二章") + QByteArray(2600, ' '));
+    epub.addStored("OEBPS/text/c3.xhtml", xhtmlPage("第三章"));
+    const QString path = folder + QStringLiteral("/book.epub");
+    return epub.write(path) ? path : QString();
 }
+
+} // namespace
+
+// The EPUB reader's rules without a navigator: opening, positions and their saves, marks.
+class EpubControllerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void opensAndTakesThePublicationTitle();
+    void restoresTheStoredPlace_data();
+    void restoresTheStoredPlace();
+    void savesWhileReading_data();
+    void savesWhileReading();
+    void savesOnLeaving_data();
+    void savesOnLeaving();
+    void reportWithoutTotalOnlyMoves();
+    void shortLastPageFinishesTheBook();
+    void locatorTitles();
+    void failedOpening();
+    void quickHighlight();
+    void blankSelectionStoresNothing();
+    void bookmarkTitles_data();
+    void bookmarkTitles();
+    void flattening();
+    void fontSizeRequests_data();
+    void fontSizeRequests();
+    void stylePreferences_data();
+    void stylePreferences();
+    void styleChangesReachThePage();
+
+private:
+    std::unique_ptr<EpubReaderController> open(const QString &storedLocator = {});
+    Book book() const { return *m_env->appState().book(m_bookID); }
+
+    AppTestEnvironment *m_env = nullptr;
+    QUuid m_bookID;
+    double m_now = 100;
+};
+
+void EpubControllerTest::initTestCase()
+{
+    m_env = &AppTestEnvironment::instance();
+    ReaderSettings::useSharedStore(&m_env->defaults());
+}
+
+void EpubControllerTest::init()
+{
+    const QString path = writeBook(m_env->root(), "古文两篇");
+    QVERIFY(!path.isEmpty());
+    AppState &state = m_env->appState();
+    for (const Book &existing : state.books())
+        state.deleteBook(existing.id());
+    state.importFiles({ path });
+    QCOMPARE(state.books().size(), 1);
+    m_bookID = state.books().first().id();
+    m_now = 100;
+}
+
+void EpubControllerTest::cleanup()
+{
+    m_env->defaults().setString(QStringLiteral("reader.highlightColor"), QStringLiteral("yellow"));
+}
+
+std::unique_ptr<EpubReaderController> EpubControllerTest::open(const QString &storedLocator)
+{
+    if (!storedLocator.isNull())
+        m_env->appState().library().updateProgress(
+            m_bookID, 0.2, std::nullopt, std::nullopt, storedLocator);
+    auto controller = std::make_unique<EpubReaderController>();
+    controller->setClock([this] { return m_now; });
+    controller->setAppState(&m_env->appState());
+    controller->setBookIdText(uuidText(m_bookID));
+    controller->appear();
+    // The file opens one turn after the screen appears.
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    return controller;
+}
+
+void EpubControllerTest::opensAndTakesThePublicationTitle()
+{
+    m_env->appState().library().updateTitle(m_bookID, QStringLiteral("用户改过的名字"));
+    const auto controller = open();
+    QVERIFY(!controller->isLoading());
+    QCOMPARE(controller->contentState(), EpubReaderController::Reading);
+    QCOMPARE(controller->displayTitle(), QStringLiteral("古文两篇"));
+    QCOMPARE(book().title, QStringLiteral("古文两篇"));
+    QVERIFY(book().lastOpenedAt.has_value());
+    QCOMPARE(controller->contentsModel()->count(), 2);
+    QCOMPARE(controller->resourceIndex(), 0);
+}
+
+void EpubControllerTest::restoresTheStoredPlace_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("resource");
+    QTest::newRow("a locator into the second chapter") << QStringLiteral(
+        R"({"href":"OEBPS/text/c2.xhtml","locations":{"progression":0.5},)"
+        R"("type":"application/xhtml+xml"})") << 1;
+    QTest::newRow("an unknown resource by its total progression") << QStringLiteral(
+        R"({"href":"OEBPS/gone.xhtml","locations":{"totalProgression":0.9},)"
+        R"("type":"application/xhtml+xml"})") << 2;
+    QTest::newRow("not a locator opens at the beginning")
+        << QStringLiteral(R"({"locations":{"totalProgression":0.9}})") << 0;
+}
+
+void EpubControllerTest::restoresTheStoredPlace()
+{
+    QFETCH(QString, stored);
+    QFETCH(int, resource);
+    const auto controller = open(stored);
+    QCOMPARE(controller->resourceIndex(), resource);
+    QCOMPARE(controller->scrubberProgress(), 0.2);
+    // The page asks for its place once its script is connected.
+    QSignalSpy goTo(controller->bridge(), &EpubPageBridge::goTo);
+    emit controller->bridge()->pageReady(controller->resourceUrl(resource).toString());
+    QCOMPARE(goTo.size(), 1);
+    if (resource == 1)
+        QCOMPARE(goTo.first().first().toMap().value(QStringLiteral("progression")).toDouble(), 0.5);
+    // The stored text is left alone until the next save.
+    QCOMPARE(book().epubLocator, stored);
+}
+
+void EpubControllerTest::savesWhileReading_data()
+{
+    QTest::addColumn<double>("moveTo");
+    QTest::addColumn<double>("after");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("0.0019 is not enough") << 0.2019 << 2.0 << false;
+    QTest::newRow("0.0021 after 1.3 s saves") << 0.2021 << 1.3 << true;
+    QTest::newRow("0.0021 within 1.2 s waits") << 0.2021 << 1.1 << false;
+}
+
+void EpubControllerTest::savesWhileReading()
+{
+    QFETCH(double, moveTo);
+    QFETCH(double, after);
+    QFETCH(bool, saved);
+    m_env->appState().library().updateProgress(m_bookID, 0.2);
+    const auto controller = open();
+    // A first save starts the interval.
+    Locator first = controller->locatorAt(0, 0);
+    first.totalProgression = 0.5;
+    controller->handleLocationChange(first);
+    QCOMPARE(book().progress, 0.5);
+    Locator back = first;
+    back.totalProgression = 0.2;
+    m_now += 5;
+    controller->handleLocationChange(back);
+    QCOMPARE(book().progress, 0.2);
+
+    m_now += after;
+    Locator next = first;
+    next.totalProgression = moveTo;
+    controller->handleLocationChange(next);
+    QCOMPARE(book().progress, saved ? moveTo : 0.2);
+    QCOMPARE(controller->scrubberProgress(), moveTo);
+    if (saved)
+        QCOMPARE(Locator::fromJson(*book().epubLocator)->totalProgression, moveTo);
+}
+
+void EpubControllerTest::savesOnLeaving_data()
+{
+    QTest::addColumn<double>("distance");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("0.001 away is written") << 0.001 << true;
+    QTest::newRow("0.0004 away is not") << 0.0004 << false;
+}
+
+void EpubControllerTest::savesOnLeaving()
+{
+    QFETCH(double, distance);
+    QFETCH(bool, saved);
+    m_env->appState().library().updateProgress(m_bookID, 0.2);
+    auto controller = open();
+    Locator locator = controller->locatorAt(1, 0);
+    locator.totalProgression = 0.2 + distance;
+    m_now += 0.1;
+    controller->handleLocationChange(locator);
+    QCOMPARE(book().progress, 0.2);
+    controller->close();
+    QCOMPARE(book().progress, saved ? 0.2 + distance : 0.2);
+    // A closed reader takes no more reports.
+    locator.totalProgression = 0.9;
+    controller->handleLocationChange(locator);
+    QCOMPARE(controller->displayedProgress(), saved ? 0.2 + distance : 0.2 + distance);
+}
+
+void EpubControllerTest::reportWithoutTotalOnlyMoves()
+{
+    const auto controller = open();
+    Locator locator = controller->locatorAt(1, 0.5);
+    locator.totalProgression.reset();
+    controller->handleLocationChange(locator);
+    QCOMPARE(controller->currentLocator(), locator);
+    QCOMPARE(controller->scrubberProgress(), 0.0);
+    QVERIFY(!book().epubLocator);
+}
+
+void EpubControllerTest::shortLastPageFinishesTheBook()
+{
+    const auto controller = open();
+    emit controller->bridge()->pageReady(controller->resourceUrl(0).toString());
+    emit controller->bridge()->neighbourRequested(1);
+    emit controller->bridge()->pageReady(controller->resourceUrl(1).toString());
+    emit controller->bridge()->neighbourRequested(1);
+    QCOMPARE(controller->resourceIndex(), 2);
+    emit controller->bridge()->pageReady(controller->resourceUrl(2).toString());
+    emit controller->bridge()->locationReported(controller->resourceUrl(2).toString(), 0, false);
+    QCOMPARE(controller->displayedProgress(), 1.0);
+    QCOMPARE(book().progress, 1.0);
+    // A short page elsewhere stays at its start.
+    emit controller->bridge()->locationReported(controller->resourceUrl(2).toString(), 0.4, true);
+    QCOMPARE(controller->currentLocator()->progression, 0.4);
+}
+
+void EpubControllerTest::locatorTitles()
+{
+    const auto controller = open();
+    QCOMPARE(controller->locatorAt(0, 0).title, QStringLiteral("第一章"));
+    QCOMPARE(controller->locatorAt(1, 0.5).title, QStringLiteral("第二章"));
+    // No entry of its own: the nearest one before it.
+    QCOMPARE(controller->locatorAt(2, 0).title, QStringLiteral("第二章"));
+    const Locator middle = controller->locatorAt(1, 0.5);
+    QCOMPARE(middle.href, QStringLiteral("OEBPS/text/c2.xhtml"));
+    QCOMPARE(middle.type, QStringLiteral("application/xhtml+xml"));
+    QCOMPARE(middle.totalProgression, 0.2 + 0.5 * 3 / 5.0);
+}
+
+void EpubControllerTest::failedOpening()
+{
+    const Book stored = book();
+    QFile::remove(*m_env->appState().library().fileURL(stored));
+    QFile file(*m_env->appState().library().fileURL(stored));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a zip at all");
+    file.close();
+    const auto controller = open();
+    QCOMPARE(controller->contentState(), EpubReaderController::Failed);
+    QCOMPARE(controller->errorMessage(),
+        QStringLiteral("无法读取 EPUB 文件。它可能已损坏，或者不是有效的 EPUB。"));
+    QVERIFY(book().lastOpenedAt.has_value());
+    controller->seek(0.5);
+    controller->close();
+    QCOMPARE(book().progress, stored.progress);
+}
+
+void EpubControllerTest::quickHighlight()
+{
+    m_env->defaults().setString(QStringLiteral("reader.highlightColor"), QStringLiteral("purple"));
+    const auto controller = open();
+    const QString url = controller->resourceUrl(0).toString();
+    emit controller->bridge()->pageReady(url);
+    QSignalSpy decorations(controller->bridge(), &EpubPageBridge::decorations);
+    QSignalSpy cleared(controller->bridge(), &EpubPageBridge::clearSelection);
+    emit controller->bridge()->selectionReported(url,
+        { { QStringLiteral("text"), QStringLiteral("  山不在高 ") },
+            { QStringLiteral("before"), QStringLiteral("前文") },
+            { QStringLiteral("after"), QStringLiteral("，有仙则名") },
+            { QStringLiteral("progression"), 0.5 } });
+    QVERIFY(controller->hasSelection());
+    controller->quickHighlight();
+    QCOMPARE(book().notes.size(), 1);
+    const ReadingNote note = book().notes.first();
+    QCOMPARE(note.quote, QStringLiteral("山不在高"));
+    QCOMPARE(note.note, QString());
+    QCOMPARE(note.color, HighlightColor::yellow);
+    QVERIFY(note.epubSelectionLocator);
+    QCOMPARE(note.epubLocator, note.epubSelectionLocator);
+    QCOMPARE(
+        Locator::fromJson(*note.epubSelectionLocator)->textAfter, QStringLiteral("，有仙则名"));
+    QCOMPARE(cleared.size(), 1);
+    // The republished list draws it once; an unchanged set is not drawn again.
+    QCOMPARE(decorations.size(), 1);
+    QCOMPARE(decorations.first().first().toList().size(), 1);
+    m_env->appState().reload();
+    QCOMPARE(decorations.size(), 1);
+    m_env->appState().removeNote(note.id(), m_bookID);
+    QCOMPARE(decorations.size(), 2);
+    QVERIFY(decorations.last().first().toList().isEmpty());
+}
+
+void EpubControllerTest::blankSelectionStoresNothing()
+{
+    const auto controller = open();
+    const QString url = controller->resourceUrl(0).toString();
+    emit controller->bridge()->pageReady(url);
+    emit controller->bridge()->selectionReported(
+        url, { { QStringLiteral("text"), QStringLiteral(" \n ") } });
+    controller->quickHighlight();
+    QVERIFY(book().notes.isEmpty());
+    QVERIFY(controller->hasSelection());
+}
+
+void EpubControllerTest::bookmarkTitles_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<double>("progress");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("no title") << QString() << 0.374 << QStringLiteral("EPUB · 37%");
+    QTest::newRow("negative") << QString() << -0.2 << QStringLiteral("EPUB · 0%");
+    QTest::newRow("not finite") << QString() << notANumber << QStringLiteral("EPUB · 0%");
+    QTest::newRow("past the end") << QString() << 1.3 << QStringLiteral("EPUB · 100%");
+    QTest::newRow("blank title") << QStringLiteral("  ") << 0.5 << QStringLiteral("EPUB · 50%");
+    QTest::newRow("title trimmed") << QStringLiteral(" 序 ") << 0.5 << QStringLiteral("序");
+}
+
+void EpubControllerTest::bookmarkTitles()
+{
+    QFETCH(QString, title);
+    QFETCH(double, progress);
+    QFETCH(QString, expected);
+    Locator locator;
+    if (!title.isNull())
+        locator.title = title;
+    QCOMPARE(EpubReaderController::bookmarkTitle(locator, progress), expected);
+}
+
+void EpubControllerTest::flattening()
+{
+    Link a{ QStringLiteral("a.xhtml"), {}, QStringLiteral("A"), {}, {} };
+    a.children = { Link{ QStringLiteral("a.xhtml#1"), {}, QStringLiteral("A1"), {}, {} },
+        Link{ QStringLiteral("a.xhtml#2"), {}, QString(), {}, {} } };
+    a.children[0].children = { Link{ {}, {}, QStringLiteral(" \n"), {}, {} } };
+    const Link b{ QStringLiteral("b.xhtml"), {}, QStringLiteral(" 序 "), {}, {} };
+    const QList<EpubTocItem> rows = flattenToc({ a, b });
+    QCOMPARE(rows.size(), 5);
+    const QList<std::tuple<QString, QString, int>> expected{ { ".0", "A", 0 }, { ".0.0", "A1", 1 },
+        { ".0.0.0", "第 1 节", 2 }, { ".0.1", "第 2 节", 1 }, { ".1", " 序 ", 0 } };
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QCOMPARE(rows.at(i).id, std::get<0>(expected.at(i)));
+        QCOMPARE(rows.at(i).title, std::get<1>(expected.at(i)));
+        QCOMPARE(rows.at(i).depth, std::get<2>(expected.at(i)));
+    }
+    QVERIFY(flattenToc({}).isEmpty());
+}
+
+void EpubControllerTest::fontSizeRequests_data()
+{
+    QTest::addColumn<double>("requested");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("above the range") << 40.0 << 32.0;
+    QTest::newRow("below the range") << 10.0 << 14.0;
+    QTest::newRow("not a number") << notANumber << 14.0;
+    QTest::newRow("inside") << 21.0 << 21.0;
+}
+
+void EpubControllerTest::fontSizeRequests()
+{
+    QFETCH(double, requested);
+    QFETCH(double, stored);
+    EpubReaderController controller;
+    controller.changeFontSize(requested);
+    QCOMPARE(m_env->defaults().doubleValue(QStringLiteral("reader.fontSize")), stored);
+}
+
+void EpubControllerTest::stylePreferences_data()
+{
+    QTest::addColumn<double>("fontSize");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("20 points are the root size") << 20.0 << 1.0;
+    QTest::newRow("14") << 14.0 << 0.7;
+    QTest::newRow("32") << 32.0 << 1.6;
+    QTest::newRow("1 is held at a tenth") << 1.0 << 0.1;
+    QTest::newRow("not a number") << notANumber << 0.1;
+}
+
+void EpubControllerTest::stylePreferences()
+{
+    QFETCH(double, fontSize);
+    QFETCH(double, scale);
+    const EpubPreferences preferences
+        = EpubStyle{ fontSize, 1.7, ReaderTheme::night }.preferences();
+    QCOMPARE(preferences.fontScale, scale);
+    QCOMPARE(preferences.backgroundColor, ReaderTheme(ReaderTheme::night).backgroundColor());
+    QVERIFY(preferences.scroll);
+    const EpubStyle style{ fontSize, 1.7, ReaderTheme::paper };
+    QCOMPARE(style == style, !std::isnan(fontSize));
+}
+
+void EpubControllerTest::styleChangesReachThePage()
+{
+    UserDefaults &defaults = m_env->defaults();
+    defaults.setDouble(QStringLiteral("reader.lineHeight"), 1.7);
+    defaults.setString(QStringLiteral("reader.theme.epub"), QStringLiteral("blue"));
+    const auto controller = open();
+    QCOMPARE(controller->themeId(), QStringLiteral("paper"));
+    emit controller->bridge()->pageReady(controller->resourceUrl(0).toString());
+    QSignalSpy submitted(controller->bridge(), &EpubPageBridge::preferences);
+    defaults.setDouble(QStringLiteral("reader.lineHeight"), 2.0);
+    QCOMPARE(submitted.size(), 1);
+    QCOMPARE(submitted.first().first().toMap().value(QStringLiteral("--quillmere-line-height")),
+        QVariant(QStringLiteral("2")));
+    // Writing the same values again submits nothing.
+    defaults.setDouble(QStringLiteral("reader.lineHeight"), 2.0);
+    defaults.setString(QStringLiteral("reader.theme.epub"), QStringLiteral("paper"));
+    QCOMPARE(submitted.size(), 1);
+    defaults.setString(QStringLiteral("reader.theme.epub"), QStringLiteral("night"));
+    QCOMPARE(submitted.size(), 2);
+    QVERIFY(controller->headMarkup().contains("--quillmere-background:#101010"));
+    QVERIFY(controller->headMarkup().contains("script-src 'none'"));
+    defaults.setString(QStringLiteral("reader.theme.epub"), QStringLiteral("paper"));
+}
+
+QTEST_MAIN(EpubControllerTest)
+
+#include "tst_epubcontroller.moc"

@@ -1,6 +1,7 @@
 #include "AppState.h"
 #include "AppTestEnvironment.h"
 #include "BookLibrary.h"
+#include "EpubFixture.h"
 #include "EpubReaderController.h"
 #include "EpubWebEngine.h"
 #include "Locator.h"
@@ -10,11 +11,12 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <memory>
@@ -22,6 +24,20 @@
 using namespace quillmere;
 
 namespace {
+
+const char *hostQml = R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    width: 900; height: 700; visible: true
+    property alias loader: loader
+    property var result: undefined
+    property int answers: 0
+    function open(id) { loader.setSource("qrc:/qml/EPUBReaderView.qml", { book: { bookId: id } }) }
+    function evaluate(view, code) { view.runJavaScript(code, function(r) { result = r; answers++ }) }
+    Loader { id: loader; anchors.fill: parent }
+}
+)";
 
 QString screenshotPath(const QString &name)
 {
@@ -36,33 +52,75 @@ QQuickItem *findItem(QQuickItem *root, const QString &name)
         return nullptr;
     if (root->objectName() == name)
         return root;
-    for (QQuickItem *child : root->childItems()) {
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
         if (QQuickItem *found = findItem(child, name))
             return found;
     }
     return nullptr;
 }
 
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3
+        && qAbs(a.blue() - b.blue()) <= 3;
+}
+
+// A chapter that tries to run its own script and to reach the network.
+QString writeHostileBook(const QString &folder, quint16 port)
+{
+    const QByteArray remote = "http://127.0.0.1:" + QByteArray::number(port);
+    EpubFixture epub;
+    epub.addContainer();
+    epub.add("OEBPS/content.opf",
+        packageDocument("3.0",
+            "<dc:identifier id=\"uid\">urn:uuid:1f6e5d3c-1111-4222-8333-944455556666"
+            "</dc:identifier><dc:title>不速之客</dc:title><dc:language>zh</dc:language>",
+            "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\" "
+            "properties=\"scripted\"/><item id=\"js\" href=\"book.js\" "
+            "media-type=\"application/javascript\"/>",
+            "<spine><itemref idref=\"c1\"/></spine>"));
+    epub.add("OEBPS/c1.xhtml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+        "<head><title>原题</title><link rel=\"stylesheet\" href=\""
+            + remote
+            + "/style.css\"/><script>document.title = 'inline ran';</script>"
+              "<script src=\"book.js\"></script></head><body><p>正文。</p><img src=\""
+            + remote + "/pixel.png\" alt=\"\"/><iframe src=\"" + remote
+            + "/frame.html\"></iframe></body></html>");
+    epub.add("OEBPS/book.js", "document.title = 'file ran';");
+    const QString path = folder + QStringLiteral("/hostile.epub");
+    return epub.write(path) ? path : QString();
+}
+
 } // namespace
 
-// The reader in a window over the bundled sample book, with the real navigator.
+// The reader in a window over real books, with the real navigator.
 class EpubViewTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void cleanup();
     void opensTheFirstChapterInTheTheme();
-    void cleanupTestCase();
+    void themeChangesWithoutReload();
+    void progressIsSavedAndRestored();
+    void bookScriptsAndRemoteLoadsAreBlocked();
 
 private:
-    void openReader();
+    void openReader(const QUuid &bookID);
     QVariant evaluate(const QString &script);
+    QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
+    QObject *reader() const;
+    EpubReaderController *controller() const;
+    QQuickItem *webView() const;
+    Book book(const QUuid &id) const { return *m_env->appState().book(id); }
 
     AppTestEnvironment *m_env = nullptr;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_window;
-    QUuid m_bookID;
+    QUuid m_sampleID;
 };
 
 void EpubViewTest::initTestCase()
@@ -72,52 +130,152 @@ void EpubViewTest::initTestCase()
     m_env->appState().importBundledSamples();
     for (const Book &book : m_env->appState().books()) {
         if (book.format == BookFormat::epub)
-            m_bookID = book.id();
+            m_sampleID = book.id();
     }
-    QVERIFY(!m_bookID.isNull());
+    QVERIFY(!m_sampleID.isNull());
     m_engine = std::make_unique<QQmlEngine>();
     m_env->registerWith(*m_engine);
 }
 
-void EpubViewTest::cleanupTestCase()
+void EpubViewTest::cleanup()
 {
     m_window.reset();
-    m_engine.reset();
+    m_env->defaults().setString(QStringLiteral("reader.theme.epub"), QStringLiteral("paper"));
 }
 
-void EpubViewTest::openReader()
+QObject *EpubViewTest::reader() const
+{
+    QObject *loader = m_window->property("loader").value<QObject *>();
+    return loader ? loader->property("item").value<QObject *>() : nullptr;
+}
+
+EpubReaderController *EpubViewTest::controller() const
+{
+    QObject *item = reader();
+    return item ? item->property("controller").value<EpubReaderController *>() : nullptr;
+}
+
+QQuickItem *EpubViewTest::webView() const
+{
+    return findItem(window()->contentItem(), QStringLiteral("epubWebView"));
+}
+
+void EpubViewTest::openReader(const QUuid &bookID)
 {
     m_window.reset();
     QQmlComponent component(m_engine.get());
-    component.setData(
-        QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\n"
-                          "ApplicationWindow { width: 900; height: 700; visible: true\n"
-                          "  property alias loader: loader\n"
-                          "  function open(id) { loader.setSource('qrc:/qml/EPUBReaderView.qml',"
-                          " { book: { bookId: id } }) }\n"
-                          "  Loader { id: loader; anchors.fill: parent } }"),
-        QUrl(QStringLiteral("qrc:/qml/EpubViewTestHost.qml")));
+    component.setData(hostQml, QUrl(QStringLiteral("qrc:/qml/EpubViewTestHost.qml")));
     m_window.reset(component.create());
     QVERIFY2(m_window, qPrintable(component.errorString()));
-    QObject *loader = m_window->property("loader").value<QObject *>();
-    QMetaObject::invokeMethod(
-        m_window.get(), "open", Q_ARG(QVariant, QVariant(uuidText(m_bookID))));
-    QTRY_VERIFY(loader->property("item").value<QObject *>());
+    QMetaObject::invokeMethod(m_window.get(), "open", Q_ARG(QVariant, QVariant(uuidText(bookID))));
+    QTRY_VERIFY(controller());
+    QTRY_COMPARE(controller()->contentState(), EpubReaderController::Reading);
+    QTRY_VERIFY(webView());
+    // The page's script has reported where it is.
+    QTRY_VERIFY_WITH_TIMEOUT(controller()->currentLocator().has_value(), 20000);
+}
+
+QVariant EpubViewTest::evaluate(const QString &script)
+{
+    const int before = m_window->property("answers").toInt();
+    QMetaObject::invokeMethod(m_window.get(), "evaluate",
+        Q_ARG(QVariant, QVariant::fromValue<QObject *>(webView())), Q_ARG(QVariant, script));
+    if (!QTest::qWaitFor([&] { return m_window->property("answers").toInt() > before; }, 10000))
+        return QStringLiteral("no answer");
+    return m_window->property("result");
 }
 
 void EpubViewTest::opensTheFirstChapterInTheTheme()
 {
-    openReader();
-    auto *window = qobject_cast<QQuickWindow *>(m_window.get());
-    QVERIFY(window);
-    QObject *reader
-        = m_window->property("loader").value<QObject *>()->property("item").value<QObject *>();
-    auto *controller = reader->property("controller").value<EpubReaderController *>();
-    QVERIFY(controller);
-    QTRY_COMPARE(controller->contentState(), EpubReaderController::Reading);
-    QTRY_VERIFY_WITH_TIMEOUT(controller->currentLocator().has_value(), 15000);
+    openReader(m_sampleID);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("陋室铭"));
+    QCOMPARE(evaluate(QStringLiteral("getComputedStyle(document.documentElement).backgroundColor"))
+                 .toString(),
+        QStringLiteral("rgb(253, 251, 246)"));
+    // The stored line height wins over the publisher's 1.8.
+    QCOMPARE(evaluate(QStringLiteral("getComputedStyle(document.querySelector('p')).lineHeight === "
+                                     "(parseFloat(getComputedStyle(document.querySelector('p'))."
+                                     "fontSize) * 1.7) + 'px'"))
+                 .toBool(),
+        true);
+    QTest::qWait(300);
+    const QImage image = window()->grabWindow();
+    QVERIFY(image.save(screenshotPath(QStringLiteral("epub-paper"))));
+    QVERIFY(near(image.pixelColor(450, 500), QColor::fromRgbF(0.992f, 0.984f, 0.965f)));
+    QCOMPARE(controller()->displayTitle(), QStringLiteral("古文两篇"));
+}
+
+void EpubViewTest::themeChangesWithoutReload()
+{
+    openReader(m_sampleID);
+    evaluate(QStringLiteral("window.keptMarker = 7"));
+    m_env->defaults().setString(QStringLiteral("reader.theme.epub"), QStringLiteral("night"));
+    QTRY_COMPARE(
+        evaluate(QStringLiteral("getComputedStyle(document.documentElement).backgroundColor"))
+            .toString(),
+        QStringLiteral("rgb(16, 16, 16)"));
+    QCOMPARE(evaluate(QStringLiteral("window.keptMarker")).toInt(), 7);
+    m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 30);
+    QTRY_COMPARE(
+        evaluate(QStringLiteral("getComputedStyle(document.documentElement).fontSize")).toString(),
+        QStringLiteral("24px"));
+    QTest::qWait(300);
+    const QImage image = window()->grabWindow();
+    QVERIFY(image.save(screenshotPath(QStringLiteral("epub-night"))));
+    QVERIFY(near(image.pixelColor(450, 600), QColor::fromRgbF(0.063f, 0.063f, 0.063f)));
+    QVERIFY(near(image.pixelColor(300, 20), QColor::fromRgbF(0.063f, 0.063f, 0.063f)));
+    m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 20);
+}
+
+void EpubViewTest::progressIsSavedAndRestored()
+{
+    openReader(m_sampleID);
+    // Half way is inside the second chapter; it shows whole and ends the book.
+    controller()->seek(0.6);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("爱莲说"));
+    QTRY_COMPARE(controller()->displayedProgress(), 1.0);
+    QTRY_COMPARE(book(m_sampleID).progress, 1.0);
+    QTest::qWait(200);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-chapter2"))));
+    m_window.reset();
+    const auto stored = Locator::fromJson(book(m_sampleID).epubLocator.value_or(QString()));
+    QVERIFY(stored);
+    QCOMPARE(stored->href, QStringLiteral("OEBPS/text/chapter2.xhtml"));
+    QCOMPARE(stored->title, QStringLiteral("爱莲说"));
+    QCOMPARE(stored->totalProgression, 1.0);
+
+    openReader(m_sampleID);
+    QCOMPARE(controller()->resourceIndex(), 1);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("爱莲说"));
+    QCOMPARE(controller()->scrubberLabel(), QStringLiteral("100%"));
+    m_env->appState().library().updateProgress(m_sampleID, 0, std::nullopt, std::nullopt,
+        QStringLiteral(R"({"href":"OEBPS/text/chapter1.xhtml","type":"application/xhtml+xml"})"));
+}
+
+void EpubViewTest::bookScriptsAndRemoteLoadsAreBlocked()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        ++connections;
+        delete server.nextPendingConnection();
+    });
+    const QString path = writeHostileBook(m_env->root(), server.serverPort());
+    QVERIFY(!path.isEmpty());
+    m_env->appState().importFiles({ path });
+    QUuid id;
+    for (const Book &book : m_env->appState().books()) {
+        if (book.fileName.endsWith(QStringLiteral(".epub")) && book.id() != m_sampleID)
+            id = book.id();
+    }
+    QVERIFY(!id.isNull());
+    openReader(id);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("原题"));
+    QCOMPARE(evaluate(QStringLiteral("document.body.textContent.trim()")).toString(),
+        QStringLiteral("正文。"));
     QTest::qWait(500);
-    window->grabWindow().save(screenshotPath(QStringLiteral("epub-paper")));
+    QCOMPARE(connections, 0);
 }
 
 int main(int argc, char *argv[])

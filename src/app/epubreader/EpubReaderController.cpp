@@ -312,7 +312,7 @@ void EpubReaderController::openPublication()
     for (const EpubTocItem &item : flattenToc(m_publication->contents())) {
         if (item.link.href.isEmpty())
             continue;
-        if (const auto index = resourceIndexOf(resourceUrl(0).resolved(QUrl(item.link.path()))))
+        if (const auto index = resourceIndexOf(hrefUrl(item.link.path())))
             m_sections.append({ *index, item.title });
     }
 
@@ -322,7 +322,7 @@ void EpubReaderController::openPublication()
     if (m_book->epubLocator) {
         if (const auto locator = Locator::fromJson(*m_book->epubLocator)) {
             m_currentLocator = locator;
-            const auto index = resourceIndexOf(resourceUrl(0).resolved(QUrl(locator->href)));
+            const auto index = resourceIndexOf(hrefUrl(locator->href));
             if (index) {
                 m_resourceIndex = *index;
                 m_pendingTarget = targetOf(*locator);
@@ -396,6 +396,16 @@ QUrl EpubReaderController::resourceUrl(qsizetype index, const QString &fragment)
     if (!fragment.isEmpty())
         url.setFragment(fragment, QUrl::StrictMode);
     return url;
+}
+
+QUrl EpubReaderController::hrefUrl(const QString &href) const
+{
+    // Hrefs are relative to the container's root.
+    QUrl root;
+    root.setScheme(QLatin1String(EpubSchemeHandler::scheme));
+    root.setHost(bookIdText().toLower());
+    root.setPath(QStringLiteral("/"));
+    return root.resolved(QUrl(href, QUrl::StrictMode));
 }
 
 std::optional<qsizetype> EpubReaderController::resourceIndexOf(const QUrl &url) const
@@ -633,7 +643,7 @@ void EpubReaderController::go(const Locator &locator)
 {
     if (m_closed || !m_publication)
         return;
-    const auto index = resourceIndexOf(resourceUrl(0).resolved(QUrl(locator.href)));
+    const auto index = resourceIndexOf(hrefUrl(locator.href));
     if (index) {
         goToResource(*index, targetOf(locator));
         return;
@@ -682,7 +692,7 @@ void EpubReaderController::selectContentsEntry(int row)
     const Link &link = items.at(row).link;
     if (link.href.isEmpty())
         return;
-    const auto index = resourceIndexOf(resourceUrl(0).resolved(QUrl(link.path())));
+    const auto index = resourceIndexOf(hrefUrl(link.path()));
     if (!index)
         return;
     QVariantMap target;

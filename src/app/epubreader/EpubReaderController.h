@@ -151,6 +151,8 @@ public:
     Q_INVOKABLE QUrl attachProfile(QObject *profile);
     // The page's address asked for by the view (the navigator follows in-book links itself).
     QUrl resourceUrl(qsizetype index, const QString &fragment = {}) const;
+    // A container-relative href as an address of this book.
+    QUrl hrefUrl(const QString &href) const;
     // The resource an epub:// address of this book names, if any.
     std::optional<qsizetype> resourceIndexOf(const QUrl &url) const;
     // A link to the web clicked in the page: http, https and mailto only, else nothing.
