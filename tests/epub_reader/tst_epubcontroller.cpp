@@ -4,6 +4,7 @@
 #include "EpubFixture.h"
 #include "EpubPageBridge.h"
 #include "EpubReaderController.h"
+#include "EpubSearchSession.h"
 #include "EpubStyle.h"
 #include "EpubTocModel.h"
 #include "Locator.h"
@@ -83,6 +84,10 @@ private slots:
     void stylePreferences_data();
     void stylePreferences();
     void styleChangesReachThePage();
+    void searchAfterAPause();
+    void searchNotices();
+    void searchSnippets_data();
+    void searchSnippets();
 
 private:
     std::unique_ptr<EpubReaderController> open(const QString &storedLocator = {});
@@ -456,6 +461,80 @@ void EpubControllerTest::styleChangesReachThePage()
     QVERIFY(controller->headMarkup().contains("--quillmere-background:#101010"));
     QVERIFY(controller->headMarkup().contains("script-src 'none'"));
     defaults.setString(QStringLiteral("reader.theme.epub"), QStringLiteral("paper"));
+}
+
+void EpubControllerTest::searchAfterAPause()
+{
+    const auto controller = open();
+    controller->setShowSearch(true);
+    EpubSearchSession *search = controller->searchSession();
+    search->setQuery(QStringLiteral("第"));
+    search->setQuery(QStringLiteral("第二"));
+    QVERIFY(search->isSearching());
+    QCOMPARE(search->notice(), QStringLiteral("正在搜索…"));
+    QTRY_VERIFY(!search->isSearching());
+    QCOMPARE(search->count(), 1);
+    QCOMPARE(search->header(), QStringLiteral("1 个结果（最多显示 200 个）"));
+    QCOMPARE(search->results().first().title, QStringLiteral("第二章"));
+    QCOMPARE(search->notice(), QString());
+    // Choosing a match closes the sheet and moves to its resource.
+    controller->selectSearchResult(0);
+    QVERIFY(!controller->showSearch());
+    QCOMPARE(controller->resourceIndex(), 1);
+    // A new presentation starts empty.
+    controller->setShowSearch(true);
+    QCOMPARE(search->query(), QString());
+    QCOMPARE(search->count(), 0);
+}
+
+void EpubControllerTest::searchNotices()
+{
+    const auto controller = open();
+    EpubSearchSession *search = controller->searchSession();
+    search->setQuery(QStringLiteral("   "));
+    QVERIFY(!search->isSearching());
+    QCOMPARE(search->notice(), QStringLiteral("输入关键词搜索 EPUB 全文。"));
+    search->setQuery(QStringLiteral(" 牡丹 "));
+    QTRY_VERIFY(!search->isSearching());
+    QCOMPARE(search->notice(), QStringLiteral("没有找到「牡丹」相关的文字。"));
+    // A search overtaken by a newer query changes nothing.
+    search->setQuery(QStringLiteral("正文"));
+    search->setQuery(QStringLiteral("第三"));
+    QTRY_VERIFY(!search->isSearching());
+    QCOMPARE(search->count(), 1);
+    QCOMPARE(search->results().first().href, QStringLiteral("OEBPS/text/c3.xhtml"));
+}
+
+void EpubControllerTest::searchSnippets_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("snippet");
+    const QString fifty = QString(14, u'甲') + QString(36, u'乙');
+    QTest::newRow("long context is cut to 36 characters")
+        << fifty << QStringLiteral("丙丁<i>") << QString()
+        << QString(36, u'乙') + QStringLiteral("<b>莲</b>丙丁&lt;i&gt;");
+    QTest::newRow("no context shows the match alone")
+        << QString() << QString() << QString() << QStringLiteral("<b>莲</b>");
+}
+
+void EpubControllerTest::searchSnippets()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, title);
+    QFETCH(QString, snippet);
+    Locator locator;
+    locator.textBefore = before;
+    locator.textHighlight = QStringLiteral("莲");
+    locator.textAfter = after;
+    QCOMPARE(EpubSearchSession::snippet(locator), snippet);
+
+    Locator bare;
+    bare.title = QStringLiteral("第一章");
+    QCOMPARE(EpubSearchSession::snippet(bare), QStringLiteral("第一章"));
+    QCOMPARE(EpubSearchSession::snippet(Locator{}), QStringLiteral("匹配"));
 }
 
 QTEST_MAIN(EpubControllerTest)

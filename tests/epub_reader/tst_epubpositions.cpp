@@ -1,6 +1,11 @@
+#include "EpubFixture.h"
 #include "Locator.h"
 #include "PageComposer.h"
+#include "Publication.h"
 #include "PublicationPositions.h"
+#include "PublicationSearch.h"
+
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -30,6 +35,11 @@ private slots:
     void locatorRefusesNonFinite();
     void composePage_data();
     void composePage();
+    void matching_data();
+    void matching();
+    void extraction_data();
+    void extraction();
+    void searchPages();
 };
 
 void EpubPositionsTest::weights_data()
@@ -224,6 +234,100 @@ void EpubPositionsTest::composePage()
     const PageComposer::Page page = PageComposer::compose(document, mediaType, "<X/>");
     QCOMPARE(page.data, expected);
     QCOMPARE(page.mimeType, mimeType);
+}
+
+void EpubPositionsTest::matching_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("firstOffset");
+    QTest::newRow("case") << QStringLiteral("lotus") << QStringLiteral("The LOTUS and the lotus")
+                          << 2 << 4;
+    QTest::newRow("accents") << QStringLiteral("cafe") << QStringLiteral("un café") << 1 << 3;
+    QTest::newRow("width") << QStringLiteral("abc") << QStringLiteral("全角ＡＢＣ") << 1 << 2;
+    QTest::newRow("chinese") << QStringLiteral("爱莲")
+                             << QStringLiteral("予独爱莲之出淤泥而不染，爱莲者") << 2 << 2;
+    QTest::newRow("nothing") << QStringLiteral("菊花") << QStringLiteral("牡丹") << 0 << -1;
+    QTest::newRow("empty query") << QString() << QStringLiteral("牡丹") << 0 << -1;
+}
+
+void EpubPositionsTest::matching()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(int, firstOffset);
+    const auto matches = PublicationSearch::find(query, text);
+    QCOMPARE(matches.size(), count);
+    if (count > 0)
+        QCOMPARE(matches.first().first, firstOffset);
+}
+
+void EpubPositionsTest::extraction_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("blocks become line breaks") << QByteArray(
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>题</title>"
+        "<style>p{}</style></head><body><h1>标题</h1><p>一<b>二</b>三</p><p>四</p>"
+        "<script>x()</script></body></html>") << QStringLiteral("标题\n一二三\n四\n");
+    QTest::newRow("malformed XHTML is read as HTML")
+        << QByteArray("<html><body><p>甲&nbsp;乙<p>丙</body></html>")
+        << QStringLiteral("甲\u00a0乙\n丙\n");
+}
+
+void EpubPositionsTest::extraction()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, text);
+    QCOMPARE(PublicationSearch::extractText(document, true), text);
+}
+
+void EpubPositionsTest::searchPages()
+{
+    QTemporaryDir dir;
+    EpubFixture epub;
+    epub.addContainer();
+    epub.add("OEBPS/content.opf",
+        packageDocument("3.0", "<dc:identifier id=\"uid\">x</dc:identifier><dc:title>书</dc:title>",
+            "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"b\" href=\"b.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "<spine><itemref idref=\"a\"/><itemref idref=\"b\"/><itemref idref=\"c\"/></spine>"));
+    const QByteArray longBefore = QString(250, QChar(u'水')).toUtf8();
+    epub.add("OEBPS/a.xhtml",
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>" + longBefore
+            + "莲花</p><p>又见莲花</p></body></html>");
+    epub.add("OEBPS/b.xhtml",
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>菊</p></body></html>");
+    epub.add("OEBPS/c.xhtml",
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>莲</p></body></html>");
+    const QString path = dir.filePath(QStringLiteral("b.epub"));
+    QVERIFY(epub.write(path));
+    std::shared_ptr<const Publication> publication = Publication::open(path);
+    PublicationSearch search(
+        publication, QStringLiteral(" 莲 "), { QStringLiteral("甲"), QString() });
+    const auto first = search.nextPage();
+    QVERIFY(first);
+    QCOMPARE(first->size(), 2);
+    const Locator &hit = first->first();
+    QCOMPARE(hit.href, QStringLiteral("OEBPS/a.xhtml"));
+    QCOMPARE(hit.title, QStringLiteral("甲"));
+    QCOMPARE(hit.textHighlight, QStringLiteral("莲"));
+    QCOMPARE(hit.textBefore->size(), 200);
+    QCOMPARE(hit.textAfter, QStringLiteral("花\n又见莲花\n"));
+    QVERIFY(*hit.progression > 0.9);
+    // The resource without a hit gives no page.
+    const auto second = search.nextPage();
+    QVERIFY(second);
+    QCOMPARE(second->first().href, QStringLiteral("OEBPS/c.xhtml"));
+    QVERIFY(!second->first().title);
+    QVERIFY(!search.nextPage());
+
+    std::atomic_bool cancelled = true;
+    PublicationSearch stopped(publication, QStringLiteral("莲"));
+    QVERIFY(!stopped.nextPage(&cancelled));
 }
 
 QTEST_GUILESS_MAIN(EpubPositionsTest)

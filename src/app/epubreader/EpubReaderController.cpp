@@ -68,6 +68,7 @@ EpubReaderController::EpubReaderController(QObject *parent)
     , m_settings(new ReaderSettings(this))
     , m_bridge(new EpubPageBridge(this))
     , m_contents(new EpubTocModel(this))
+    , m_search(new EpubSearchSession(this))
 {
     m_settings->setThemeKey(QLatin1String(ReaderSettings::epubThemeKey));
     m_appliedStyle = style();
@@ -255,7 +256,11 @@ void EpubReaderController::setShowBookmarks(bool show)
 
 void EpubReaderController::setShowSearch(bool show)
 {
-    setSheet(m_showSearch, show && m_publication);
+    show = show && m_publication;
+    // Each presentation starts empty; closing cancels the running search.
+    if (show != m_showSearch)
+        m_search->reset();
+    setSheet(m_showSearch, show);
 }
 
 void EpubReaderController::setShowNotes(bool show)
@@ -304,6 +309,7 @@ void EpubReaderController::openPublication()
         return;
     }
     m_positions = PublicationPositions::of(*m_publication);
+    QStringList titles;
 
     m_tableOfContents = m_publication->contents();
     if (m_tableOfContents.isEmpty())
@@ -315,6 +321,9 @@ void EpubReaderController::openPublication()
         if (const auto index = resourceIndexOf(hrefUrl(item.link.path())))
             m_sections.append({ *index, item.title });
     }
+    for (qsizetype i = 0; i < m_publication->readingOrder().size(); ++i)
+        titles << sectionTitle(i);
+    m_search->setSource(m_publication->filePath(), titles);
 
     // The saved place: its resource, else its total progression; else the beginning.
     m_resourceIndex = 0;
@@ -702,6 +711,16 @@ void EpubReaderController::selectContentsEntry(int row)
     else
         target.insert(QStringLiteral("progression"), 0.0);
     goToResource(*index, target);
+}
+
+void EpubReaderController::selectSearchResult(int row)
+{
+    const QList<Locator> &results = m_search->results();
+    const std::optional<Locator> chosen
+        = row >= 0 && row < results.size() ? std::optional(results.at(row)) : std::nullopt;
+    setShowSearch(false);
+    if (chosen)
+        go(*chosen);
 }
 
 void EpubReaderController::jumpToBookmark(const QString &bookmarkId)

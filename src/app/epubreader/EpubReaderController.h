@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Book.h"
+#include "EpubSearchSession.h"
 #include "EpubStyle.h"
 #include "EpubTocModel.h"
 #include "HighlightColor.h"
@@ -50,6 +51,7 @@ class EpubReaderController : public QObject
     Q_PROPERTY(bool navigatorAvailable READ navigatorAvailable CONSTANT)
     Q_PROPERTY(quillmere::EpubPageBridge *bridge READ bridge CONSTANT)
     Q_PROPERTY(quillmere::EpubTocModel *contents READ contentsModel CONSTANT)
+    Q_PROPERTY(quillmere::EpubSearchSession *search READ searchSession CONSTANT)
     Q_PROPERTY(QString themeId READ themeId NOTIFY styleChanged)
     Q_PROPERTY(QColor pageBackground READ pageBackground NOTIFY styleChanged)
     Q_PROPERTY(QColor pageText READ pageText NOTIFY styleChanged)
@@ -105,6 +107,7 @@ public:
     bool navigatorAvailable() const;
     EpubPageBridge *bridge() const { return m_bridge; }
     EpubTocModel *contentsModel() const { return m_contents; }
+    EpubSearchSession *searchSession() const { return m_search; }
     const QList<Link> &tableOfContents() const { return m_tableOfContents; }
 
     EpubStyle style() const;
@@ -170,6 +173,8 @@ public:
     void go(const Locator &locator);
     Q_INVOKABLE void goToLocatorJson(const QString &json);
     Q_INVOKABLE void selectContentsEntry(int row);
+    // The search sheet's rows: close it, then go to the match.
+    Q_INVOKABLE void selectSearchResult(int row);
     Q_INVOKABLE void jumpToBookmark(const QString &bookmarkId);
     Q_INVOKABLE void jumpToNote(const QString &noteId);
 
@@ -234,6 +239,7 @@ private:
     ReaderSettings *m_settings;
     EpubPageBridge *m_bridge;
     EpubTocModel *m_contents;
+    EpubSearchSession *m_search;
 
     bool m_appeared = false;
     bool m_closed = false;

@@ -2,6 +2,7 @@
 
 #include "EpubPageBridge.h"
 #include "EpubReaderController.h"
+#include "EpubSearchSession.h"
 #include "EpubTocModel.h"
 
 #include <QQmlEngine>
@@ -18,6 +19,8 @@ void registerEpubReaderQmlTypes()
     qmlRegisterType<EpubReaderController>(uri, 1, 0, "EpubReaderController");
     qmlRegisterUncreatableType<EpubTocModel>(
         uri, 1, 0, "EpubTocModel", QStringLiteral("provided by EpubReaderController"));
+    qmlRegisterUncreatableType<EpubSearchSession>(
+        uri, 1, 0, "EpubSearchSession", QStringLiteral("provided by EpubReaderController"));
     qmlRegisterUncreatableType<EpubPageBridge>(
         uri, 1, 0, "EpubPageBridge", QStringLiteral("provided by EpubReaderController"));
 }

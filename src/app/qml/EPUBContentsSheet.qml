@@ -36,7 +36,7 @@ ReaderSheet {
                 text: row.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 17
+                font: ReaderFontFaces.uiFont(17)
                 color: root.primaryText
                 verticalAlignment: Text.AlignVCenter
             }

@@ -256,6 +256,14 @@ Rectangle {
         onDismissed: controller.showTOC = false
     }
 
+    EPUBSearchSheet {
+        objectName: "epubSearchSheet"
+        presented: controller.showSearch
+        session: controller.search
+        onSelected: row => controller.selectSearchResult(row)
+        onDismissed: controller.showSearch = false
+    }
+
     BookmarksSheet {
         objectName: "epubBookmarksSheet"
         presented: controller.showBookmarks
