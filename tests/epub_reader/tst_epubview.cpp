@@ -3,6 +3,7 @@
 #include "BookLibrary.h"
 #include "EpubFixture.h"
 #include "EpubReaderController.h"
+#include "EpubSearchSession.h"
 #include "EpubWebEngine.h"
 #include "Locator.h"
 #include "ReaderSettings.h"
@@ -16,6 +17,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -102,11 +104,14 @@ class EpubViewTest : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
     void opensTheFirstChapterInTheTheme();
     void themeChangesWithoutReload();
     void progressIsSavedAndRestored();
     void bookScriptsAndRemoteLoadsAreBlocked();
+    void contentsAndSearchSheets();
+    void selectionBecomesAHighlight();
 
 private:
     void openReader(const QUuid &bookID);
@@ -135,6 +140,13 @@ void EpubViewTest::initTestCase()
     QVERIFY(!m_sampleID.isNull());
     m_engine = std::make_unique<QQmlEngine>();
     m_env->registerWith(*m_engine);
+}
+
+void EpubViewTest::init()
+{
+    // Any warning from the reader's own views (an unknown name, a failed binding) fails.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(
+        "(EPUBReaderView|EPUBContentsSheet|EPUBSearchSheet|EpubNavigatorView)\\.qml")));
 }
 
 void EpubViewTest::cleanup()
@@ -276,6 +288,76 @@ void EpubViewTest::bookScriptsAndRemoteLoadsAreBlocked()
         QStringLiteral("正文。"));
     QTest::qWait(500);
     QCOMPARE(connections, 0);
+}
+
+void EpubViewTest::contentsAndSearchSheets()
+{
+    openReader(m_sampleID);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("陋室铭"));
+    QQuickItem *button = findItem(window()->contentItem(), QStringLiteral("epubContentsButton"));
+    QVERIFY(button && button->isVisible());
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+    QVERIFY(controller()->showTOC());
+    QTest::qWait(300);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-contents"))));
+    controller()->selectContentsEntry(1);
+    QVERIFY(!controller()->showTOC());
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("爱莲说"));
+
+    controller()->setShowSearch(true);
+    EpubSearchSession *search = controller()->searchSession();
+    search->setQuery(QStringLiteral("陋室"));
+    QTRY_VERIFY(!search->isSearching());
+    QCOMPARE(search->count(), 2);
+    QTest::qWait(300);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-search"))));
+    controller()->selectSearchResult(0);
+    QVERIFY(!controller()->showSearch());
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("陋室铭"));
+}
+
+void EpubViewTest::selectionBecomesAHighlight()
+{
+    openReader(m_sampleID);
+    controller()->goToLocatorJson(
+        QStringLiteral(R"({"href":"OEBPS/text/chapter1.xhtml","type":"application/xhtml+xml"})"));
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("陋室铭"));
+    evaluate(QStringLiteral(
+        "(function () { const p = document.querySelectorAll('p')[1]; const text = p.firstChild;"
+        " const at = text.data.indexOf('斯是陋室'); const r = document.createRange();"
+        " r.setStart(text, at); r.setEnd(text, at + 4); const s = getSelection();"
+        " s.removeAllRanges(); s.addRange(r); return at; })()"));
+    QTRY_VERIFY(controller()->hasSelection());
+    QCOMPARE(controller()->selection()->textHighlight, QStringLiteral("斯是陋室"));
+    QVERIFY(controller()->selection()->textBefore->endsWith(QStringLiteral("有龙则灵。")));
+    controller()->quickHighlight();
+    const Book stored = book(m_sampleID);
+    QVERIFY(!stored.notes.isEmpty());
+    QCOMPARE(stored.notes.last().quote, QStringLiteral("斯是陋室"));
+    QTRY_COMPARE(
+        evaluate(QStringLiteral("document.querySelectorAll('.quillmere-decoration').length"))
+            .toInt(),
+        1);
+    QTRY_COMPARE(evaluate(QStringLiteral("getSelection().isCollapsed")).toBool(), true);
+    QTest::qWait(200);
+    const QImage image = window()->grabWindow();
+    QVERIFY(image.save(screenshotPath(QStringLiteral("epub-highlight"))));
+    // The box is painted over the text in the note's colour, not hidden by the theme's rules.
+    const QVariantList centre = evaluate(
+        QStringLiteral("(function () { const r = document.querySelector('.quillmere-decoration')"
+                       ".getBoundingClientRect(); return [r.left + 2, r.top + 2]; })()"))
+                                    .toList();
+    QCOMPARE(centre.size(), 2);
+    const QPointF inView(centre.at(0).toDouble(), centre.at(1).toDouble());
+    const QPoint atWindow = webView()->mapToScene(inView).toPoint();
+    const QColor painted = image.pixelColor(atWindow);
+    QVERIFY2(painted.blue() < painted.red() - 40, qPrintable(painted.name()));
+    m_env->appState().removeNote(stored.notes.last().id(), m_sampleID);
+    QTRY_COMPARE(
+        evaluate(QStringLiteral("document.querySelectorAll('.quillmere-decoration').length"))
+            .toInt(),
+        0);
 }
 
 int main(int argc, char *argv[])

@@ -201,7 +201,8 @@
         layer.id = "quillmere-decorations";
         layer.setAttribute("aria-hidden", "true");
         layer.style.cssText = "position:absolute;left:0;top:0;width:0;height:0;pointer-events:none;z-index:2147483647;";
-        (document.body || document.documentElement).appendChild(layer);
+        // Beside the body, so neither our theme rules nor the text walk reach it.
+        document.documentElement.appendChild(layer);
         return layer;
     }
     function drawDecorations() {
