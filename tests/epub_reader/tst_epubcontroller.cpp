@@ -1,6 +1,7 @@
 #include "AppState.h"
 #include "AppTestEnvironment.h"
 #include "BookLibrary.h"
+#include "Date.h"
 #include "EpubFixture.h"
 #include "EpubPageBridge.h"
 #include "EpubReaderController.h"
@@ -9,6 +10,7 @@
 #include "EpubTocModel.h"
 #include "Locator.h"
 #include "ReaderSettings.h"
+#include "SceneMonitor.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
 
@@ -20,6 +22,8 @@
 #include <memory>
 
 using namespace quillmere;
+
+Q_DECLARE_METATYPE(QList<double>)
 
 namespace {
 
@@ -81,6 +85,10 @@ private slots:
     void flattening();
     void fontSizeRequests_data();
     void fontSizeRequests();
+    void pinching_data();
+    void pinching();
+    void resigningActiveSaves();
+    void bookmarksAndNotes();
     void stylePreferences_data();
     void stylePreferences();
     void styleChangesReachThePage();
@@ -413,6 +421,108 @@ void EpubControllerTest::fontSizeRequests()
     EpubReaderController controller;
     controller.changeFontSize(requested);
     QCOMPARE(m_env->defaults().doubleValue(QStringLiteral("reader.fontSize")), stored);
+}
+
+void EpubControllerTest::pinching_data()
+{
+    QTest::addColumn<double>("start");
+    QTest::addColumn<QList<double>>("scales");
+    QTest::addColumn<int>("writes");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("1.02 of 20 stays 20") << 20.0 << QList<double>{ 1.02 } << 0 << 20.0;
+    QTest::newRow("1.03 of 20 is 21, once")
+        << 20.0 << QList<double>{ 1.03, 1.04, 1.05 } << 1 << 21.0;
+    QTest::newRow("halving stops at 14") << 20.0 << QList<double>{ 0.5, 0.4 } << 1 << 14.0;
+    QTest::newRow("1.2 of 30 stops at 32") << 30.0 << QList<double>{ 1.2 } << 1 << 32.0;
+    QTest::newRow("22.5 rounds away from zero") << 30.0 << QList<double>{ 0.75 } << 1 << 23.0;
+}
+
+void EpubControllerTest::pinching()
+{
+    QFETCH(double, start);
+    QFETCH(QList<double>, scales);
+    QFETCH(int, writes);
+    QFETCH(double, stored);
+    UserDefaults &defaults = m_env->defaults();
+    defaults.setDouble(QStringLiteral("reader.fontSize"), start);
+    EpubReaderController controller;
+    int written = 0;
+    const auto connection = connect(&defaults, &UserDefaults::valueChanged, this,
+        [&](const QString &key) { written += key == u"reader.fontSize"; });
+    controller.beginPinch();
+    for (const double scale : scales)
+        controller.pinch(scale);
+    controller.endPinch();
+    controller.pinch(2);
+    disconnect(connection);
+    QCOMPARE(written, writes);
+    QCOMPARE(defaults.doubleValue(QStringLiteral("reader.fontSize")), stored);
+    defaults.setDouble(QStringLiteral("reader.fontSize"), 20);
+}
+
+void EpubControllerTest::resigningActiveSaves()
+{
+    m_env->appState().library().updateProgress(m_bookID, 0.2);
+    const auto controller = open();
+    controller->setScene(&m_env->scene());
+    Locator locator = controller->locatorAt(1, 0);
+    locator.totalProgression = 0.201;
+    m_now += 0.1;
+    controller->handleLocationChange(locator);
+    QCOMPARE(book().progress, 0.2);
+    emit m_env->scene().resigningActive();
+    QCOMPARE(book().progress, 0.201);
+}
+
+void EpubControllerTest::bookmarksAndNotes()
+{
+    const auto controller = open();
+    const QString url = controller->resourceUrl(1).toString();
+    emit controller->bridge()->pageReady(url);
+    emit controller->bridge()->locationReported(url, 0.5, true);
+    controller->addBookmark();
+    QCOMPARE(book().bookmarks.size(), 1);
+    const Bookmark bookmark = book().bookmarks.first();
+    QCOMPARE(bookmark.title, QStringLiteral("第二章"));
+    QCOMPARE(bookmark.progress, 0.5);
+    QCOMPARE(Locator::fromJson(*bookmark.epubLocator)->href, QStringLiteral("OEBPS/text/c2.xhtml"));
+
+    // Nothing selected: a plain note at the current place.
+    controller->captureNoteFromSelection();
+    QVERIFY(controller->showNotes());
+    ReadingNote plain = controller->makeNoteDraft();
+    QVERIFY(!plain.quote);
+    QVERIFY(!plain.epubSelectionLocator);
+    QCOMPARE(plain.epubLocator, bookmark.epubLocator);
+    controller->setShowNotes(false);
+
+    // "笔记" on a selection: the draft carries it as both its place and its highlight.
+    emit controller->bridge()->selectionReported(url,
+        { { QStringLiteral("text"), QStringLiteral(" 正文 ") },
+            { QStringLiteral("progression"), 0.25 } });
+    controller->quickNote();
+    QVERIFY(controller->showNotes());
+    ReadingNote draft = controller->makeNoteDraft();
+    QCOMPARE(draft.quote, QStringLiteral("正文"));
+    QVERIFY(draft.epubSelectionLocator);
+    QCOMPARE(draft.epubLocator, draft.epubSelectionLocator);
+    draft.note = QStringLiteral("想法");
+    controller->saveNewNote(draft);
+    QVERIFY(!controller->pendingNoteQuote());
+    QCOMPARE(book().notes.size(), 1);
+
+    // Jumps: a bookmark without a locator closes the sheet and moves nothing.
+    controller->jumpToBookmark(uuidText(bookmark.id()));
+    QCOMPARE(controller->resourceIndex(), 1);
+    m_env->appState().addBookmark(Bookmark(QUuid::createUuid(), Date::now(), QStringLiteral("旧"),
+                                      0.1, std::nullopt, QStringLiteral("not json")),
+        m_bookID);
+    controller->setShowBookmarks(true);
+    controller->jumpToBookmark(uuidText(book().bookmarks.last().id()));
+    QVERIFY(!controller->showBookmarks());
+    QCOMPARE(controller->resourceIndex(), 1);
+    controller->jumpToNote(uuidText(book().notes.first().id()));
+    QCOMPARE(controller->resourceIndex(), 1);
 }
 
 void EpubControllerTest::stylePreferences_data()

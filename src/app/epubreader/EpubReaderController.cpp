@@ -229,6 +229,29 @@ void EpubReaderController::changeFontSize(double size)
         std::isnan(size) ? minimumFontSize : std::clamp(size, minimumFontSize, maximumFontSize));
 }
 
+void EpubReaderController::beginPinch()
+{
+    m_pinchStartFontSize = m_settings->fontSize();
+    m_lastPinchFontSize = m_pinchStartFontSize;
+}
+
+void EpubReaderController::pinch(double scale)
+{
+    if (m_pinchStartFontSize == 0)
+        return;
+    double size = std::round(scale * m_pinchStartFontSize);
+    size = std::isnan(size) ? minimumFontSize : std::clamp(size, minimumFontSize, maximumFontSize);
+    if (size == m_lastPinchFontSize)
+        return;
+    m_lastPinchFontSize = size;
+    changeFontSize(size);
+}
+
+void EpubReaderController::endPinch()
+{
+    m_pinchStartFontSize = 0;
+}
+
 // Sheets
 
 void EpubReaderController::setSheet(bool &flag, bool show)

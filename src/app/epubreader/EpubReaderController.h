@@ -198,6 +198,10 @@ public:
 
     // A pinch or Ctrl+wheel asked for this size; stored within 14...32.
     Q_INVOKABLE void changeFontSize(double size);
+    // A pinch scales the size it started from; each new whole size is stored once.
+    Q_INVOKABLE void beginPinch();
+    Q_INVOKABLE void pinch(double scale);
+    Q_INVOKABLE void endPinch();
 
 signals:
     void bookChanged();
@@ -277,6 +281,8 @@ private:
     std::optional<QString> m_pendingNoteQuote;
     std::optional<Locator> m_pendingNoteLocator;
     QString m_appliedHighlightSignature;
+    double m_pinchStartFontSize = 0;
+    double m_lastPinchFontSize = 0;
 };
 
 } // namespace quillmere

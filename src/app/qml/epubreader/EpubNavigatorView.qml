@@ -110,15 +110,11 @@ Item {
         }
     }
 
-    // Ctrl+wheel resizes the text; the plain wheel reaches the page.
-    property real pinchStartSize: 0
+    // A pinch or Ctrl+wheel resizes the text; the plain wheel reaches the page.
     PinchHandler {
         target: null
-        onActiveChanged: root.pinchStartSize = active ? settings.fontSize : 0
-        onActiveScaleChanged: {
-            if (root.pinchStartSize > 0)
-                root.controller.changeFontSize(Math.round(activeScale * root.pinchStartSize))
-        }
+        onActiveChanged: active ? root.controller.beginPinch() : root.controller.endPinch()
+        onActiveScaleChanged: root.controller.pinch(activeScale)
     }
     ReaderSettings {
         id: settings
