@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QTest>
 
@@ -95,6 +96,31 @@ QString writeHostileBook(const QString &folder, quint16 port)
     return epub.write(path) ? path : QString();
 }
 
+// A long first chapter that scrolls and a short second one.
+QString writeLongBook(const QString &folder)
+{
+    QByteArray paragraphs;
+    for (int i = 0; i < 60; ++i)
+        paragraphs += "<p id=\"p" + QByteArray::number(i) + "\">第" + QByteArray::number(i)
+            + "段。水陆草木之花，可爱者甚蕃。晋陶渊明独爱菊。自李唐来，世人甚爱牡丹。</p>";
+    EpubFixture epub;
+    epub.addContainer();
+    epub.add("OEBPS/content.opf",
+        packageDocument("3.0",
+            "<dc:identifier id=\"uid\">urn:uuid:2f6e5d3c-1111-4222-8333-944455556666"
+            "</dc:identifier><dc:title>长篇</dc:title><dc:language>zh</dc:language>",
+            "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "<spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine>"));
+    epub.addStored("OEBPS/c1.xhtml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+        "<head><title>长章</title></head><body>"
+            + paragraphs + "</body></html>");
+    epub.addStored("OEBPS/c2.xhtml", xhtmlPage("短章"));
+    const QString path = folder + QStringLiteral("/long.epub");
+    return epub.write(path) ? path : QString();
+}
+
 } // namespace
 
 // The reader in a window over real books, with the real navigator.
@@ -111,6 +137,7 @@ private slots:
     void progressIsSavedAndRestored();
     void bookScriptsAndRemoteLoadsAreBlocked();
     void contentsAndSearchSheets();
+    void scrollingMovesThroughTheBook();
     void selectionBecomesAHighlight();
 
 private:
@@ -288,6 +315,56 @@ void EpubViewTest::bookScriptsAndRemoteLoadsAreBlocked()
         QStringLiteral("正文。"));
     QTest::qWait(500);
     QCOMPARE(connections, 0);
+}
+
+void EpubViewTest::scrollingMovesThroughTheBook()
+{
+    const QString path = writeLongBook(m_env->root());
+    QVERIFY(!path.isEmpty());
+    QSet<QUuid> before;
+    for (const Book &book : m_env->appState().books())
+        before << book.id();
+    m_env->appState().importFiles({ path });
+    QUuid id;
+    for (const Book &book : m_env->appState().books()) {
+        if (!before.contains(book.id()))
+            id = book.id();
+    }
+    QVERIFY(!id.isNull());
+    openReader(id);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("长章"));
+    evaluate(
+        QStringLiteral("(function () { const s = document.scrollingElement;"
+                       " s.scrollTop = (s.scrollHeight - s.clientHeight) / 2; return 0; })()"));
+    QTRY_VERIFY(qAbs(controller()->currentLocator()->progression.value_or(0) - 0.5) < 0.01);
+    const double weight1 = controller()->locatorAt(0, 1).position.value_or(0);
+    const double total = controller()->currentLocator()->totalProgression.value_or(0);
+    QVERIFY2(
+        qAbs(total - 0.5 * weight1 / (weight1 + 1)) < 0.01, qPrintable(QString::number(total)));
+    QTRY_COMPARE(book(id).progress, controller()->displayedProgress());
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-long-middle"))));
+
+    // Closing and opening again comes back to the same place in the page.
+    m_window.reset();
+    openReader(id);
+    QTRY_VERIFY(qAbs(evaluate(QStringLiteral(
+                                  "(function () { const s = document.scrollingElement;"
+                                  " return s.scrollTop / (s.scrollHeight - s.clientHeight); })()"))
+                         .toDouble()
+                    - 0.5)
+        < 0.01);
+
+    // Past the end the wheel moves on; before the start it comes back to the end.
+    evaluate(QStringLiteral("(function () { const s = document.scrollingElement;"
+                            " s.scrollTop = s.scrollHeight; return 0; })()"));
+    QTest::qWait(600);
+    evaluate(QStringLiteral("window.dispatchEvent(new WheelEvent('wheel', { deltaY: 120 })); 0"));
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("短章"));
+    QTRY_COMPARE(controller()->displayedProgress(), 1.0);
+    QTest::qWait(600);
+    evaluate(QStringLiteral("window.dispatchEvent(new WheelEvent('wheel', { deltaY: -120 })); 0"));
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("长章"));
+    QTRY_VERIFY(controller()->currentLocator()->progression.value_or(0) > 0.99);
 }
 
 void EpubViewTest::contentsAndSearchSheets()
