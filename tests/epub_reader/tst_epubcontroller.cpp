@@ -94,6 +94,8 @@ private slots:
     void styleChangesReachThePage();
     void searchAfterAPause();
     void searchNotices();
+    void searchStopsAt200();
+    void searchFailure();
     void searchSnippets_data();
     void searchSnippets();
 
@@ -613,6 +615,44 @@ void EpubControllerTest::searchNotices()
     QTRY_VERIFY(!search->isSearching());
     QCOMPARE(search->count(), 1);
     QCOMPARE(search->results().first().href, QStringLiteral("OEBPS/text/c3.xhtml"));
+}
+
+void EpubControllerTest::searchStopsAt200()
+{
+    // 150 matches in each of two chapters: the first 200 are kept.
+    QByteArray words;
+    for (int i = 0; i < 150; ++i)
+        words += "莲";
+    EpubFixture epub;
+    epub.addContainer();
+    epub.add("OEBPS/content.opf",
+        packageDocument("3.0", "<dc:identifier id=\"uid\">x</dc:identifier><dc:title>莲</dc:title>",
+            "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"b\" href=\"b.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "<spine><itemref idref=\"a\"/><itemref idref=\"b\"/></spine>"));
+    for (const QByteArray name : { "OEBPS/a.xhtml", "OEBPS/b.xhtml" })
+        epub.add(name,
+            "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>" + words
+                + "</p></body></html>");
+    const QString path = m_env->root() + QStringLiteral("/many.epub");
+    QVERIFY(epub.write(path));
+    EpubSearchSession search;
+    search.setSource(path, {});
+    search.setQuery(QStringLiteral("莲"));
+    QTRY_VERIFY(!search.isSearching());
+    QCOMPARE(search.count(), 200);
+    QCOMPARE(search.header(), QStringLiteral("200 个结果（最多显示 200 个）"));
+    QCOMPARE(search.results().last().href, QStringLiteral("OEBPS/b.xhtml"));
+}
+
+void EpubControllerTest::searchFailure()
+{
+    EpubSearchSession search;
+    search.setSource(m_env->root() + QStringLiteral("/missing.epub"), {});
+    search.setQuery(QStringLiteral("莲"));
+    QTRY_VERIFY(!search.isSearching());
+    QVERIFY(search.errorMessage());
+    QVERIFY(search.notice().startsWith(QStringLiteral("搜索失败：")));
 }
 
 void EpubControllerTest::searchSnippets_data()
