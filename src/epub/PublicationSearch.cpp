@@ -48,28 +48,75 @@ void collect(const xmlNode *node, QString &out)
     }
 }
 
-// A cut of at most `length` units that ends (or starts) on a grapheme boundary.
+// A cut of at most `length` units that starts (or ends) on a grapheme boundary. Only a few
+// units around the cut decide it, so the finder sees just those.
+constexpr qsizetype boundaryContext = 16;
+
 QString before(const QString &text, qsizetype end, qsizetype length)
 {
     qsizetype start = std::max<qsizetype>(0, end - length);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(start);
+    const qsizetype window = std::max<qsizetype>(0, start - boundaryContext);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + window,
+        std::min<qsizetype>(text.size(), end + boundaryContext) - window);
+    finder.setPosition(start - window);
     if (!finder.isAtBoundary())
-        start = finder.toNextBoundary();
-    return start < 0 || start > end ? QString() : text.mid(start, end - start);
+        start = window + finder.toNextBoundary();
+    return start < window || start > end ? QString() : text.mid(start, end - start);
 }
 
 QString after(const QString &text, qsizetype start, qsizetype length)
 {
     qsizetype end = std::min<qsizetype>(text.size(), start + length);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(end);
+    const qsizetype window = std::max<qsizetype>(0, start - boundaryContext);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + window,
+        std::min<qsizetype>(text.size(), end + boundaryContext) - window);
+    finder.setPosition(end - window);
     if (!finder.isAtBoundary())
-        end = finder.toPreviousBoundary();
+        end = window + finder.toPreviousBoundary();
     return end < start ? QString() : text.mid(start, end - start);
 }
 
 } // namespace
+
+struct PublicationSearch::Matcher
+{
+    UCollator *collator = nullptr;
+
+    Matcher()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        collator = ucol_open("zh", &status);
+        if (U_FAILURE(status)) {
+            ucol_close(collator);
+            collator = nullptr;
+            return;
+        }
+        ucol_setStrength(collator, UCOL_PRIMARY);
+    }
+    ~Matcher() { ucol_close(collator); }
+    Matcher(const Matcher &) = delete;
+    Matcher &operator=(const Matcher &) = delete;
+
+    QList<std::pair<qsizetype, qsizetype>> find(const QString &query, const QString &text) const
+    {
+        QList<std::pair<qsizetype, qsizetype>> matches;
+        if (!collator || query.isEmpty() || text.isEmpty()
+            || text.size() > std::numeric_limits<int32_t>::max())
+            return matches;
+        UErrorCode status = U_ZERO_ERROR;
+        UStringSearch *search
+            = usearch_openFromCollator(reinterpret_cast<const UChar *>(query.utf16()),
+                int32_t(query.size()), reinterpret_cast<const UChar *>(text.utf16()),
+                int32_t(text.size()), collator, nullptr, &status);
+        if (U_FAILURE(status))
+            return matches;
+        for (int32_t at = usearch_first(search, &status); U_SUCCESS(status) && at != USEARCH_DONE;
+             at = usearch_next(search, &status))
+            matches.append({ at, usearch_getMatchedLength(search) });
+        usearch_close(search);
+        return matches;
+    }
+};
 
 PublicationSearch::PublicationSearch(
     std::shared_ptr<const Publication> publication, QString query, QStringList titles)
@@ -105,25 +152,7 @@ QString PublicationSearch::extractText(const QByteArray &document, bool xhtml)
 QList<std::pair<qsizetype, qsizetype>> PublicationSearch::find(
     const QString &query, const QString &text)
 {
-    QList<std::pair<qsizetype, qsizetype>> matches;
-    if (query.isEmpty() || text.isEmpty() || text.size() > std::numeric_limits<int32_t>::max())
-        return matches;
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator *collator = ucol_open("zh", &status);
-    if (U_FAILURE(status))
-        return matches;
-    ucol_setStrength(collator, UCOL_PRIMARY);
-    UStringSearch *search = usearch_openFromCollator(reinterpret_cast<const UChar *>(query.utf16()),
-        int32_t(query.size()), reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()),
-        collator, nullptr, &status);
-    if (U_SUCCESS(status)) {
-        for (int32_t at = usearch_first(search, &status); U_SUCCESS(status) && at != USEARCH_DONE;
-             at = usearch_next(search, &status))
-            matches.append({ at, usearch_getMatchedLength(search) });
-        usearch_close(search);
-    }
-    ucol_close(collator);
-    return matches;
+    return Matcher().find(query, text);
 }
 
 std::optional<QList<Locator>> PublicationSearch::nextPage(const std::atomic_bool *cancelled)
@@ -143,7 +172,9 @@ std::optional<QList<Locator>> PublicationSearch::nextPage(const std::atomic_bool
         } catch (const PublicationError &) {
             continue;
         }
-        const auto matches = find(m_query, text);
+        if (!m_matcher)
+            m_matcher = std::make_unique<Matcher>();
+        const auto matches = m_matcher->find(m_query, text);
         if (matches.isEmpty())
             continue;
         QList<Locator> page;

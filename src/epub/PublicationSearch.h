@@ -40,10 +40,14 @@ public:
     static QList<std::pair<qsizetype, qsizetype>> find(const QString &query, const QString &text);
 
 private:
+    struct Matcher;
+
     std::shared_ptr<const Publication> m_publication;
     QString m_query;
     QStringList m_titles;
     qsizetype m_next = 0;
+    // Opening a collator costs more than searching a chapter: one for the whole search.
+    std::unique_ptr<Matcher> m_matcher;
 };
 
 } // namespace quillmere

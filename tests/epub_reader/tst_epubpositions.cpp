@@ -301,8 +301,10 @@ void EpubPositionsTest::searchPages()
             + "莲花</p><p>又见莲花</p></body></html>");
     epub.add("OEBPS/b.xhtml",
         "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>菊</p></body></html>");
+    // A cut 200 units before the match would fall inside the emoji's surrogate pair.
     epub.add("OEBPS/c.xhtml",
-        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>莲</p></body></html>");
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>\xF0\x9F\x98\x80"
+            + QString(199, QChar(u'水')).toUtf8() + "莲</p></body></html>");
     const QString path = dir.filePath(QStringLiteral("b.epub"));
     QVERIFY(epub.write(path));
     std::shared_ptr<const Publication> publication = Publication::open(path);
@@ -323,6 +325,7 @@ void EpubPositionsTest::searchPages()
     QVERIFY(second);
     QCOMPARE(second->first().href, QStringLiteral("OEBPS/c.xhtml"));
     QVERIFY(!second->first().title);
+    QCOMPARE(second->first().textBefore, QString(199, QChar(u'水')));
     QVERIFY(!search.nextPage());
 
     std::atomic_bool cancelled = true;
