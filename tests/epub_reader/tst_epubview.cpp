@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QTcpServer>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -343,6 +344,26 @@ void EpubViewTest::scrollingMovesThroughTheBook()
         qAbs(total - 0.5 * weight1 / (weight1 + 1)) < 0.01, qPrintable(QString::number(total)));
     QTRY_COMPARE(book(id).progress, controller()->displayedProgress());
     QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-long-middle"))));
+
+    // The plain wheel scrolls the page; with Ctrl it sets the size instead.
+    const QPointF inside(450, 400);
+    const double middle = controller()->currentLocator()->progression.value_or(0);
+    QWheelEvent wheel(inside, window()->mapToGlobal(inside), {}, QPoint(0, -240), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window(), &wheel);
+    QTRY_VERIFY(controller()->currentLocator()->progression.value_or(0) > middle + 0.01);
+    QCOMPARE(controller()->fontSize(), 20.0);
+    QWheelEvent zoom(inside, window()->mapToGlobal(inside), {}, QPoint(0, 120), Qt::NoButton,
+        Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window(), &zoom);
+    QCOMPARE(controller()->fontSize(), 21.0);
+    QVERIFY(qAbs(controller()->currentLocator()->progression.value_or(0) - middle) > 0.01);
+    m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 20);
+    evaluate(
+        QStringLiteral("(function () { const s = document.scrollingElement;"
+                       " s.scrollTop = (s.scrollHeight - s.clientHeight) / 2; return 0; })()"));
+    QTRY_VERIFY(qAbs(controller()->currentLocator()->progression.value_or(0) - 0.5) < 0.01);
+    QTRY_COMPARE(book(id).progress, controller()->displayedProgress());
 
     // Closing and opening again comes back to the same place in the page.
     m_window.reset();

@@ -56,6 +56,7 @@ class EpubReaderController : public QObject
     Q_PROPERTY(QColor pageBackground READ pageBackground NOTIFY styleChanged)
     Q_PROPERTY(QColor pageText READ pageText NOTIFY styleChanged)
     Q_PROPERTY(bool darkTheme READ darkTheme NOTIFY styleChanged)
+    Q_PROPERTY(double fontSize READ fontSize NOTIFY styleChanged)
 
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY sheetsChanged)
     Q_PROPERTY(bool showTOC READ showTOC WRITE setShowTOC NOTIFY sheetsChanged)
@@ -115,6 +116,7 @@ public:
     QColor pageBackground() const;
     QColor pageText() const;
     bool darkTheme() const;
+    double fontSize() const { return style().fontSize; }
     // What the served pages carry at their head: the content policy and the current style.
     QByteArray headMarkup() const;
 

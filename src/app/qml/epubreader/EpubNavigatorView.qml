@@ -110,23 +110,25 @@ Item {
         }
     }
 
-    // A pinch or Ctrl+wheel resizes the text; the plain wheel reaches the page.
-    PinchHandler {
-        target: null
-        onActiveChanged: active ? root.controller.beginPinch() : root.controller.endPinch()
-        onActiveScaleChanged: root.controller.pinch(activeScale)
-    }
-    ReaderSettings {
-        id: settings
-        themeKey: "reader.theme.epub"
-    }
-    WheelHandler {
-        acceptedModifiers: Qt.ControlModifier
-        target: null
-        onWheel: function(event) {
-            const step = event.angleDelta.y > 0 ? 1 : (event.angleDelta.y < 0 ? -1 : 0)
-            if (step !== 0)
-                root.controller.changeFontSize(Math.round(settings.fontSize) + step)
+    // A pinch or Ctrl+wheel resizes the text; anything else goes through to the page.
+    Item {
+        objectName: "epubZoomOverlay"
+        anchors.fill: parent
+        z: 1
+
+        PinchHandler {
+            target: null
+            onActiveChanged: active ? root.controller.beginPinch() : root.controller.endPinch()
+            onActiveScaleChanged: root.controller.pinch(activeScale)
+        }
+        WheelHandler {
+            acceptedModifiers: Qt.ControlModifier
+            target: null
+            onWheel: function(event) {
+                const step = event.angleDelta.y > 0 ? 1 : (event.angleDelta.y < 0 ? -1 : 0)
+                if (step !== 0)
+                    root.controller.changeFontSize(Math.round(root.controller.fontSize) + step)
+            }
         }
     }
 }
