@@ -92,6 +92,8 @@ private slots:
     void stylePreferences_data();
     void stylePreferences();
     void styleChangesReachThePage();
+    void navigation_data();
+    void navigation();
     void searchAfterAPause();
     void searchNotices();
     void searchStopsAt200();
@@ -573,6 +575,38 @@ void EpubControllerTest::styleChangesReachThePage()
     QVERIFY(controller->headMarkup().contains("--quillmere-background:#101010"));
     QVERIFY(controller->headMarkup().contains("script-src 'none'"));
     defaults.setString(QStringLiteral("reader.theme.epub"), QStringLiteral("paper"));
+}
+
+void EpubControllerTest::navigation_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("clicked");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("this book") << QStringLiteral("epub://%1/OEBPS/text/c2.xhtml#s2") << false
+                               << true << false;
+    QTest::newRow("another book") << QStringLiteral(
+        "epub://0f6e5d3c-1111-4222-8333-944455556666/a.xhtml")
+                                  << true << false << false;
+    QTest::newRow("a clicked web link")
+        << QStringLiteral("https://example.org/") << true << false << true;
+    QTest::newRow("mail") << QStringLiteral("mailto:someone@example.org") << true << false << true;
+    QTest::newRow("a web load nobody clicked")
+        << QStringLiteral("http://example.org/") << false << false << false;
+    QTest::newRow("a local file") << QStringLiteral("file:///etc/passwd") << true << false << false;
+}
+
+void EpubControllerTest::navigation()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, clicked);
+    QFETCH(bool, allowed);
+    QFETCH(bool, opened);
+    const auto controller = open();
+    QSignalSpy external(controller.get(), &EpubReaderController::externalLinkRequested);
+    const QUrl target(url.contains(u"%1") ? url.arg(controller->bookIdText().toLower()) : url);
+    QCOMPARE(controller->allowsNavigation(target, clicked), allowed);
+    QCOMPARE(external.size(), opened ? 1 : 0);
 }
 
 void EpubControllerTest::searchAfterAPause()

@@ -460,7 +460,17 @@ std::optional<qsizetype> EpubReaderController::resourceIndexOf(const QUrl &url) 
     return std::nullopt;
 }
 
-bool EpubReaderController::opensExternally(const QUrl &url) const
+bool EpubReaderController::allowsNavigation(const QUrl &url, bool clicked)
+{
+    if (url.scheme() == QLatin1String(EpubSchemeHandler::scheme)
+        && url.host().compare(bookIdText(), Qt::CaseInsensitive) == 0)
+        return true;
+    if (clicked && opensExternally(url) && !m_closed)
+        emit externalLinkRequested(url);
+    return false;
+}
+
+bool EpubReaderController::opensExternally(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
     return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
@@ -473,8 +483,11 @@ void EpubReaderController::onPageReady(const QString &url)
     if (m_closed)
         return;
     const auto index = resourceIndexOf(QUrl(url));
-    if (!index)
+    if (!index) {
+        // A page outside the reading order: it takes no commands meant for ours.
+        m_pageReady = false;
         return;
+    }
     if (*index != m_resourceIndex) {
         // An in-book link took the navigator elsewhere.
         m_resourceIndex = *index;

@@ -160,8 +160,10 @@ public:
     QUrl hrefUrl(const QString &href) const;
     // The resource an epub:// address of this book names, if any.
     std::optional<qsizetype> resourceIndexOf(const QUrl &url) const;
-    // A link to the web clicked in the page: http, https and mailto only, else nothing.
-    Q_INVOKABLE bool opensExternally(const QUrl &url) const;
+    // Whether the navigator may go to `url`: only within this book. A click on an http, https
+    // or mailto link goes to the desktop's opener instead (externalLinkRequested).
+    Q_INVOKABLE bool allowsNavigation(const QUrl &url, bool clicked);
+    static bool opensExternally(const QUrl &url);
 
     // The navigator's location report for a resource.
     void handleLocationChange(const Locator &locator);
@@ -218,6 +220,7 @@ signals:
     void selectionChanged();
     // The view loads this address in the navigator.
     void loadRequested(const QUrl &url);
+    void externalLinkRequested(const QUrl &url);
 
 private:
     void resolveBook();

@@ -66,15 +66,12 @@ Item {
         }
 
         onNavigationRequested: function(request) {
-            if (root.controller.opensExternally(request.url)) {
-                request.action = WebEngineNavigationRequest.IgnoreRequest
-                if (request.navigationType === WebEngineNavigationRequest.LinkClickedNavigation)
-                    Qt.openUrlExternally(request.url)
-            }
+            const clicked = request.navigationType === WebEngineNavigationRequest.LinkClickedNavigation
+            if (!root.controller.allowsNavigation(request.url, clicked))
+                request.reject()
         }
         onNewWindowRequested: function(request) {
-            if (root.controller.opensExternally(request.requestedUrl))
-                Qt.openUrlExternally(request.requestedUrl)
+            root.controller.allowsNavigation(request.requestedUrl, request.userInitiated)
         }
         onContextMenuRequested: function(request) {
             request.accepted = true
@@ -86,6 +83,7 @@ Item {
     Connections {
         target: root.controller
         function onLoadRequested(url) { view.url = url }
+        function onExternalLinkRequested(url) { Qt.openUrlExternally(url) }
     }
 
     Menu {
