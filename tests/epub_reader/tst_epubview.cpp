@@ -140,6 +140,7 @@ private slots:
     void contentsAndSearchSheets();
     void scrollingMovesThroughTheBook();
     void selectionBecomesAHighlight();
+    void settingsSheetAndFailurePanel();
 
 private:
     void openReader(const QUuid &bookID);
@@ -456,6 +457,56 @@ void EpubViewTest::selectionBecomesAHighlight()
         evaluate(QStringLiteral("document.querySelectorAll('.quillmere-decoration').length"))
             .toInt(),
         0);
+}
+
+void EpubViewTest::settingsSheetAndFailurePanel()
+{
+    openReader(m_sampleID);
+    controller()->setShowSettings(true);
+    m_env->defaults().setString(QStringLiteral("reader.theme.epub"), QStringLiteral("sepia"));
+    QTRY_COMPARE(
+        evaluate(QStringLiteral("getComputedStyle(document.documentElement).backgroundColor"))
+            .toString(),
+        QStringLiteral("rgb(241, 231, 208)"));
+    QTest::qWait(300);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-settings-sepia"))));
+    controller()->setShowSettings(false);
+
+    // A file that is no EPUB: the panel with the message, the bar still usable.
+    const QString path = m_env->root() + QStringLiteral("/broken.epub");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("PK not really a zip");
+    file.close();
+    QSet<QUuid> before;
+    for (const Book &book : m_env->appState().books())
+        before << book.id();
+    m_env->appState().importFiles({ path });
+    QUuid id;
+    for (const Book &book : m_env->appState().books()) {
+        if (!before.contains(book.id()))
+            id = book.id();
+    }
+    QVERIFY(!id.isNull());
+    m_window.reset();
+    QQmlComponent component(m_engine.get());
+    component.setData(hostQml, QUrl(QStringLiteral("qrc:/qml/EpubViewTestHost.qml")));
+    m_window.reset(component.create());
+    QMetaObject::invokeMethod(m_window.get(), "open", Q_ARG(QVariant, QVariant(uuidText(id))));
+    QTRY_VERIFY(controller());
+    QTRY_COMPARE(controller()->contentState(), EpubReaderController::Failed);
+    QQuickItem *message = findItem(window()->contentItem(), QStringLiteral("epubFailureMessage"));
+    QVERIFY(message && message->isVisible());
+    // The bar keeps the library's title.
+    QCOMPARE(findItem(window()->contentItem(), QStringLiteral("epubReaderTitle"))
+                 ->property("text")
+                 .toString(),
+        book(id).title);
+    QVERIFY(!book(id).title.isEmpty());
+    QVERIFY(!findItem(window()->contentItem(), QStringLiteral("epubScrubber"))->isVisible());
+    QVERIFY(!findItem(window()->contentItem(), QStringLiteral("epubSearchButton"))->isEnabled());
+    QTest::qWait(200);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-failed"))));
 }
 
 int main(int argc, char *argv[])

@@ -299,6 +299,7 @@ void EpubReaderController::appear()
         return;
     resolveBook();
     m_appeared = true;
+    emit displayTitleChanged();
     if (!m_book) {
         m_isLoading = false;
         m_errorMessage = EPUBServiceError::invalidURL().localizedDescription();

@@ -168,10 +168,18 @@ Rectangle {
             anchors.centerIn: parent
             width: Math.min(parent.width - 56, 480)
             spacing: 14
-            Image {
+            // A symbol drawn in the label colour; nothing to press.
+            ToolButton {
                 Layout.alignment: Qt.AlignHCenter
-                source: "qrc:/resources/epub-icons/exclamationmark.triangle.svg"
-                sourceSize: Qt.size(34, 34)
+                icon.source: "qrc:/resources/epub-icons/exclamationmark.triangle.svg"
+                icon.color: ShelfStyle.primary(Appearance.dark)
+                icon.width: 34
+                icon.height: 34
+                hoverEnabled: false
+                focusPolicy: Qt.NoFocus
+                Accessible.ignored: true
+                background: null
+                down: false
             }
             Text {
                 Layout.fillWidth: true
