@@ -77,6 +77,7 @@ private slots:
     void reportWithoutTotalOnlyMoves();
     void shortLastPageFinishesTheBook();
     void locatorTitles();
+    void contentsJumps();
     void failedOpening();
     void quickHighlight();
     void blankSelectionStoresNothing();
@@ -298,6 +299,34 @@ void EpubControllerTest::locatorTitles()
     QCOMPARE(middle.href, QStringLiteral("OEBPS/text/c2.xhtml"));
     QCOMPARE(middle.type, QStringLiteral("application/xhtml+xml"));
     QCOMPARE(middle.totalProgression, 0.2 + 0.5 * 3 / 5.0);
+}
+
+void EpubControllerTest::contentsJumps()
+{
+    const auto controller = open();
+    emit controller->bridge()->pageReady(controller->resourceUrl(0).toString());
+    QSignalSpy loads(controller.get(), &EpubReaderController::loadRequested);
+    QSignalSpy goTo(controller->bridge(), &EpubPageBridge::goTo);
+    controller->setShowTOC(true);
+    controller->selectContentsEntry(1);
+    QVERIFY(!controller->showTOC());
+    QCOMPARE(loads.size(), 1);
+    QCOMPARE(loads.first().first().toUrl().fragment(), QStringLiteral("s2"));
+    QCOMPARE(controller->resourceIndex(), 1);
+    // The new page, once connected, is told its target.
+    emit controller->bridge()->pageReady(loads.first().first().toUrl().toString());
+    QCOMPARE(goTo.size(), 1);
+    QCOMPARE(goTo.first().first().toMap().value(QStringLiteral("fragment")).toString(),
+        QStringLiteral("s2"));
+    // Within the page shown, no reload.
+    controller->selectContentsEntry(1);
+    QCOMPARE(loads.size(), 1);
+    QCOMPARE(goTo.size(), 2);
+    // A row that is not there only closes the sheet.
+    controller->setShowTOC(true);
+    controller->selectContentsEntry(7);
+    QVERIFY(!controller->showTOC());
+    QCOMPARE(goTo.size(), 2);
 }
 
 void EpubControllerTest::failedOpening()
