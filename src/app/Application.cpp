@@ -6,6 +6,7 @@
 #include "BookListModel.h"
 #include "EpubReaderQmlTypes.h"
 #include "EpubWebEngine.h"
+#include "PdfReaderQmlTypes.h"
 #include "ReaderQmlTypes.h"
 #include "ReaderSettingsMigration.h"
 #include "SceneMonitor.h"
@@ -43,6 +44,7 @@ void registerQmlTypes()
     registerTxtReaderQmlTypes();
     registerReaderQmlTypes();
     registerEpubReaderQmlTypes();
+    registerPdfReaderQmlTypes();
     qmlRegisterUncreatableType<BookListModel>(
         "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
     qmlRegisterUncreatableType<AppState>(

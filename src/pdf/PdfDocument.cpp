@@ -138,6 +138,47 @@ QImage PdfDocument::renderPage(int pageIndex, double scale) const
     return opaque(page->renderToImage(dpi, dpi));
 }
 
+const PdfPageText *PdfDocument::pageText(int pageIndex) const
+{
+    if (pageIndex < 0 || pageIndex >= m_pageCount)
+        return nullptr;
+    if (const auto found = m_texts.find(pageIndex); found != m_texts.end())
+        return found->second.get();
+    auto result = std::make_unique<PdfPageText>();
+    if (const std::unique_ptr<Poppler::Page> page = m_document->page(pageIndex)) {
+        result->pageSize = page->pageSizeF();
+        const double height = result->pageSize.height();
+        // Poppler's boxes are in points from the displayed page's top left.
+        const auto toPageSpace = [height](const QRectF &box) {
+            return QRectF(box.left(), height - box.bottom(), box.width(), box.height());
+        };
+        int line = 0;
+        for (const std::unique_ptr<Poppler::TextBox> &word : page->textList()) {
+            if (!word)
+                continue;
+            const QString wordText = word->text();
+            for (int i = 0; i < wordText.size(); ++i) {
+                result->text += wordText.at(i);
+                result->boxes.append(toPageSpace(word->charBoundingBox(i)));
+                result->lines.append(line);
+            }
+            if (!word->nextWord()) {
+                result->text += u'\n';
+                result->boxes.append(QRectF());
+                result->lines.append(line);
+                ++line;
+            } else if (word->hasSpaceAfter()) {
+                result->text += u' ';
+                result->boxes.append(QRectF());
+                result->lines.append(line);
+            }
+        }
+    }
+    const PdfPageText *text = result.get();
+    m_texts.emplace(pageIndex, std::move(result));
+    return text;
+}
+
 QImage PdfDocument::thumbnail(int pageIndex, const QSize &box) const
 {
     const QSizeF size = pageSize(pageIndex);

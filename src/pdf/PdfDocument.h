@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PdfOutlineItem.h"
+#include "PdfPageText.h"
 
 #include <QImage>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -54,6 +56,9 @@ public:
     // The displayed page at `scale` pixels per point, opaque, on white. Null on failure.
     QImage renderPage(int pageIndex, double scale) const;
 
+    // The page's characters with their boxes, read once and kept; null outside the document.
+    const PdfPageText *pageText(int pageIndex) const;
+
     // The page fitted into `box` pixels and centred on a white image of exactly that size.
     QImage thumbnail(int pageIndex, const QSize &box) const;
 
@@ -63,6 +68,7 @@ private:
     QString m_filePath;
     std::unique_ptr<Poppler::Document> m_document;
     int m_pageCount = 0;
+    mutable std::map<int, std::unique_ptr<PdfPageText>> m_texts;
 };
 
 } // namespace quillmere

@@ -107,6 +107,7 @@ private slots:
     void blankQueryIsNoFilter();
     void clearFiltersKeepsTheSort();
     void republishKeepsRowsById();
+    void resortIsOneLayoutChange();
 
     void rename_data();
     void rename();
@@ -302,6 +303,37 @@ void TestLibraryController::republishKeepsRowsById()
     c.commitRename();
     QCOMPARE(resets.count(), 0);
     QCOMPARE(changes.count(), 1);
+}
+
+void TestLibraryController::resortIsOneLayoutChange()
+{
+    Shelf shelf(false);
+    QStringList paths;
+    for (int i = 0; i < 30; ++i) {
+        paths << shelf.source(QStringLiteral("书%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+        writeFile(paths.last(), paths.last().toUtf8());
+    }
+    shelf.state->importFiles(paths);
+    LibraryController &c = *shelf.controller;
+    ShelfBookModel *model = c.displayedBooks();
+    QCOMPARE(model->count(), 30);
+    const QString third = model->books().at(2).title;
+    const QPersistentModelIndex tracked(model->index(2));
+    QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy moves(model, &QAbstractItemModel::rowsMoved);
+    c.setSortOrder(BookSortOrder::title);
+    QCOMPARE(layouts.count(), 1);
+    QCOMPARE(moves.count(), 0);
+    QCOMPARE(shelf.displayedTitles().first(), QStringLiteral("书00"));
+    QCOMPARE(model->data(tracked, ShelfBookModel::TitleRole).toString(), third);
+
+    // One book opened: moved alone, not a new layout.
+    c.setSortOrder(BookSortOrder::recent);
+    layouts.clear();
+    c.open(model->books().last());
+    QCOMPARE(layouts.count(), 0);
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(model->books().first().id(), c.selectedBook()->id());
 }
 
 void TestLibraryController::rename_data()

@@ -10,6 +10,19 @@ import "shelf/ShelfStyle.js" as ShelfStyle
 Popup {
     id: sheet
     objectName: "importOptionsSheet"
+    palette.windowText: ShelfStyle.primary(Appearance.dark)
+    palette.text: ShelfStyle.primary(Appearance.dark)
+    palette.buttonText: ShelfStyle.primary(Appearance.dark)
+    palette.brightText: ShelfStyle.primary(Appearance.dark)
+    palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+    palette.base: AppTheme.card
+    palette.window: AppTheme.card
+    palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
+    palette.mid: ShelfStyle.tertiary(Appearance.dark)
+    palette.dark: ShelfStyle.secondary(Appearance.dark)
+    palette.light: AppTheme.card
+    palette.highlight: AppTheme.accent
+    palette.highlightedText: "white"
     property var paths: []
     signal importConfirmed(ImportSelections selections)
 
@@ -50,6 +63,7 @@ Popup {
                 text: qsTr("取消")
                 font.pixelSize: ShelfStyle.body
                 palette.buttonText: AppTheme.accent
+                palette.windowText: AppTheme.accent
                 onClicked: sheet.close()
             }
             Label {
@@ -69,6 +83,7 @@ Popup {
                 font.pixelSize: ShelfStyle.body
                 font.weight: Font.DemiBold
                 palette.buttonText: AppTheme.accent
+                palette.windowText: AppTheme.accent
                 onClicked: {
                     sheet.importConfirmed(selections)
                     sheet.close()

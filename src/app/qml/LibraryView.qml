@@ -15,6 +15,19 @@ Control {
     property alias controller: shelf
 
     font.family: ShelfStyle.sans
+    palette.windowText: ShelfStyle.primary(Appearance.dark)
+    palette.text: ShelfStyle.primary(Appearance.dark)
+    palette.buttonText: ShelfStyle.primary(Appearance.dark)
+    palette.brightText: ShelfStyle.primary(Appearance.dark)
+    palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+    palette.base: AppTheme.card
+    palette.window: AppTheme.card
+    palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
+    palette.mid: ShelfStyle.tertiary(Appearance.dark)
+    palette.dark: ShelfStyle.secondary(Appearance.dark)
+    palette.light: AppTheme.card
+    palette.highlight: AppTheme.accent
+    palette.highlightedText: "white"
     padding: 0
     focus: true
 
@@ -52,38 +65,26 @@ Control {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 2
 
-                    ToolButton {
+                    ShelfToolButton {
                         id: filterButton
                         objectName: "filterButton"
-                        icon.source: "qrc:/resources/icons/" + (shelf.filterIsEmpty
-                                     ? "line.3.horizontal.decrease.circle"
-                                     : "line.3.horizontal.decrease.circle.fill") + ".svg"
-                        icon.color: AppTheme.accent
-                        icon.width: 24; icon.height: 24
-                        Accessible.name: qsTr("排序与筛选")
-                        ToolTip.text: qsTr("排序与筛选")
-                        ToolTip.visible: hovered
+                        symbol: shelf.filterIsEmpty ? "line.3.horizontal.decrease.circle"
+                                                    : "line.3.horizontal.decrease.circle.fill"
+                        label: qsTr("排序与筛选")
                         onClicked: filterMenu.open()
                     }
-                    ToolButton {
+                    ShelfToolButton {
                         id: moreButton
                         objectName: "moreButton"
-                        icon.source: "qrc:/resources/icons/ellipsis.circle.svg"
-                        icon.color: AppTheme.accent
-                        icon.width: 24; icon.height: 24
-                        Accessible.name: qsTr("更多")
-                        ToolTip.text: qsTr("更多")
-                        ToolTip.visible: hovered
-                        onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
+                        symbol: "ellipsis.circle"
+                        label: qsTr("更多")
+                        onClicked: moreMenu.popup(moreButton, moreButton.width - moreMenu.width,
+                                                   moreButton.height + 4)
                     }
-                    ToolButton {
+                    ShelfToolButton {
                         objectName: "importButton"
-                        icon.source: "qrc:/resources/icons/plus.svg"
-                        icon.color: AppTheme.accent
-                        icon.width: 24; icon.height: 24
-                        Accessible.name: qsTr("导入书籍")
-                        ToolTip.text: qsTr("导入书籍")
-                        ToolTip.visible: hovered
+                        symbol: "plus"
+                        label: qsTr("导入书籍")
                         onClicked: shelf.showImporter = true
                     }
                 }
@@ -170,12 +171,11 @@ Control {
             active: shelf.showSettings
             source: active ? "AppSettingsView.qml" : ""
             onLoaded: {
-                if (item.open !== undefined && item.closed !== undefined) {
+                // The sheet presents itself and reports closed() however it goes.
+                if (item.closed !== undefined)
                     item.closed.connect(function() { shelf.showSettings = false })
+                if (item.open !== undefined && !item.opened)
                     item.open()
-                } else if (item.dismiss !== undefined) {
-                    item.dismiss.connect(function() { shelf.showSettings = false })
-                }
             }
             onStatusChanged: if (status === Loader.Error) shelf.showSettings = false
         }
@@ -184,6 +184,19 @@ Control {
     // Sort and filter: three pickers, and "清除筛选" while any facet or query is set.
     Popup {
         id: filterMenu
+        palette.windowText: ShelfStyle.primary(Appearance.dark)
+        palette.text: ShelfStyle.primary(Appearance.dark)
+        palette.buttonText: ShelfStyle.primary(Appearance.dark)
+        palette.brightText: ShelfStyle.primary(Appearance.dark)
+        palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+        palette.base: AppTheme.card
+        palette.window: AppTheme.card
+        palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
+        palette.mid: ShelfStyle.tertiary(Appearance.dark)
+        palette.dark: ShelfStyle.secondary(Appearance.dark)
+        palette.light: AppTheme.card
+        palette.highlight: AppTheme.accent
+        palette.highlightedText: "white"
         objectName: "filterMenu"
         x: view.width - width - 12
         y: 52
@@ -276,8 +289,28 @@ Control {
 
     Menu {
         id: moreMenu
+        palette.windowText: ShelfStyle.primary(Appearance.dark)
+        palette.text: ShelfStyle.primary(Appearance.dark)
+        palette.buttonText: ShelfStyle.primary(Appearance.dark)
+        palette.brightText: ShelfStyle.primary(Appearance.dark)
+        palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+        palette.base: AppTheme.card
+        palette.window: AppTheme.card
+        palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
+        palette.mid: ShelfStyle.tertiary(Appearance.dark)
+        palette.dark: ShelfStyle.secondary(Appearance.dark)
+        palette.light: AppTheme.card
+        palette.highlight: AppTheme.accent
+        palette.highlightedText: "white"
         objectName: "moreMenu"
         font.family: ShelfStyle.sans
+        font.pixelSize: ShelfStyle.subheadline
+        background: Rectangle {
+            implicitWidth: 220
+            radius: 10
+            color: AppTheme.card
+            border.color: Qt.rgba(0, 0, 0, 0.12)
+        }
         MenuItem {
             objectName: "settingsItem"
             text: qsTr("设置与安全")
@@ -299,6 +332,7 @@ Control {
         objectName: "importer"
         title: qsTr("导入书籍")
         fileMode: FileDialog.OpenFiles
+        currentFolder: shelf.startFolder
         nameFilters: shelf.importNameFilters
         onAccepted: {
             shelf.showImporter = false

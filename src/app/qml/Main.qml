@@ -11,6 +11,8 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
     title: "墨舟"
+    // Controls without a face of their own (dialogs, menus) must draw Chinese in SC shapes.
+    font.family: "Noto Sans CJK SC"
     color: AppTheme.background
     palette.highlight: AppTheme.accent
 

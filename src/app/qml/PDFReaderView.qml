@@ -3,14 +3,20 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
 import "shelf"
+import "pdfreader"
 import "shelf/ShelfStyle.js" as ShelfStyle
 
-// The PDF reader's screen for one PDF book, in its loading state. It shows the live copy of its book and leads back to the shelf only through "关闭".
+// The PDF reader's screen for one PDF book: the pages at the saved page, the page and display
+// mode menu, the selection bar and the scrubber, or a panel saying why the file can't be shown.
+// It leads back to the shelf only through "关闭"; the controller decides everything else.
 Rectangle {
     id: reader
     objectName: "PDFReaderView"
     property var book: ({})
     signal dismiss()
+
+    readonly property color primary: ShelfStyle.primary(Appearance.dark)
+    readonly property color secondary: ShelfStyle.secondary(Appearance.dark)
 
     color: AppTheme.background
     focus: true
@@ -21,8 +27,30 @@ Rectangle {
         fallback: reader.book
     }
 
-    // Loading the document starts here, and counts as opening the book once more.
-    Component.onCompleted: live.markOpened()
+    PdfReaderController {
+        id: readerController
+        objectName: "pdfReaderController"
+        appState: AppState
+        bookId: reader.book.bookId !== undefined ? reader.book.bookId : ""
+        scene: Scene
+    }
+
+    // Opening the file starts here, and counts as opening the book once more.
+    Component.onCompleted: readerController.appear()
+    Component.onDestruction: readerController.close()
+
+    component BarButton: ToolButton {
+        property string iconName
+        property string label
+        icon.source: iconName
+        icon.color: reader.primary
+        icon.width: 22
+        icon.height: 22
+        Accessible.name: label
+        ToolTip.text: label
+        ToolTip.visible: hovered
+        ToolTip.delay: 600
+    }
 
     Rectangle {
         id: bar
@@ -30,35 +58,283 @@ Rectangle {
         anchors.right: parent.right
         height: 52
         color: AppTheme.card
+        z: 2
 
-        ToolButton {
+        BarButton {
             objectName: "readerClose"
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            icon.source: "qrc:/resources/icons/xmark.svg"
-            icon.color: ShelfStyle.primary(Appearance.dark)
-            Accessible.name: qsTr("关闭")
-            ToolTip.text: qsTr("关闭")
-            ToolTip.visible: hovered
+            iconName: "qrc:/resources/icons/xmark.svg"
+            label: qsTr("关闭")
             onClicked: reader.dismiss()
         }
         Text {
             anchors.centerIn: parent
-            width: parent.width - 140
+            width: parent.width - 2 * trailing.width - 40
             horizontalAlignment: Text.AlignHCenter
-            text: live.book.title !== undefined ? live.book.title : ""
+            // The title the book had when the reader opened.
+            text: readerController.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font.family: ShelfStyle.sans
             font.pixelSize: ShelfStyle.headline
             font.weight: Font.DemiBold
-            color: ShelfStyle.primary(Appearance.dark)
+            color: reader.primary
+        }
+        Row {
+            id: trailing
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+
+            BarButton {
+                objectName: "tocButton"
+                iconName: "qrc:/resources/pdf-icons/list.bullet.svg"
+                label: qsTr("目录")
+                onClicked: readerController.showTOC = true
+            }
+            BarButton {
+                objectName: "bookmarksButton"
+                iconName: "qrc:/resources/pdf-icons/bookmark.svg"
+                label: qsTr("书签")
+                onClicked: readerController.showBookmarks = true
+            }
+            BarButton {
+                objectName: "searchButton"
+                iconName: "qrc:/resources/pdf-icons/magnifyingglass.svg"
+                label: qsTr("搜索")
+                enabled: readerController.searchEnabled
+                opacity: enabled ? 1 : 0.35
+                onClicked: readerController.showSearch = true
+            }
+            BarButton {
+                objectName: "notesButton"
+                iconName: "qrc:/resources/pdf-icons/square.and.pencil.svg"
+                label: qsTr("笔记")
+                onClicked: readerController.captureNoteFromSelection()
+            }
+            ToolButton {
+                id: pageMenuButton
+                objectName: "pageMenuButton"
+                visible: readerController.pageCount >= 1
+                anchors.verticalCenter: parent.verticalCenter
+                text: readerController.pageMenuLabel
+                font.pixelSize: ShelfStyle.caption
+                palette.buttonText: reader.secondary
+                Accessible.name: qsTr("页码与显示方式")
+                onClicked: pageMenu.popup(pageMenuButton, 0, pageMenuButton.height)
+
+                Menu {
+                    id: pageMenu
+                    objectName: "pageMenu"
+                    font: ReaderFontFaces.uiFont(15)
+                    MenuSeparator {
+                        contentItem: Label {
+                            text: qsTr("显示方式")
+                            font.pixelSize: 12
+                            color: reader.secondary
+                            leftPadding: 10
+                        }
+                    }
+                    Repeater {
+                        model: [
+                            { "title": qsTr("单页"), "mode": 0 },
+                            { "title": qsTr("连续滚动"), "mode": 1 },
+                            { "title": qsTr("双页"), "mode": 2 },
+                            { "title": qsTr("双页连续"), "mode": 3 }
+                        ]
+                        delegate: MenuItem {
+                            required property var modelData
+                            objectName: "displayMode" + modelData.mode
+                            text: modelData.title
+                            checkable: true
+                            checked: readerController.displayMode === modelData.mode
+                            onTriggered: {
+                                readerController.displayMode = modelData.mode
+                                // A click toggles the mark itself: let the stored mode decide it.
+                                checked = Qt.binding(() => readerController.displayMode === modelData.mode)
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
 
-    BusyIndicator {
-        anchors.centerIn: parent
-        running: true
+    Item {
+        id: content
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        Loader {
+            id: pagesLoader
+            anchors.fill: parent
+            active: readerController.contentState === PdfReaderController.Open
+            focus: true
+            sourceComponent: PdfDocumentView {
+                controller: readerController
+                onSelectionMenuRequested: (x, y) => selectionMenu.popup()
+            }
+        }
+
+        ColumnLayout {
+            objectName: "failurePanel"
+            visible: readerController.contentState === PdfReaderController.Failed
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 56, 420)
+            spacing: 14
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 34
+                Layout.preferredHeight: 34
+                sourceSize: Qt.size(68, 68)
+                source: "qrc:/resources/pdf-icons/exclamationmark.triangle.svg"
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: readerController.failureTitle
+                font.pixelSize: ShelfStyle.headline
+                font.weight: Font.DemiBold
+                color: reader.primary
+            }
+            Label {
+                objectName: "failureMessage"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: readerController.errorMessage
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 16
+                font.pixelSize: ShelfStyle.footnote
+                color: reader.primary
+            }
+        }
+
+        ColumnLayout {
+            objectName: "loadingView"
+            visible: readerController.contentState === PdfReaderController.Loading
+            anchors.centerIn: parent
+            spacing: 12
+            BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+            Label {
+                text: qsTr("正在打开…")
+                font.pixelSize: ShelfStyle.footnote
+                color: reader.secondary
+            }
+        }
+
+        ColumnLayout {
+            objectName: "bottomOverlay"
+            visible: readerController.contentState === PdfReaderController.Open
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            anchors.bottomMargin: 8
+            spacing: 8
+
+            Rectangle {
+                objectName: "selectionBar"
+                visible: readerController.hasSelection
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: selectionRow.implicitWidth + 24
+                implicitHeight: selectionRow.implicitHeight + 16
+                radius: 16
+                color: Qt.rgba(AppTheme.background.r, AppTheme.background.g, AppTheme.background.b, 0.95)
+                Rectangle {
+                    z: -1
+                    anchors.fill: parent
+                    anchors.topMargin: 2
+                    anchors.bottomMargin: -2
+                    radius: 16
+                    color: Qt.rgba(0, 0, 0, 0.12)
+                }
+                RowLayout {
+                    id: selectionRow
+                    anchors.centerIn: parent
+                    spacing: 10
+                    Button {
+                        objectName: "highlightButton"
+                        text: qsTr("划线")
+                        icon.source: "qrc:/resources/pdf-icons/highlighter.svg"
+                        icon.color: "white"
+                        palette.button: AppTheme.accent
+                        palette.buttonText: "white"
+                        onClicked: readerController.quickHighlightSelection()
+                    }
+                    Button {
+                        objectName: "noteButton"
+                        text: qsTr("笔记")
+                        icon.source: "qrc:/resources/pdf-icons/square.and.pencil.svg"
+                        icon.color: AppTheme.accent
+                        palette.buttonText: AppTheme.accent
+                        onClicked: readerController.quickNoteSelection()
+                    }
+                }
+            }
+
+            ReadingProgressScrubber {
+                objectName: "pdfScrubber"
+                visible: readerController.pageCount >= 1
+                Layout.fillWidth: true
+                Layout.maximumWidth: 560
+                Layout.alignment: Qt.AlignHCenter
+                progress: readerController.scrubberProgress
+                label: readerController.scrubberLabel
+                background: AppTheme.background
+                foreground: reader.primary
+                onChange: value => readerController.scrubberProgress = value
+                onEditingChanged: editing => readerController.setScrubbing(editing)
+            }
+        }
+    }
+
+    Menu {
+        id: selectionMenu
+        objectName: "selectionMenu"
+        font: ReaderFontFaces.uiFont(15)
+        MenuItem { text: qsTr("划线"); onTriggered: readerController.quickHighlightSelection() }
+        MenuItem { text: qsTr("笔记"); onTriggered: readerController.quickNoteSelection() }
+        MenuItem { text: qsTr("拷贝"); onTriggered: readerController.copySelection() }
+    }
+
+    // Sheets: each jump closes its sheet before it moves the page.
+    BookmarksSheet {
+        objectName: "bookmarksSheet"
+        bookId: readerController.bookId
+        presented: readerController.showBookmarks
+        onDismissed: readerController.showBookmarks = false
+        onAddRequested: readerController.addBookmark()
+        onJumpRequested: bookmark => readerController.jumpToBookmark(bookmark.id)
+    }
+    ReadingNotesSheet {
+        objectName: "notesSheet"
+        bookId: readerController.bookId
+        presented: readerController.showNotes
+        makeDraft: function() { return readerController.noteDraft() }
+        onDismissed: readerController.showNotes = false
+        onSaveRequested: note => readerController.saveNote(note)
+        onJumpRequested: note => readerController.jumpToNote(note.id)
+    }
+    PDFOutlineSheet {
+        objectName: "outlineSheet"
+        items: readerController.outlineItems
+        header: readerController.outlineHeader
+        presented: readerController.showTOC
+        onDismissed: readerController.showTOC = false
+        onSelected: row => readerController.selectOutlineItem(row)
+    }
+    PDFSearchSheet {
+        objectName: "searchSheet"
+        session: readerController.search
+        presented: readerController.showSearch && readerController.searchEnabled
+        onDismissed: readerController.showSearch = false
+        onSelected: index => readerController.selectSearchResult(index)
     }
 }

@@ -2,63 +2,286 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "shelf"
-import "shelf/ShelfStyle.js" as ShelfStyle
+import "components"
+import "txtreader"
 
-// The text reader's screen for one TXT book, in its loading state. It shows the live copy of its book and leads back to the shelf only through "关闭".
+// The text reader's screen for one TXT book: the bar with its tools, the page (loading, the
+// failure panel or the text), the scrubber over its bottom and the five sheets. Everything it
+// knows lives in the controller; this file shows it and forwards what the user does.
 Rectangle {
     id: reader
     objectName: "TXTReaderView"
+    // The book as the shelf opened it (its presentation map: bookId, title, format, ...).
     property var book: ({})
+    readonly property alias controller: txt
+    readonly property alias textView: textLoader.item
     signal dismiss()
 
-    color: AppTheme.background
+    readonly property bool night: readerSettings.resolvedTheme === "night"
+    readonly property color pageColor: ReaderThemes.backgroundColor(readerSettings.theme)
+    readonly property color inkColor: ReaderThemes.textColor(readerSettings.theme)
+
+    color: pageColor
     focus: true
 
-    LiveBook {
-        id: live
-        appState: AppState
-        fallback: reader.book
+    ReaderSettings {
+        id: readerSettings
+        themeKey: "reader.theme.txt"
     }
 
-    // Coming on screen counts as opening the book once more.
-    Component.onCompleted: live.markOpened()
+    TxtReaderController {
+        id: txt
+        objectName: "txtReaderController"
+        appState: AppState
+        scene: Scene
+        bookId: reader.book.bookId !== undefined ? reader.book.bookId : ""
+    }
 
+    Component.onCompleted: txt.appear()
+    Component.onDestruction: txt.close()
+
+    function close() {
+        txt.close()
+        reader.dismiss()
+    }
+
+    // The requests the controller makes of the page; dropped while no text is shown.
+    Connections {
+        target: txt
+        function onScrollToFractionRequested(fraction, animated) {
+            if (reader.textView)
+                reader.textView.scrollToFraction(fraction, animated)
+        }
+        function onSelectRangeRequested(location, length) {
+            if (reader.textView)
+                reader.textView.scrollToRange(location, length)
+        }
+        function onScrollToCharacterRequested(index) {
+            if (reader.textView)
+                reader.textView.scrollToCharacterRange(index, 1)
+        }
+        function onClearSelectionRequested() {
+            if (reader.textView)
+                reader.textView.select(0, 0)
+        }
+    }
+
+    // The bar: "关闭" leading, the title, the five tools trailing.
     Rectangle {
         id: bar
+        objectName: "readerBar"
         anchors.left: parent.left
         anchors.right: parent.right
+        anchors.top: parent.top
         height: 52
-        color: AppTheme.card
+        z: 2
+        color: reader.pageColor
 
-        ToolButton {
+        TxtToolButton {
+            id: closeButton
             objectName: "readerClose"
             anchors.left: parent.left
             anchors.leftMargin: 8
             anchors.verticalCenter: parent.verticalCenter
-            icon.source: "qrc:/resources/icons/xmark.svg"
-            icon.color: ShelfStyle.primary(Appearance.dark)
-            Accessible.name: qsTr("关闭")
-            ToolTip.text: qsTr("关闭")
-            ToolTip.visible: hovered
-            onClicked: reader.dismiss()
+            symbol: "xmark"
+            label: qsTr("关闭")
+            tint: reader.inkColor
+            onClicked: reader.close()
         }
+
         Text {
+            objectName: "readerTitle"
             anchors.centerIn: parent
-            width: parent.width - 140
+            width: Math.max(0, parent.width - 2 * Math.max(tools.width, closeButton.width) - 48)
             horizontalAlignment: Text.AlignHCenter
-            text: live.book.title !== undefined ? live.book.title : ""
+            text: txt.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.headline
-            font.weight: Font.DemiBold
-            color: ShelfStyle.primary(Appearance.dark)
+            font: ReaderFontFaces.uiFont(17, true)
+            color: reader.inkColor
+        }
+
+        Row {
+            id: tools
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+
+            TxtToolButton {
+                objectName: "tocButton"
+                symbol: "list.bullet"
+                label: qsTr("目录")
+                tint: reader.inkColor
+                onClicked: txt.showTOC = true
+            }
+            TxtToolButton {
+                objectName: "bookmarksButton"
+                symbol: "bookmark"
+                label: qsTr("书签")
+                tint: reader.inkColor
+                onClicked: txt.showBookmarks = true
+            }
+            TxtToolButton {
+                objectName: "searchButton"
+                symbol: "magnifyingglass"
+                label: qsTr("搜索")
+                tint: reader.inkColor
+                enabled: txt.searchEnabled
+                onClicked: txt.showSearch = true
+            }
+            TxtToolButton {
+                objectName: "notesButton"
+                symbol: "square.and.pencil"
+                label: qsTr("笔记")
+                tint: reader.inkColor
+                onClicked: {
+                    const view = reader.textView
+                    if (view && view.selectionLength > 0)
+                        txt.captureNoteFromSelection(view.selectionStart, view.selectionLength)
+                    else
+                        txt.captureNoteFromSelection(-1, 0)
+                }
+            }
+            TxtToolButton {
+                objectName: "settingsButton"
+                symbol: "textformat.size"
+                label: qsTr("阅读设置")
+                tint: reader.inkColor
+                onClicked: txt.showSettings = true
+            }
         }
     }
 
-    BusyIndicator {
-        anchors.centerIn: parent
-        running: true
+    // The page under the bar: exactly one of loading, failure and text.
+    Item {
+        id: page
+        anchors.top: bar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+
+        TxtLoadingView {
+            objectName: "loadingView"
+            visible: txt.contentState === TxtReaderController.Loading
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -bar.height / 2
+            phase: txt.loadPhase
+            progress: txt.loadProgress
+            text: txt.loadingText
+            percentText: txt.loadPercentText
+            ink: reader.inkColor
+        }
+
+        TxtFailurePanel {
+            objectName: "failurePanel"
+            visible: txt.contentState === TxtReaderController.Failed
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: -bar.height / 2
+            width: Math.min(parent.width - 56, 520)
+            title: txt.failureTitle
+            message: txt.errorMessage
+            ink: reader.inkColor
+        }
+
+        Loader {
+            id: textLoader
+            objectName: "textLoader"
+            anchors.fill: parent
+            active: txt.contentState === TxtReaderController.Reading
+            focus: true
+            sourceComponent: TxtPage {
+                controller: txt
+                settings: readerSettings
+                pageColor: reader.pageColor
+                inkColor: reader.inkColor
+            }
+            onLoaded: item.forceActiveFocus()
+        }
+
+        ReadingProgressScrubber {
+            objectName: "scrubber"
+            visible: txt.hasText
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
+            anchors.bottomMargin: 8
+            progress: txt.scrubberProgress
+            label: txt.scrubberLabel
+            background: reader.pageColor
+            foreground: reader.inkColor
+            onChange: value => txt.scrubTo(value)
+            onEditingChanged: editing => txt.setScrubbing(editing)
+        }
+    }
+
+    // The sheets, each made when its flag is raised; closing one lowers its flag.
+    Loader {
+        objectName: "settingsSheetLoader"
+        active: txt.showSettings
+        sourceComponent: ReaderSettingsView {
+            objectName: "settingsSheet"
+            presented: true
+            themeKey: "reader.theme.txt"
+            format: "txt"
+            encodingName: txt.encodingName
+            textEncoding: txt.textEncoding
+            encodingChoiceOffered: true
+            onEncodingChosen: encoding => txt.changeTextEncoding(encoding)
+            onDismissed: txt.showSettings = false
+        }
+    }
+
+    Loader {
+        objectName: "bookmarksSheetLoader"
+        active: txt.showBookmarks
+        sourceComponent: BookmarksSheet {
+            objectName: "bookmarksSheet"
+            presented: true
+            bookId: txt.bookId
+            onAddRequested: txt.addBookmark()
+            onJumpRequested: bookmark => txt.jumpToBookmark(bookmark.id)
+            onDismissed: txt.showBookmarks = false
+        }
+    }
+
+    Loader {
+        objectName: "searchSheetLoader"
+        active: txt.showSearch && txt.hasText
+        sourceComponent: TXTReaderSearchSheet {
+            objectName: "searchSheet"
+            presented: true
+            session: txt.search
+            onResultSelected: resultId => txt.selectSearchResult(resultId)
+            onDismissed: txt.showSearch = false
+        }
+    }
+
+    Loader {
+        objectName: "chapterSheetLoader"
+        active: txt.showTOC
+        sourceComponent: TXTChapterSheet {
+            objectName: "chapterSheet"
+            presented: true
+            chapters: txt.chapters
+            onChapterSelected: row => txt.selectChapter(row)
+            onDismissed: txt.showTOC = false
+        }
+    }
+
+    Loader {
+        objectName: "notesSheetLoader"
+        active: txt.showNotes
+        sourceComponent: ReadingNotesSheet {
+            objectName: "notesSheet"
+            presented: true
+            bookId: txt.bookId
+            makeDraft: function() { return txt.noteDraft() }
+            onSaveRequested: note => txt.saveNote(note)
+            onJumpRequested: note => txt.jumpToNote(note.id)
+            onDismissed: txt.showNotes = false
+        }
     }
 }

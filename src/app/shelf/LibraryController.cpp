@@ -261,20 +261,21 @@ const Book *LibraryController::rowCopy(const QString &bookID) const
     return id ? m_displayed.book(*id) : nullptr;
 }
 
-void LibraryController::open(const Book &rowCopy)
+void LibraryController::open(Book rowCopy)
 {
+    // Taken by value: the displayed list it may come from changes while the opening is recorded.
     if (!m_appState)
         return;
     m_appState->markOpened(rowCopy.id());
     const auto live = m_appState->book(rowCopy.id());
-    m_selectedBook = live ? *live : rowCopy;
+    m_selectedBook = live ? *live : std::move(rowCopy);
     emit presentationChanged();
 }
 
 void LibraryController::open(const QString &bookID)
 {
     if (const Book *b = rowCopy(bookID))
-        open(Book(*b));
+        open(*b);
 }
 
 void LibraryController::closeReader()
@@ -441,12 +442,20 @@ bool LibraryController::targetExists(const QUrl &target) const
     return target.isLocalFile() && QFileInfo::exists(target.toLocalFile());
 }
 
+QUrl LibraryController::startFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder);
+}
+
 QUrl LibraryController::suggestedExportUrl() const
 {
     if (m_shareItems.isEmpty())
         return {};
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QUrl::fromLocalFile(QDir(documents).filePath(lastPathComponent(m_shareItems.first())));
+    return QUrl::fromLocalFile(
+        QDir(startFolder().toLocalFile()).filePath(lastPathComponent(m_shareItems.first())));
 }
 
 bool LibraryController::saveExportCopy(const QUrl &target)

@@ -61,6 +61,7 @@ class LibraryController : public QObject
     Q_PROPERTY(QString pendingImportId READ pendingImportId NOTIFY presentationChanged)
     Q_PROPERTY(QStringList pendingImportPaths READ pendingImportPaths NOTIFY presentationChanged)
     Q_PROPERTY(QStringList importNameFilters READ importNameFilters CONSTANT)
+    Q_PROPERTY(QUrl startFolder READ startFolder CONSTANT)
 
 public:
     struct PendingImport
@@ -129,6 +130,8 @@ public:
     QStringList pendingImportPaths() const;
     // TXT, PDF and EPUB in any letter case.
     static QStringList importNameFilters();
+    // Where the file dialogs open: the documents folder, else home.
+    static QUrl startFolder();
 
     // Where the export folder is made; the runtime folder, else the cache folder.
     void setExportBaseFolder(const QString &folder) { m_exportBaseFolder = folder; }
@@ -137,7 +140,7 @@ public:
 
     // Records the opening and presents the reader with the live copy, or the row's copy when
     // the book is gone.
-    void open(const Book &rowCopy);
+    void open(Book rowCopy);
     Q_INVOKABLE void open(const QString &bookID);
     Q_INVOKABLE void closeReader();
 

@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSGSimpleRectNode>
 #include <QSGSimpleTextureNode>
+#include <QSGTransformNode>
 #include <QStyleHints>
 #include <QTextLayout>
 
@@ -980,8 +981,11 @@ QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     if (!root) {
         root = new QSGNode;
         background = new QSGSimpleRectNode;
-        overlay = new QSGNode;
-        tiles = new QSGNode;
+        // The layers whose children come and go are (identity) transform nodes: the software
+        // renderer places a new child from the state it recorded for the parent, which it keeps
+        // only for transform, clip and opacity nodes; under a plain node it lands at the origin.
+        overlay = new QSGTransformNode;
+        tiles = new QSGTransformNode;
         root->appendChildNode(background);
         root->appendChildNode(overlay);
         root->appendChildNode(tiles);

@@ -7,6 +7,10 @@ import Quillmere
 Dialog {
     id: alert
     objectName: "appAlert"
+    palette.windowText: Appearance.dark ? "#ffffff" : "#000000"
+    palette.text: Appearance.dark ? "#ffffff" : "#000000"
+    palette.base: AppTheme.card
+    palette.window: AppTheme.card
     property string shownMessage
 
     parent: Overlay.overlay
@@ -55,6 +59,7 @@ Dialog {
             font.family: "Noto Sans CJK SC"
             font.pixelSize: 17
             palette.buttonText: AppTheme.accent
+            palette.windowText: AppTheme.accent
             flat: true
         }
     }

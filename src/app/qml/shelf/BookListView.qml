@@ -73,27 +73,44 @@ ListView {
             summary: delegate.summary
         }
 
+        // The swipe only reveals "删除"; the delegate takes the presses, so the action listens
+        // through its attached signal. It asks before anything is deleted.
         swipe.right: Item {
             width: 96
             height: delegate.height
             anchors.right: parent.right
-            Button {
+            Rectangle {
                 objectName: "swipeDelete"
                 anchors.fill: parent
                 anchors.topMargin: 5
                 anchors.bottomMargin: 5
                 anchors.rightMargin: 16
-                text: qsTr("删除")
-                icon.source: "qrc:/resources/icons/trash.svg"
-                icon.color: "white"
-                font.family: ShelfStyle.sans
-                font.pixelSize: ShelfStyle.subheadline
-                palette.buttonText: "white"
-                background: Rectangle { radius: 16; color: "#ff3b30" }
-                onClicked: {
-                    delegate.swipe.close()
-                    list.controller.requestDelete(delegate.bookId)
+                radius: 16
+                color: parent.SwipeDelegate.pressed ? "#d63129" : "#ff3b30"
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("删除")
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 4
+                    ShelfIcon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 18; height: 18
+                        symbol: "trash"
+                        color: "white"
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: qsTr("删除")
+                        textFormat: Text.PlainText
+                        font.family: ShelfStyle.sans
+                        font.pixelSize: ShelfStyle.subheadline
+                        color: "white"
+                    }
                 }
+            }
+            SwipeDelegate.onClicked: {
+                delegate.swipe.close()
+                list.controller.requestDelete(delegate.bookId)
             }
         }
 
@@ -104,29 +121,54 @@ ListView {
             }
             list.controller.open(bookId)
         }
-        onPressAndHold: rowMenu.popup()
+        onPressAndHold: rowMenu.popup(delegate, pressX, pressY)
         Keys.onMenuPressed: rowMenu.popup(delegate, delegate.width / 2, delegate.height / 2)
 
         TapHandler {
             acceptedButtons: Qt.RightButton
-            onTapped: function(eventPoint) { rowMenu.popup() }
+            onTapped: function(eventPoint) {
+                rowMenu.popup(delegate, eventPoint.position.x, eventPoint.position.y)
+            }
         }
 
         Menu {
             id: rowMenu
+            palette.windowText: ShelfStyle.primary(Appearance.dark)
+            palette.text: ShelfStyle.primary(Appearance.dark)
+            palette.buttonText: ShelfStyle.primary(Appearance.dark)
+            palette.brightText: ShelfStyle.primary(Appearance.dark)
+            palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+            palette.base: AppTheme.card
+            palette.window: AppTheme.card
+            palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
+            palette.mid: ShelfStyle.tertiary(Appearance.dark)
+            palette.dark: ShelfStyle.secondary(Appearance.dark)
+            palette.light: AppTheme.card
+            palette.highlight: AppTheme.accent
+            palette.highlightedText: "white"
             objectName: "rowMenu"
             font.family: ShelfStyle.sans
+            font.pixelSize: ShelfStyle.subheadline
+            background: Rectangle {
+                implicitWidth: 200
+                radius: 10
+                color: AppTheme.card
+                border.color: Qt.rgba(0, 0, 0, 0.12)
+            }
             MenuItem {
+                objectName: "menuRename"
                 text: qsTr("重命名")
                 icon.source: "qrc:/resources/icons/pencil.svg"
                 onTriggered: list.controller.beginRename(delegate.bookId)
             }
             MenuItem {
+                objectName: "menuRefreshCover"
                 text: qsTr("刷新封面信息")
                 icon.source: "qrc:/resources/icons/arrow.clockwise.svg"
                 onTriggered: list.controller.refreshCover(delegate.bookId)
             }
             MenuItem {
+                objectName: "menuDelete"
                 text: qsTr("删除")
                 icon.source: "qrc:/resources/icons/trash.svg"
                 icon.color: "#ff3b30"

@@ -65,6 +65,7 @@ Item {
             font.pixelSize: ShelfStyle.headline
             font.weight: Font.DemiBold
             palette.buttonText: "white"
+            palette.windowText: "white"
             background: Rectangle {
                 radius: 10
                 color: parent.down ? Qt.darker(AppTheme.accent, 1.2) : AppTheme.accent
@@ -79,6 +80,7 @@ Item {
             font.family: ShelfStyle.sans
             font.pixelSize: ShelfStyle.subheadline
             palette.buttonText: AppTheme.accent
+            palette.windowText: AppTheme.accent
             onClicked: empty.samplesRequested()
         }
     }

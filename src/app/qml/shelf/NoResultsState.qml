@@ -48,6 +48,14 @@ Item {
             font.family: ShelfStyle.sans
             font.pixelSize: ShelfStyle.subheadline
             palette.buttonText: AppTheme.accent
+            palette.windowText: AppTheme.accent
+            background: Rectangle {
+                implicitWidth: 96
+                implicitHeight: 36
+                radius: 8
+                color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b,
+                               parent.down ? 0.2 : 0.1)
+            }
             onClicked: noResults.clearRequested()
         }
     }

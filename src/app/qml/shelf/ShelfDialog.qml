@@ -8,6 +8,19 @@ import "ShelfStyle.js" as ShelfStyle
 // Any way of closing other than the action counts as cancelling.
 Dialog {
     id: dialog
+    palette.windowText: ShelfStyle.primary(Appearance.dark)
+    palette.text: ShelfStyle.primary(Appearance.dark)
+    palette.buttonText: ShelfStyle.primary(Appearance.dark)
+    palette.brightText: ShelfStyle.primary(Appearance.dark)
+    palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+    palette.base: AppTheme.card
+    palette.window: AppTheme.card
+    palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
+    palette.mid: ShelfStyle.tertiary(Appearance.dark)
+    palette.dark: ShelfStyle.secondary(Appearance.dark)
+    palette.light: AppTheme.card
+    palette.highlight: AppTheme.accent
+    palette.highlightedText: "white"
     property string message
     property string acceptText
     property bool destructive: false
@@ -76,6 +89,7 @@ Dialog {
             flat: true
             font.pixelSize: ShelfStyle.body
             palette.buttonText: AppTheme.accent
+            palette.windowText: AppTheme.accent
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         Button {
@@ -86,6 +100,7 @@ Dialog {
             font.pixelSize: ShelfStyle.body
             font.weight: Font.DemiBold
             palette.buttonText: dialog.destructive ? "#ff3b30" : AppTheme.accent
+            palette.windowText: dialog.destructive ? "#ff3b30" : AppTheme.accent
             DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
             onClicked: {
                 dialog.acceptedByUser()

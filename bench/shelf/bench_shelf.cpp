@@ -1,0 +1,202 @@
+// A shelf of many books: publishing the list, the first frame of the screen, and a full scroll.
+// Usage: bench_shelf [book count, default 5000]. Run headless with QT_QPA_PLATFORM=offscreen.
+#include "AppState.h"
+#include "Application.h"
+#include "BookLibrary.h"
+#include "LibraryController.h"
+#include "UuidText.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace quillmere;
+
+namespace {
+
+const char *const titles[] = { "桃花源记", "岳阳楼记", "赤壁赋", "滕王阁序", "出师表", "兰亭集序",
+    "归去来兮辞", "陋室铭", "醉翁亭记", "爱莲说" };
+
+// Every tenth book has an extracted cover, as a scanned PDF or EPUB would.
+QList<Book> largeLibrary(int count, const QString &booksFolder)
+{
+    QDir().mkpath(booksFolder);
+    QImage art(300, 420, QImage::Format_RGB32);
+    art.fill(QColor(120, 60, 40));
+    QList<Book> books;
+    books.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QUuid id = QUuid::createUuid();
+        std::optional<QString> cover;
+        if (i % 10 == 0) {
+            cover = uuidText(id) + ".jpg";
+            art.fill(QColor::fromHsv((i * 7) % 360, 160, 170));
+            art.save(booksFolder + u'/' + *cover, "JPEG", 82);
+        }
+        const double progress = (i % 7) / 6.0;
+        books.append(Book(id,
+            QStringLiteral("%1（卷%2）").arg(QString::fromUtf8(titles[i % 10])).arg(i),
+            i % 3 ? std::optional(QStringLiteral("作者%1").arg(i % 97)) : std::nullopt,
+            BookFormat::allCases().at(i % 3), uuidText(id) + ".txt", Date(700000000 + i),
+            i % 2 ? std::optional(Date(710000000 + i)) : std::nullopt, progress, 0, std::nullopt,
+            std::nullopt, {}, {}, cover, std::nullopt, std::nullopt, std::nullopt));
+    }
+    return books;
+}
+
+double ms(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void waitForFrame(QQuickWindow *window)
+{
+    QEventLoop loop;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    window->update();
+    loop.exec();
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
+
+    QTemporaryDir dir;
+    const QString booksFolder = dir.filePath("Quillmere/Books");
+    const QString indexFile = dir.filePath("Quillmere/library.json");
+    {
+        const QList<Book> books = largeLibrary(count, booksFolder);
+        QFile f(indexFile);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(Book::encodeList(books));
+    }
+
+    QElapsedTimer t;
+    t.start();
+    AppState state(std::make_unique<BookLibrary>(booksFolder, indexFile), AppState::Options{});
+    std::printf("load and publish %d books: %.1f ms\n", count, ms(t));
+
+    {
+        LibraryController controller(&state);
+        t.restart();
+        controller.setSearchText(QStringLiteral("岳阳"));
+        std::printf("filter by a query (%d shown): %.1f ms\n", controller.displayedCount(), ms(t));
+        t.restart();
+        controller.setSearchText(QString());
+        std::printf("clear the query (%d shown): %.1f ms\n", controller.displayedCount(), ms(t));
+        t.restart();
+        const QList<Book> byTitle = sortedBooks(state.books(), BookSortOrder::title);
+        const double sortOnly = ms(t);
+        t.restart();
+        controller.setSortOrder(BookSortOrder::title);
+        std::printf("sort by title: %.1f ms (the sort itself %.1f ms, the rest publishing)\n",
+            ms(t), sortOnly);
+        t.restart();
+        state.markOpened(state.books().last().id());
+        std::printf("republish after one book moved to the top: %.1f ms\n", ms(t));
+    }
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    registerQmlTypes();
+    qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppState", &state);
+    QQmlApplicationEngine engine;
+    prepareEngine(engine);
+    engine.loadData(R"(
+        import QtQuick
+        import QtQuick.Window
+        Window {
+            width: 900; height: 760; visible: true
+            Loader { objectName: "shelf"; anchors.fill: parent; active: false
+                     source: "qrc:/qml/LibraryView.qml" }
+        })");
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
+        return 1;
+    waitForFrame(window);
+    QQuickItem *loader = findItem(window->contentItem(), QStringLiteral("shelf"));
+
+    t.restart();
+    loader->setProperty("active", true);
+    waitForFrame(window);
+    std::printf("first frame of the shelf: %.1f ms\n", ms(t));
+
+    auto *list = qobject_cast<QQuickItem *>(findItem(window->contentItem(), "bookList"));
+    if (!list)
+        return 1;
+    const double contentHeight = list->property("contentHeight").toDouble();
+    const double viewHeight = list->height();
+    // One wheel-like step per frame: layout (delegate creation and reuse) and drawing, both on
+    // the GUI thread with the software renderer.
+    std::vector<double> frames;
+    for (double y = 0; y < contentHeight - viewHeight; y += 120) {
+        QElapsedTimer frame;
+        frame.start();
+        list->setProperty("contentY", y);
+        QMetaObject::invokeMethod(list, "forceLayout");
+        const QImage image = window->grabWindow();
+        frames.push_back(ms(frame));
+        if (image.isNull())
+            return 1;
+    }
+    std::sort(frames.begin(), frames.end());
+    const auto at = [&](double q) { return frames.at(size_t(q * double(frames.size() - 1))); };
+    std::printf("full scroll: %zu frames of 120 px over %.0f px\n", frames.size(), contentHeight);
+    std::printf("  per frame (layout + draw): median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f "
+                "ms\n",
+        at(0.5), at(0.95), at(0.99), frames.back());
+    std::printf("  frames over 16 ms: %zu\n",
+        size_t(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16.0; })));
+
+    // Changing the sort and typing with the list on screen.
+    QObject *controller = findItem(window->contentItem(), QStringLiteral("libraryView"))
+                              ->property("controller")
+                              .value<QObject *>();
+    const char *const orders[] = { "added", "title", "progress", "recent" };
+    for (const char *order : orders) {
+        t.restart();
+        controller->setProperty("sortOrder", QString::fromLatin1(order));
+        waitForFrame(window);
+        std::printf("sort by %s on screen, to the next frame: %.1f ms\n", order, ms(t));
+    }
+    for (const QString &query : { QStringLiteral("岳"), QStringLiteral("岳阳"), QString() }) {
+        t.restart();
+        controller->setProperty("searchText", query);
+        waitForFrame(window);
+        std::printf(
+            "query \"%s\" on screen, to the next frame: %.1f ms\n", qPrintable(query), ms(t));
+    }
+    return 0;
+}

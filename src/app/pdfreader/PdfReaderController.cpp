@@ -1,0 +1,784 @@
+#include "PdfReaderController.h"
+
+#include "BookLibrary.h"
+#include "Bookmark.h"
+#include "Date.h"
+#include "Error.h"
+#include "PdfDocument.h"
+#include "PdfPageText.h"
+#include "PdfRenderSource.h"
+#include "PdfSearchSession.h"
+#include "PdfViewLayout.h"
+#include "ReaderSettings.h"
+#include "ReadingNotesModel.h"
+#include "ReadingProgress.h"
+#include "UuidText.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace quillmere {
+
+namespace {
+
+const QString highlightColorKey = QStringLiteral("reader.highlightColor");
+
+QString localized(const char *text)
+{
+    return QCoreApplication::translate("PdfReader", text);
+}
+
+double steadySeconds()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+} // namespace
+
+PdfReaderController::PdfReaderController(QObject *parent)
+    : QObject(parent)
+    , m_layout(new PdfViewLayout(this))
+    , m_search(new PdfSearchSession(this))
+{
+}
+
+PdfReaderController::PdfReaderController(
+    AppState &appState, const Book &book, UserDefaults *defaults, QObject *parent)
+    : PdfReaderController(parent)
+{
+    m_bookID = book.id();
+    m_book = book;
+    m_defaults = defaults;
+    setAppState(&appState);
+}
+
+PdfReaderController::~PdfReaderController()
+{
+    // A reader torn down without its close hook (the window went away) still keeps its page.
+    if (m_appeared && !m_closed)
+        close();
+}
+
+void PdfReaderController::setAppState(AppState *appState)
+{
+    if (appState == m_appState)
+        return;
+    if (m_appState)
+        disconnect(m_appState->bookModel(), nullptr, this, nullptr);
+    m_appState = appState;
+    if (m_appState) {
+        connect(m_appState->bookModel(), &BookListModel::published, this,
+            &PdfReaderController::refreshHighlights);
+    }
+    emit bookChanged();
+    refreshHighlights();
+}
+
+QString PdfReaderController::bookIdText() const
+{
+    return m_bookID.isNull() ? QString() : uuidText(m_bookID);
+}
+
+void PdfReaderController::setBookIdText(const QString &id)
+{
+    // The book is fixed once the reader has opened it.
+    if (m_appeared)
+        return;
+    const QUuid parsed = parseUuidText(id).value_or(QUuid());
+    if (parsed == m_bookID)
+        return;
+    m_bookID = parsed;
+    m_book.reset();
+    emit bookChanged();
+    refreshHighlights();
+}
+
+UserDefaults *PdfReaderController::defaults() const
+{
+    // Without a store of its own the reader shares the one every reader view binds to.
+    return m_defaults ? m_defaults.data() : &ReaderSettings::sharedStore();
+}
+
+void PdfReaderController::setDefaults(UserDefaults *defaults)
+{
+    if (defaults == m_defaults)
+        return;
+    m_defaults = defaults;
+    emit defaultsChanged();
+}
+
+void PdfReaderController::setScene(SceneMonitor *scene)
+{
+    if (scene == m_scene)
+        return;
+    if (m_scene)
+        disconnect(m_scene, nullptr, this, nullptr);
+    m_scene = scene;
+    if (m_scene)
+        connect(m_scene, &SceneMonitor::resigningActive, this, &PdfReaderController::resignActive);
+    emit sceneChanged();
+}
+
+void PdfReaderController::setClock(Clock clock)
+{
+    m_clock = std::move(clock);
+}
+
+double PdfReaderController::now() const
+{
+    return m_clock ? m_clock() : steadySeconds();
+}
+
+void PdfReaderController::resolveBook()
+{
+    if (!m_book && m_appState && !m_bookID.isNull()) {
+        m_book = m_appState->book(m_bookID);
+        if (m_book)
+            emit bookChanged();
+    }
+}
+
+std::optional<Book> PdfReaderController::currentBook() const
+{
+    if (m_appState && !m_bookID.isNull()) {
+        if (auto live = m_appState->book(m_bookID))
+            return live;
+    }
+    return m_book;
+}
+
+QString PdfReaderController::title() const
+{
+    return m_book ? m_book->title : QString();
+}
+
+PdfReaderController::ContentState PdfReaderController::contentState() const
+{
+    if (m_document)
+        return Open;
+    return m_errorMessage ? Failed : Loading;
+}
+
+QString PdfReaderController::failureTitle()
+{
+    return localized("无法打开这本书");
+}
+
+QObject *PdfReaderController::renderSourceObject() const
+{
+    return m_renderSource;
+}
+
+int PdfReaderController::initialPage() const
+{
+    if (!m_book || m_pageCount < 1)
+        return 0;
+    return int(std::clamp<qint64>(m_book->location, 0, m_pageCount - 1));
+}
+
+QString PdfReaderController::pageMenuLabel() const
+{
+    return localized("%1 / %2").arg(std::min(m_pageCount, m_currentPage + 1)).arg(m_pageCount);
+}
+
+QString PdfReaderController::scrubberLabel() const
+{
+    return QString::number(std::min(m_pageCount, m_currentPage + 1)) + u'/'
+        + QString::number(m_pageCount);
+}
+
+// Opening
+
+void PdfReaderController::appear()
+{
+    if (m_closed || m_appeared)
+        return;
+    resolveBook();
+    if (!m_book) {
+        // The shelf's entry is gone: nothing can be opened.
+        fail(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
+        return;
+    }
+    m_appeared = true;
+    loadDocument();
+}
+
+void PdfReaderController::fail(const QString &message)
+{
+    m_errorMessage = message;
+    emit contentStateChanged();
+}
+
+void PdfReaderController::loadDocument()
+{
+    // Counts as opening the book, also when the file then fails to open.
+    if (m_appState)
+        m_appState->markOpened(m_book->id());
+    const std::optional<QString> path
+        = m_appState ? m_appState->library().fileURL(*m_book) : std::nullopt;
+    PdfDocument::OpenResult opened = path
+        ? PdfDocument::open(*path)
+        : PdfDocument::OpenResult{ PdfDocument::OpenStatus::unreadable, nullptr };
+    switch (opened.status) {
+    case PdfDocument::OpenStatus::unreadable:
+        fail(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
+        return;
+    case PdfDocument::OpenStatus::locked:
+        fail(localized("这份 PDF 已加密，暂不支持打开。"));
+        return;
+    case PdfDocument::OpenStatus::empty:
+        fail(localized("这个 PDF 没有可显示的页面。"));
+        return;
+    case PdfDocument::OpenStatus::opened:
+        break;
+    }
+    m_document = std::move(opened.document);
+    const int count = m_document->pageCount();
+    setPageCount(count);
+    m_currentPage = initialPage();
+    emit pageChanged();
+
+    const auto stored = defaults()->integer(displayModeKey());
+    const qint64 mode = stored.value_or(1);
+    setDisplayMode(mode >= INT_MIN && mode <= INT_MAX ? int(mode) : 1);
+
+    QList<QSizeF> sizes;
+    sizes.reserve(count);
+    for (int page = 0; page < count; ++page)
+        sizes.append(m_document->pageSize(page));
+    m_layout->setPageSizes(std::move(sizes));
+    m_layout->setZoom(restoredZoom());
+
+    if (!m_isScrubbing)
+        setScrubberProgress(pageProgress(m_currentPage, count));
+    m_lastSavedPage = -1;
+    m_lastSavedAt.reset();
+    m_renderSource = new PdfRenderSource(*path, this);
+    m_search->setFilePath(*path);
+    m_outline = makeOutlineItems(m_document->outline());
+    emit outlineChanged();
+    emit contentStateChanged();
+    saveNow();
+}
+
+// Position
+
+double PdfReaderController::pageProgress(qint64 page, qint64 count)
+{
+    return ReadingProgress::progress(page, count);
+}
+
+void PdfReaderController::setCurrentPage(int page)
+{
+    if (page == m_currentPage)
+        return;
+    m_currentPage = page;
+    emit pageChanged();
+}
+
+void PdfReaderController::setPageCount(int count)
+{
+    if (count == m_pageCount)
+        return;
+    m_pageCount = count;
+    emit pageChanged();
+}
+
+void PdfReaderController::setScrubberProgress(double progress)
+{
+    if (progress == m_scrubberProgress)
+        return;
+    m_scrubberProgress = progress;
+    emit scrubberChanged();
+}
+
+void PdfReaderController::handlePageChange(int page, int count)
+{
+    if (m_closed)
+        return;
+    const int p = std::clamp(page, 0, std::max(count - 1, 0));
+    setCurrentPage(p);
+    setPageCount(count);
+    if (count > 0 && !m_isScrubbing)
+        setScrubberProgress(pageProgress(p, count));
+    if (p == m_lastSavedPage)
+        return;
+    if (!m_lastSavedAt || now() - *m_lastSavedAt > saveInterval)
+        saveNow();
+}
+
+void PdfReaderController::saveNow()
+{
+    if (m_pageCount <= 0 || m_currentPage == m_lastSavedPage || !m_book)
+        return;
+    if (m_appState) {
+        try {
+            m_appState->library().updateProgress(
+                m_book->id(), pageProgress(m_currentPage, m_pageCount), m_currentPage, m_pageCount);
+            m_appState->reload();
+        } catch (const Error &) {
+            // A page that could not be written is dropped without a word.
+        } catch (const std::exception &) {
+        }
+    }
+    // Counted as saved either way: the same page is not tried again.
+    m_lastSavedPage = m_currentPage;
+    m_lastSavedAt = now();
+}
+
+int PdfReaderController::targetPage(double fraction) const
+{
+    if (m_pageCount <= 0)
+        return 0;
+    const double f = std::isfinite(fraction) && fraction > 0 ? std::min(fraction, 1.0) : 0.0;
+    const double d = std::ceil(m_pageCount * f);
+    return std::min(m_pageCount - 1, std::max(int(d) - 1, 0));
+}
+
+void PdfReaderController::setScrubbing(bool editing)
+{
+    if (m_closed)
+        return;
+    if (editing != m_isScrubbing) {
+        m_isScrubbing = editing;
+        emit scrubberChanged();
+    }
+    if (!editing)
+        jumpToPage(targetPage(m_scrubberProgress));
+}
+
+void PdfReaderController::goTo(int page, std::optional<QPointF> point)
+{
+    if (!m_document)
+        return;
+    emit goToRequested(page, point.has_value(), point ? point->x() : 0, point ? point->y() : 0);
+}
+
+void PdfReaderController::jumpToPage(int page)
+{
+    if (m_closed || m_pageCount < 1)
+        return;
+    const int q = std::clamp(page, 0, m_pageCount - 1);
+    goTo(q, std::nullopt);
+    setCurrentPage(q);
+    setScrubberProgress(pageProgress(q, m_pageCount));
+    saveNow();
+}
+
+void PdfReaderController::jumpToBookmark(const QString &bookmarkId)
+{
+    setShowBookmarks(false);
+    const auto id = parseUuidText(bookmarkId);
+    const auto live = currentBook();
+    if (m_closed || !id || !live)
+        return;
+    for (const Bookmark &bookmark : live->bookmarks) {
+        if (bookmark.id() == *id) {
+            if (bookmark.location)
+                jumpToPage(int(std::clamp<qint64>(*bookmark.location, 0, INT_MAX)));
+            return;
+        }
+    }
+}
+
+void PdfReaderController::jumpToNote(const QString &noteId)
+{
+    setShowNotes(false);
+    const auto id = parseUuidText(noteId);
+    const auto live = currentBook();
+    if (m_closed || !id || !live)
+        return;
+    for (const ReadingNote &note : live->notes) {
+        if (note.id() == *id) {
+            if (note.location)
+                jumpToPage(int(std::clamp<qint64>(*note.location, 0, INT_MAX)));
+            return;
+        }
+    }
+}
+
+void PdfReaderController::selectOutlineItem(int row)
+{
+    setShowTOC(false);
+    if (m_closed || m_pageCount < 1 || row < 0 || row >= m_outline.size())
+        return;
+    const PdfOutlineTocItem &item = m_outline.at(row);
+    if (!item.pageIndex)
+        return;
+    const int target = std::clamp(*item.pageIndex, 0, m_pageCount - 1);
+    goTo(target, item.destination);
+    setCurrentPage(target);
+    saveNow();
+}
+
+void PdfReaderController::selectSearchResult(int index)
+{
+    // Closing the sheet forgets its results: take the hit first.
+    const PdfSearchHit *found = m_search->hit(index);
+    const std::optional<PdfSearchHit> hit
+        = found ? std::optional<PdfSearchHit>(*found) : std::nullopt;
+    setShowSearch(false);
+    if (m_closed || !hit || !m_document || hit->page < 0 || hit->page >= m_pageCount)
+        return;
+    const PdfDocument *document = m_document.get();
+    PdfSelection selection({ { hit->page, hit->from, hit->to } },
+        [document](int page) { return document->pageText(page); });
+    std::optional<QPointF> point;
+    if (!selection.lines().isEmpty()) {
+        const QRectF &bounds = selection.lines().first().bounds;
+        // A little above the line, so it is not glued to the top edge.
+        point = QPointF(0, bounds.bottom() + 24);
+    }
+    const int page = hit->page;
+    setSelection(std::move(selection));
+    goTo(page, point);
+    setCurrentPage(page);
+    saveNow();
+}
+
+void PdfReaderController::applyUserZoom(double ratio)
+{
+    if (m_closed || !std::isfinite(ratio) || ratio <= 0)
+        return;
+    m_layout->setZoom(ratio);
+    const double fit = m_layout->fitScale();
+    if (fit <= 0)
+        return;
+    // What is drawn, kept to the view's range, is what the book keeps.
+    defaults()->setDouble(scaleKey(), m_layout->scale() / fit);
+}
+
+double PdfReaderController::restoredZoom() const
+{
+    const auto stored = defaults()->doubleValue(scaleKey());
+    if (!stored || !(*stored > 0) || std::abs(*stored - 1) <= 0.01)
+        return 1;
+    return *stored;
+}
+
+// Display mode
+
+QString PdfReaderController::displayModeKey() const
+{
+    return QStringLiteral("pdf.displayMode.") + bookIdText();
+}
+
+QString PdfReaderController::scaleKey() const
+{
+    return QStringLiteral("pdf.scale.") + bookIdText();
+}
+
+void PdfReaderController::setDisplayMode(int rawValue)
+{
+    m_layout->setMode(PdfPageLayout::modeForRawValue(rawValue));
+    if (rawValue == m_displayMode)
+        return;
+    m_displayMode = rawValue;
+    if (!m_bookID.isNull())
+        defaults()->setInteger(displayModeKey(), rawValue);
+    emit displayModeChanged();
+}
+
+// Outline
+
+QList<PdfOutlineTocItem> PdfReaderController::makeOutlineItems(const QList<PdfOutlineItem> &tree)
+{
+    QList<PdfOutlineTocItem> result;
+    const std::function<void(const QList<PdfOutlineItem> &, const QString &, int)> append
+        = [&](const QList<PdfOutlineItem> &items, const QString &path, int depth) {
+              for (int i = 0; i < items.size(); ++i) {
+                  const PdfOutlineItem &child = items.at(i);
+                  const QString childPath
+                      = path.isEmpty() ? QString::number(i) : path + u'.' + QString::number(i);
+                  QString title = child.title.trimmed();
+                  if (title.isEmpty())
+                      title = localized("第 %1 节").arg(result.size() + 1);
+                  PdfOutlineTocItem item{ childPath, title, depth, child.pageIndex, std::nullopt };
+                  if (child.pageIndex)
+                      item.destination = child.destination;
+                  result.append(item);
+                  append(child.children, childPath, depth + 1);
+              }
+          };
+    append(tree, QString(), 0);
+    return result;
+}
+
+QVariantList PdfReaderController::outlineList() const
+{
+    QVariantList list;
+    for (const PdfOutlineTocItem &item : m_outline) {
+        list << QVariantMap{ { QStringLiteral("itemId"), item.id },
+            { QStringLiteral("title"), item.title }, { QStringLiteral("depth"), item.depth },
+            { QStringLiteral("hasPage"), item.pageIndex.has_value() },
+            { QStringLiteral("pageText"),
+                item.pageIndex ? localized("第 %1 页").arg(*item.pageIndex + 1) : QString() } };
+    }
+    return list;
+}
+
+QString PdfReaderController::outlineHeader() const
+{
+    return localized("%1 个目录项").arg(m_outline.size());
+}
+
+// Highlights and selection
+
+void PdfReaderController::refreshHighlights()
+{
+    if (m_closed)
+        return;
+    QList<PdfRenderedHighlight> highlights;
+    if (const auto live = currentBook()) {
+        for (const ReadingNote &note : live->notes) {
+            if (!note.pdfHighlights)
+                continue;
+            for (const PDFHighlightLine &line : *note.pdfHighlights)
+                highlights.append({ line, note.color });
+        }
+    }
+    if (highlights == m_highlights)
+        return;
+    m_highlights = std::move(highlights);
+    emit highlightsChanged();
+}
+
+QVariantList PdfReaderController::highlightList() const
+{
+    QVariantList list;
+    for (const PdfRenderedHighlight &h : m_highlights) {
+        const PDFHighlightLine &line = h.line;
+        // Lines on pages this document doesn't have, or too thin to see, are not drawn.
+        if (line.pageIndex() < 0 || line.pageIndex() >= m_pageCount)
+            continue;
+        if (!(std::abs(line.width()) > 0.5 && std::abs(line.height()) > 0.5))
+            continue;
+        list << QVariantMap{ { QStringLiteral("page"), int(line.pageIndex()) },
+            { QStringLiteral("x"), line.x() }, { QStringLiteral("y"), line.y() },
+            { QStringLiteral("width"), line.width() }, { QStringLiteral("height"), line.height() },
+            { QStringLiteral("color"), h.color.rawValue() } };
+    }
+    return list;
+}
+
+void PdfReaderController::setSelection(PdfSelection selection)
+{
+    if (selection.ranges() == m_selection.ranges())
+        return;
+    m_selection = std::move(selection);
+    emit selectionChanged();
+}
+
+std::optional<QString> PdfReaderController::selectedText() const
+{
+    const QString text = m_selection.text().trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QList<PDFHighlightLine> PdfReaderController::selectedHighlightLines() const
+{
+    QList<PDFHighlightLine> lines;
+    for (const PdfSelection::Line &line : m_selection.lines()) {
+        if (line.page < 0 || line.page >= m_pageCount)
+            continue;
+        const QRectF &b = line.bounds;
+        if (std::abs(b.width()) > 0.5 && std::abs(b.height()) > 0.5)
+            lines.append(PDFHighlightLine(line.page, b.x(), b.y(), b.width(), b.height()));
+    }
+    return lines;
+}
+
+QVariantList PdfReaderController::selectionLineList() const
+{
+    QVariantList list;
+    for (const PdfSelection::Line &line : m_selection.lines()) {
+        list << QVariantMap{ { QStringLiteral("page"), line.page },
+            { QStringLiteral("x"), line.bounds.x() }, { QStringLiteral("y"), line.bounds.y() },
+            { QStringLiteral("width"), line.bounds.width() },
+            { QStringLiteral("height"), line.bounds.height() } };
+    }
+    return list;
+}
+
+void PdfReaderController::selectBetween(
+    int pageA, double xA, double yA, int pageB, double xB, double yB)
+{
+    if (m_closed || !m_document)
+        return;
+    const PdfDocument *document = m_document.get();
+    setSelection(PdfSelection::between(pageA, QPointF(xA, yA), pageB, QPointF(xB, yB),
+        [document](int page) { return document->pageText(page); }));
+}
+
+void PdfReaderController::clearSelection()
+{
+    setSelection(PdfSelection());
+}
+
+void PdfReaderController::copySelection() const
+{
+    if (const auto text = selectedText()) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(*text);
+    }
+}
+
+// Sheets
+
+void PdfReaderController::setSheet(bool &flag, bool show)
+{
+    if (flag == show)
+        return;
+    flag = show;
+    emit sheetsChanged();
+}
+
+void PdfReaderController::setShowBookmarks(bool show)
+{
+    setSheet(m_showBookmarks, show);
+}
+
+void PdfReaderController::setShowSearch(bool show)
+{
+    // Each showing starts with an empty query and nothing running.
+    if (show != m_showSearch)
+        m_search->reset();
+    setSheet(m_showSearch, show);
+}
+
+void PdfReaderController::setShowNotes(bool show)
+{
+    setSheet(m_showNotes, show);
+}
+
+void PdfReaderController::setShowTOC(bool show)
+{
+    setSheet(m_showTOC, show);
+}
+
+// Notes and bookmarks
+
+HighlightColor PdfReaderController::configuredHighlightColor() const
+{
+    const auto stored = defaults()->string(highlightColorKey);
+    const auto color = stored ? HighlightColor::fromRawValue(*stored) : std::nullopt;
+    return color.value_or(HighlightColor::yellow);
+}
+
+QString PdfReaderController::bookmarkTitle(int page)
+{
+    return localized("第 %1 页").arg(page + 1);
+}
+
+void PdfReaderController::setPending(std::optional<QString> quote, QList<PDFHighlightLine> lines)
+{
+    m_pendingNoteQuote = std::move(quote);
+    m_pendingNoteLines = std::move(lines);
+}
+
+void PdfReaderController::quickHighlightSelection()
+{
+    if (m_closed || m_pageCount < 1 || !m_book)
+        return;
+    const auto text = selectedText();
+    if (!text)
+        return;
+    const ReadingNote note(QUuid::createUuid(), Date::now(), *text, QString(),
+        pageProgress(m_currentPage, m_pageCount), m_currentPage, std::nullopt, std::nullopt,
+        std::nullopt, selectedHighlightLines(), std::nullopt, configuredHighlightColor());
+    if (m_appState)
+        m_appState->addNote(note, m_book->id());
+    clearSelection();
+}
+
+void PdfReaderController::quickNoteSelection()
+{
+    if (m_closed)
+        return;
+    const auto text = selectedText();
+    if (!text)
+        return;
+    setPending(text, selectedHighlightLines());
+    setShowNotes(true);
+}
+
+void PdfReaderController::captureNoteFromSelection()
+{
+    if (m_closed)
+        return;
+    setPending(selectedText(), selectedHighlightLines());
+    setShowNotes(true);
+}
+
+ReadingNote PdfReaderController::makeNoteDraft() const
+{
+    const double progress = m_pageCount <= 0 ? 0.0 : pageProgress(m_currentPage, m_pageCount);
+    return ReadingNote(QUuid::createUuid(), Date::now(), m_pendingNoteQuote, QString(), progress,
+        m_currentPage, std::nullopt, std::nullopt, std::nullopt, m_pendingNoteLines, std::nullopt,
+        configuredHighlightColor());
+}
+
+QVariantMap PdfReaderController::noteDraft() const
+{
+    return ReadingNotesModel::noteValue(makeNoteDraft());
+}
+
+void PdfReaderController::saveNewNote(const ReadingNote &note)
+{
+    if (m_closed || !m_book)
+        return;
+    if (m_appState)
+        m_appState->addNote(note, m_book->id());
+    setPending(std::nullopt, {});
+    clearSelection();
+}
+
+void PdfReaderController::saveNote(const QVariantMap &note)
+{
+    if (const auto value = ReadingNotesModel::noteFromValue(note))
+        saveNewNote(*value);
+}
+
+void PdfReaderController::addBookmark()
+{
+    if (m_closed || m_pageCount <= 0 || !m_book || !m_appState)
+        return;
+    m_appState->addBookmark(
+        Bookmark(QUuid::createUuid(), Date::now(), bookmarkTitle(m_currentPage),
+            pageProgress(m_currentPage, m_pageCount), m_currentPage, std::nullopt),
+        m_book->id());
+}
+
+// Leaving
+
+void PdfReaderController::resignActive()
+{
+    if (m_closed || !m_appeared)
+        return;
+    saveNow();
+}
+
+void PdfReaderController::close()
+{
+    if (m_closed)
+        return;
+    if (m_appeared)
+        saveNow();
+    m_closed = true;
+    m_search->reset();
+}
+
+} // namespace quillmere

@@ -1,0 +1,263 @@
+#pragma once
+
+#include "AppState.h"
+#include "Book.h"
+#include "HighlightColor.h"
+#include "PDFHighlightLine.h"
+#include "PdfOutlineItem.h"
+#include "PdfOutlineTocItem.h"
+#include "PdfRenderedHighlight.h"
+#include "PdfSearchSession.h"
+#include "PdfSelection.h"
+#include "PdfViewLayout.h"
+#include "ReadingNote.h"
+#include "SceneMonitor.h"
+#include "UserDefaults.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmere {
+
+class PdfDocument;
+class PdfRenderSource;
+
+// Everything the PDF reader knows and decides for one book, from opening to closing: the open
+// outcome, the page being read and its saves, the per-book display mode and zoom, the outline,
+// the search sheet, the live selection, and highlights, notes and bookmarks. The view shows this
+// state and forwards the user's actions; it moves its pages when goToRequested is emitted and
+// reports the page it shows through handlePageChange.
+class PdfReaderController : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(quillmere::AppState *appState READ appState WRITE setAppState NOTIFY bookChanged)
+    Q_PROPERTY(QString bookId READ bookIdText WRITE setBookIdText NOTIFY bookChanged)
+    Q_PROPERTY(
+        quillmere::UserDefaults *defaults READ defaults WRITE setDefaults NOTIFY defaultsChanged)
+    Q_PROPERTY(quillmere::SceneMonitor *scene READ scene WRITE setScene NOTIFY sceneChanged)
+    Q_PROPERTY(QString title READ title NOTIFY bookChanged)
+
+    Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY contentStateChanged)
+    Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
+    Q_PROPERTY(bool searchEnabled READ hasDocument NOTIFY contentStateChanged)
+    Q_PROPERTY(QObject *renderSource READ renderSourceObject NOTIFY contentStateChanged)
+    Q_PROPERTY(quillmere::PdfViewLayout *layout READ viewLayout CONSTANT)
+    Q_PROPERTY(int initialPage READ initialPage NOTIFY contentStateChanged)
+
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY pageChanged)
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY pageChanged)
+    Q_PROPERTY(QString pageMenuLabel READ pageMenuLabel NOTIFY pageChanged)
+    Q_PROPERTY(QString scrubberLabel READ scrubberLabel NOTIFY pageChanged)
+    Q_PROPERTY(double scrubberProgress READ scrubberProgress WRITE setScrubberProgress NOTIFY
+            scrubberChanged)
+    Q_PROPERTY(bool isScrubbing READ isScrubbing NOTIFY scrubberChanged)
+    Q_PROPERTY(int displayMode READ displayMode WRITE setDisplayMode NOTIFY displayModeChanged)
+
+    Q_PROPERTY(QVariantList outlineItems READ outlineList NOTIFY outlineChanged)
+    Q_PROPERTY(QString outlineHeader READ outlineHeader NOTIFY outlineChanged)
+    Q_PROPERTY(quillmere::PdfSearchSession *search READ searchSession CONSTANT)
+    Q_PROPERTY(QVariantList highlights READ highlightList NOTIFY highlightsChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
+    Q_PROPERTY(QVariantList selectionLines READ selectionLineList NOTIFY selectionChanged)
+
+    Q_PROPERTY(bool showBookmarks READ showBookmarks WRITE setShowBookmarks NOTIFY sheetsChanged)
+    Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY sheetsChanged)
+    Q_PROPERTY(bool showNotes READ showNotes WRITE setShowNotes NOTIFY sheetsChanged)
+    Q_PROPERTY(bool showTOC READ showTOC WRITE setShowTOC NOTIFY sheetsChanged)
+
+public:
+    enum ContentState { Loading, Failed, Open };
+    Q_ENUM(ContentState)
+
+    // Seconds on a clock that never goes back; only differences are used.
+    using Clock = std::function<double()>;
+    // A page report saves only this long after the last save attempt.
+    static constexpr double saveInterval = 0.8;
+
+    explicit PdfReaderController(QObject *parent = nullptr);
+    PdfReaderController(AppState &appState, const Book &book, UserDefaults *defaults = nullptr,
+        QObject *parent = nullptr);
+    ~PdfReaderController() override;
+
+    AppState *appState() const { return m_appState; }
+    void setAppState(AppState *appState);
+    QString bookIdText() const;
+    void setBookIdText(const QString &id);
+    UserDefaults *defaults() const;
+    void setDefaults(UserDefaults *defaults);
+    SceneMonitor *scene() const { return m_scene; }
+    void setScene(SceneMonitor *scene);
+    void setClock(Clock clock);
+
+    const std::optional<Book> &book() const { return m_book; }
+    std::optional<Book> currentBook() const;
+    QString title() const;
+
+    ContentState contentState() const;
+    bool hasDocument() const { return m_document != nullptr; }
+    const PdfDocument *document() const { return m_document.get(); }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    static QString failureTitle();
+    QObject *renderSourceObject() const;
+    PdfViewLayout *viewLayout() const { return m_layout; }
+    // The saved page kept to the document.
+    int initialPage() const;
+
+    int pageCount() const { return m_pageCount; }
+    int currentPage() const { return m_currentPage; }
+    QString pageMenuLabel() const;
+    QString scrubberLabel() const;
+    double scrubberProgress() const { return m_scrubberProgress; }
+    void setScrubberProgress(double progress);
+    bool isScrubbing() const { return m_isScrubbing; }
+    int lastSavedPage() const { return m_lastSavedPage; }
+
+    // The raw value as chosen or stored; the layout takes one of the four modes from it.
+    int displayMode() const { return m_displayMode; }
+    void setDisplayMode(int rawValue);
+    // The zoom the view starts with: the stored ratio unless it is within 0.01 of 1.
+    double restoredZoom() const;
+
+    const QList<PdfOutlineTocItem> &outline() const { return m_outline; }
+    static QList<PdfOutlineTocItem> makeOutlineItems(const QList<PdfOutlineItem> &tree);
+    QVariantList outlineList() const;
+    QString outlineHeader() const;
+    PdfSearchSession *searchSession() const { return m_search; }
+
+    const QList<PdfRenderedHighlight> &renderedHighlights() const { return m_highlights; }
+    QVariantList highlightList() const;
+
+    const PdfSelection &selection() const { return m_selection; }
+    void setSelection(PdfSelection selection);
+    bool hasSelection() const { return selectedText().has_value(); }
+    std::optional<QString> selectedText() const;
+    QList<PDFHighlightLine> selectedHighlightLines() const;
+    QVariantList selectionLineList() const;
+
+    bool showBookmarks() const { return m_showBookmarks; }
+    void setShowBookmarks(bool show);
+    bool showSearch() const { return m_showSearch; }
+    void setShowSearch(bool show);
+    bool showNotes() const { return m_showNotes; }
+    void setShowNotes(bool show);
+    bool showTOC() const { return m_showTOC; }
+    void setShowTOC(bool show);
+
+    const std::optional<QString> &pendingNoteQuote() const { return m_pendingNoteQuote; }
+    const QList<PDFHighlightLine> &pendingNoteHighlights() const { return m_pendingNoteLines; }
+
+    static double pageProgress(qint64 page, qint64 count);
+    int targetPage(double fraction) const;
+    HighlightColor configuredHighlightColor() const;
+    static QString bookmarkTitle(int page);
+    ReadingNote makeNoteDraft() const;
+    void saveNewNote(const ReadingNote &note);
+
+    // The screen came into view: marks the book opened, then opens its file.
+    Q_INVOKABLE void appear();
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void resignActive();
+    Q_INVOKABLE void saveNow();
+
+    // The view shows this page of `count`.
+    Q_INVOKABLE void handlePageChange(int page, int count);
+    Q_INVOKABLE void setScrubbing(bool editing);
+    Q_INVOKABLE void jumpToPage(int page);
+    Q_INVOKABLE void jumpToBookmark(const QString &bookmarkId);
+    Q_INVOKABLE void jumpToNote(const QString &noteId);
+    Q_INVOKABLE void selectOutlineItem(int row);
+    Q_INVOKABLE void selectSearchResult(int index);
+    // The user zoomed to this multiple of the fit scale (pinch or Ctrl+wheel); stored per book.
+    Q_INVOKABLE void applyUserZoom(double ratio);
+
+    // A drag over the pages from one place to another, in page space.
+    Q_INVOKABLE void selectBetween(
+        int pageA, double xA, double yA, int pageB, double xB, double yB);
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void copySelection() const;
+    Q_INVOKABLE void quickHighlightSelection();
+    Q_INVOKABLE void quickNoteSelection();
+    // The toolbar's "笔记".
+    Q_INVOKABLE void captureNoteFromSelection();
+    Q_INVOKABLE QVariantMap noteDraft() const;
+    Q_INVOKABLE void saveNote(const QVariantMap &note);
+    Q_INVOKABLE void addBookmark();
+
+signals:
+    void bookChanged();
+    void defaultsChanged();
+    void sceneChanged();
+    void contentStateChanged();
+    void pageChanged();
+    void scrubberChanged();
+    void displayModeChanged();
+    void outlineChanged();
+    void highlightsChanged();
+    void selectionChanged();
+    void sheetsChanged();
+    // Show the page at the point (page space), or at its top left corner.
+    void goToRequested(int page, bool hasPoint, double x, double y);
+
+private:
+    void resolveBook();
+    void loadDocument();
+    void fail(const QString &message);
+    void refreshHighlights();
+    void setCurrentPage(int page);
+    void setPageCount(int count);
+    void goTo(int page, std::optional<QPointF> point);
+    void setSheet(bool &flag, bool show);
+    void setPending(std::optional<QString> quote, QList<PDFHighlightLine> lines);
+    QString displayModeKey() const;
+    QString scaleKey() const;
+    double now() const;
+
+    QPointer<AppState> m_appState;
+    QUuid m_bookID;
+    std::optional<Book> m_book;
+    QPointer<UserDefaults> m_defaults;
+    QPointer<SceneMonitor> m_scene;
+    Clock m_clock;
+
+    bool m_appeared = false;
+    bool m_closed = false;
+    std::unique_ptr<PdfDocument> m_document;
+    PdfRenderSource *m_renderSource = nullptr;
+    std::optional<QString> m_errorMessage;
+    PdfViewLayout *m_layout;
+    PdfSearchSession *m_search;
+
+    int m_pageCount = 0;
+    int m_currentPage = 0;
+    double m_scrubberProgress = 0;
+    bool m_isScrubbing = false;
+    int m_lastSavedPage = -1;
+    std::optional<double> m_lastSavedAt;
+    int m_displayMode = 1;
+
+    QList<PdfOutlineTocItem> m_outline;
+    QList<PdfRenderedHighlight> m_highlights;
+    PdfSelection m_selection;
+
+    bool m_showBookmarks = false;
+    bool m_showSearch = false;
+    bool m_showNotes = false;
+    bool m_showTOC = false;
+
+    std::optional<QString> m_pendingNoteQuote;
+    QList<PDFHighlightLine> m_pendingNoteLines;
+};
+
+} // namespace quillmere

@@ -1,0 +1,27 @@
+#include "PdfReaderQmlTypes.h"
+
+#include "PdfPageItem.h"
+#include "PdfReaderController.h"
+#include "PdfSearchSession.h"
+#include "PdfViewLayout.h"
+
+#include <QQmlEngine>
+
+namespace quillmere {
+
+void registerPdfReaderQmlTypes()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const char *uri = "Quillmere";
+    qmlRegisterType<PdfReaderController>(uri, 1, 0, "PdfReaderController");
+    qmlRegisterType<PdfPageItem>(uri, 1, 0, "PdfPageItem");
+    qmlRegisterUncreatableType<PdfViewLayout>(
+        uri, 1, 0, "PdfViewLayout", QStringLiteral("provided by PdfReaderController"));
+    qmlRegisterUncreatableType<PdfSearchSession>(
+        uri, 1, 0, "PdfSearchSession", QStringLiteral("provided by PdfReaderController"));
+}
+
+} // namespace quillmere

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCache>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace quillmere {
+
+class PdfPageRenderer;
+
+// Page images of one open document for the page items: rendered on a pool of threads, each
+// with a document of its own, and kept for a while per (page, pixel scale).
+class PdfRenderSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Larger images are drawn at this size and stretched.
+    static constexpr int maximumSide = 4096;
+
+    explicit PdfRenderSource(const QString &filePath, QObject *parent = nullptr);
+    ~PdfRenderSource() override;
+
+    // The cached image, else null.
+    QImage cached(int page, double pixelScale) const;
+    // Renders unless cached; `done` runs on the GUI thread while `context` lives.
+    void request(int page, double pixelScale, QObject *context, std::function<void(QImage)> done);
+
+private:
+    std::unique_ptr<PdfPageRenderer> m_renderer;
+    mutable QCache<QString, QImage> m_cache;
+};
+
+} // namespace quillmere

@@ -1,0 +1,86 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Quillmere
+
+// The book's text on the page, styled by the reader's settings, with the pinch and the
+// selection menu. Made anew each time the text is shown, so it restores the saved place again.
+BookTextView {
+    id: page
+    objectName: "bookTextView"
+
+    required property var controller
+    required property var settings
+    property color pageColor
+    property color inkColor
+
+    text: controller.text
+    fontSize: settings.fontSize
+    fontFamily: ReaderFontFaces.textFont(settings.fontFace, 20).family
+    lineHeight: settings.lineHeight
+    paragraphIndent: settings.paragraphIndent
+    horizontalMargin: settings.horizontalMargin
+    paragraphSpacing: settings.paragraphSpacing
+    backgroundColor: pageColor
+    textColor: inkColor
+    initialProgress: controller.initialProgress
+    reduceMotion: Appearance.reduceMotion
+    highlights: controller.highlights.map(h => ({
+        location: h.location,
+        length: h.length,
+        color: HighlightColors.color(h.color)
+    }))
+
+    onProgress: fraction => controller.handleProgress(fraction)
+    onFontSizeChange: size => controller.changeFontSize(size)
+    onQuickHighlight: (location, length, quote) => controller.addQuickHighlight(location, length, quote)
+    onQuickNote: (location, length, quote) => controller.quickNote(location, length, quote)
+    onMenuRequested: position => {
+        selectionMenu.entries = page.selectionMenu()
+        if (selectionMenu.entries.length > 0)
+            selectionMenu.popup(page, position)
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: page.busy
+        visible: running
+        palette.dark: page.inkColor
+        opacity: 0.65
+    }
+
+    PinchHandler {
+        target: null
+        onActiveChanged: active ? page.pinchBegan() : page.pinchEnded()
+        onActiveScaleChanged: if (active) page.pinchChanged(activeScale)
+    }
+
+    Menu {
+        id: selectionMenu
+        objectName: "selectionMenu"
+        property var entries: []
+        font: ReaderFontFaces.uiFont(15)
+        padding: 6
+        background: Rectangle {
+            implicitWidth: 168
+            radius: 10
+            color: AppTheme.card
+            border.color: Qt.rgba(0, 0, 0, 0.12)
+        }
+
+        Instantiator {
+            model: selectionMenu.entries
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "menuItem_" + modelData.action
+                text: modelData.title
+                icon.source: "qrc:/resources/txt-icons/" + modelData.icon + ".svg"
+                icon.width: 18
+                icon.height: 18
+                onTriggered: page.triggerMenuAction(modelData.action)
+            }
+            onObjectAdded: (index, object) => selectionMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => selectionMenu.removeItem(object)
+        }
+    }
+}

@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+
+// A toolbar button of the text reader: its symbol only, its label for accessibility and as the
+// tooltip.
+ToolButton {
+    id: button
+
+    property string symbol
+    property string label
+    property color tint: "black"
+
+    implicitWidth: 40
+    implicitHeight: 40
+    display: AbstractButton.IconOnly
+    text: label
+    Accessible.name: label
+    ToolTip.text: label
+    ToolTip.visible: hovered && label.length > 0
+    ToolTip.delay: 600
+
+    contentItem: Item {
+        IconImage {
+            anchors.centerIn: parent
+            width: 22
+            height: 22
+            sourceSize: Qt.size(44, 44)
+            source: "qrc:/resources/txt-icons/" + button.symbol + ".svg"
+            color: button.tint
+            opacity: button.enabled ? 1 : 0.3
+        }
+    }
+    background: Rectangle {
+        radius: 8
+        color: button.down ? Qt.rgba(button.tint.r, button.tint.g, button.tint.b, 0.14)
+                           : button.hovered ? Qt.rgba(button.tint.r, button.tint.g, button.tint.b, 0.07)
+                                            : "transparent"
+    }
+}

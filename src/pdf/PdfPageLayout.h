@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+#include <utility>
+
+namespace quillmere {
+
+// Where each page of a document lies in the reading view, for one display mode, view size and
+// zoom. Rows hold one page, or two pages side by side in the two-up modes. Continuous modes stack
+// the rows with a gap and scroll freely; single modes give each row a whole view height, so the
+// view moves one row at a time. Content coordinates are pixels from the top left of everything.
+class PdfPageLayout
+{
+public:
+    enum class Mode { singlePage = 0, singlePageContinuous = 1, twoUp = 2, twoUpContinuous = 3 };
+
+    static constexpr double gap = 8;
+    static constexpr double minimumScale = 0.25;
+    static constexpr double maximumScale = 8;
+
+    // A stored raw value outside the four modes is laid out as continuous scrolling.
+    static Mode modeForRawValue(qint64 rawValue);
+
+    void setPageSizes(QList<QSizeF> sizes);
+    void setMode(Mode mode);
+    void setViewportSize(const QSizeF &size);
+    // The user's zoom as a multiple of the fit scale.
+    void setZoom(double ratio);
+
+    Mode mode() const { return m_mode; }
+    int pageCount() const { return int(m_sizes.size()); }
+    const QSizeF &viewportSize() const { return m_viewport; }
+    double zoom() const { return m_zoom; }
+    bool isContinuous() const;
+    int pagesPerRow() const;
+
+    // Continuous: the widest row fills the width; single: the largest row fits the whole view.
+    double fitScale() const;
+    // The fit scale times the zoom, kept to minimumScale...maximumScale.
+    double scale() const;
+
+    int rowCount() const;
+    int rowOfPage(int page) const;
+    QList<int> pagesInRow(int row) const;
+    // Top of a row's slot and the slot's height (a whole view height in the single modes).
+    double rowTop(int row) const;
+    double rowHeight(int row) const;
+    // The page's rectangle at the drawn scale, in content coordinates.
+    QRectF pageRect(int page) const;
+    QSizeF contentSize() const;
+
+    // The page under a content point and the point in that page's space; none between pages.
+    std::optional<std::pair<int, QPointF>> pageAt(const QPointF &contentPoint) const;
+    // The page nearest to a content point, also in the margins, with the point in its space.
+    std::optional<std::pair<int, QPointF>> pageNear(const QPointF &contentPoint) const;
+    QPointF contentPoint(int page, const QPointF &pagePoint) const;
+    // The page shown by a view scrolled to `contentY` (the left page of a spread): the first row
+    // that starts inside the view or lies under its centre.
+    int currentPage(double contentY) const;
+    // Scroll offset that shows the page at the point (default: its top left corner), kept to the
+    // content.
+    double contentYFor(int page, std::optional<QPointF> pagePoint = std::nullopt) const;
+
+private:
+    QSizeF rowPointSize(int row) const;
+
+    QList<QSizeF> m_sizes;
+    Mode m_mode = Mode::singlePageContinuous;
+    QSizeF m_viewport;
+    double m_zoom = 1;
+};
+
+} // namespace quillmere

@@ -1,0 +1,213 @@
+#include "PdfPageLayout.h"
+
+#include <QtTest>
+
+using namespace quillmere;
+using Mode = PdfPageLayout::Mode;
+
+Q_DECLARE_METATYPE(PdfPageLayout::Mode)
+
+namespace {
+
+// Four portrait pages and one landscape page, in a view taller than wide.
+PdfPageLayout layoutFor(Mode mode, double zoom = 1)
+{
+    PdfPageLayout layout;
+    layout.setPageSizes({ { 600, 800 }, { 600, 800 }, { 800, 600 }, { 600, 800 }, { 600, 800 } });
+    layout.setMode(mode);
+    layout.setViewportSize({ 800, 1000 });
+    layout.setZoom(zoom);
+    return layout;
+}
+
+} // namespace
+
+class PdfLayoutTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void storedModes_data()
+    {
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<Mode>("mode");
+        QTest::newRow("0") << qint64(0) << Mode::singlePage;
+        QTest::newRow("1") << qint64(1) << Mode::singlePageContinuous;
+        QTest::newRow("2") << qint64(2) << Mode::twoUp;
+        QTest::newRow("3") << qint64(3) << Mode::twoUpContinuous;
+        QTest::newRow("7") << qint64(7) << Mode::singlePageContinuous;
+        QTest::newRow("-1") << qint64(-1) << Mode::singlePageContinuous;
+        QTest::newRow("huge") << (qint64(1) << 40) << Mode::singlePageContinuous;
+    }
+    void storedModes()
+    {
+        QFETCH(qint64, raw);
+        QFETCH(Mode, mode);
+        QCOMPARE(PdfPageLayout::modeForRawValue(raw), mode);
+    }
+
+    void rows_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<int>>("lastRow");
+        QTest::addColumn<double>("fit");
+
+        // Continuous: the widest row (800 points, or 600 + 800 side by side) fills the width
+        // between the gaps; single: the tallest row also fits the height.
+        QTest::newRow("single page")
+            << Mode::singlePage << 5 << QList<int>{ 4 } << std::min(784.0 / 800, 984.0 / 800);
+        QTest::newRow("continuous")
+            << Mode::singlePageContinuous << 5 << QList<int>{ 4 } << 784.0 / 800;
+        QTest::newRow("two up") << Mode::twoUp << 3 << QList<int>{ 4 }
+                                << std::min(776.0 / 1400, 984.0 / 800);
+        QTest::newRow("two up continuous")
+            << Mode::twoUpContinuous << 3 << QList<int>{ 4 } << 776.0 / 1400;
+    }
+    void rows()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(int, rows);
+        QFETCH(QList<int>, lastRow);
+        QFETCH(double, fit);
+        const PdfPageLayout layout = layoutFor(mode);
+        QCOMPARE(layout.rowCount(), rows);
+        QCOMPARE(layout.pagesInRow(rows - 1), lastRow);
+        QCOMPARE(layout.fitScale(), fit);
+        QCOMPARE(layout.scale(), fit);
+
+        // Pages never overlap, keep their proportions and lie inside the content.
+        const QRectF content(QPointF(), layout.contentSize());
+        for (int page = 0; page < layout.pageCount(); ++page) {
+            const QRectF rect = layout.pageRect(page);
+            QVERIFY2(content.contains(rect), qPrintable(QString::number(page)));
+            QCOMPARE(rect.width() / rect.height(), page == 2 ? 800.0 / 600 : 600.0 / 800);
+            for (int other = page + 1; other < layout.pageCount(); ++other)
+                QVERIFY(!rect.intersects(layout.pageRect(other)));
+        }
+        // Spreads sit side by side with the left page first.
+        if (layout.pagesPerRow() == 2) {
+            QCOMPARE(layout.pageRect(0).top() < layout.pageRect(1).bottom(), true);
+            QVERIFY(layout.pageRect(0).right() < layout.pageRect(1).left());
+        }
+        // A single mode gives every row one whole view height.
+        if (!layout.isContinuous()) {
+            for (int row = 0; row < rows; ++row)
+                QCOMPARE(layout.rowTop(row), row * 1000.0);
+        }
+    }
+
+    void goingToAPageShowsIt_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::newRow("single page") << Mode::singlePage;
+        QTest::newRow("continuous") << Mode::singlePageContinuous;
+        QTest::newRow("two up") << Mode::twoUp;
+        QTest::newRow("two up continuous") << Mode::twoUpContinuous;
+    }
+    void goingToAPageShowsIt()
+    {
+        QFETCH(Mode, mode);
+        for (const double zoom : { 1.0, 2.5 }) {
+            const PdfPageLayout layout = layoutFor(mode, zoom);
+            const double limit = layout.contentSize().height() - 1000;
+            for (int page = 0; page < layout.pageCount(); ++page) {
+                const double y = layout.contentYFor(page);
+                const int left = layout.pagesInRow(layout.rowOfPage(page)).first();
+                // The last rows of a continuous view can't be scrolled to the top.
+                if (layout.isContinuous() && y >= limit)
+                    QVERIFY(layout.currentPage(y) <= left);
+                else
+                    QCOMPARE(layout.currentPage(y), left);
+            }
+            QCOMPARE(layout.contentYFor(-3), layout.contentYFor(0));
+            QCOMPARE(layout.contentYFor(99), layout.contentYFor(4));
+        }
+    }
+
+    void pointsMapToPagesAndBack_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("continuous") << Mode::singlePageContinuous << 1.0;
+        QTest::newRow("continuous zoomed") << Mode::singlePageContinuous << 3.0;
+        QTest::newRow("two up") << Mode::twoUp << 1.0;
+        QTest::newRow("two up continuous zoomed out") << Mode::twoUpContinuous << 0.5;
+    }
+    void pointsMapToPagesAndBack()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(double, zoom);
+        const PdfPageLayout layout = layoutFor(mode, zoom);
+        for (int page = 0; page < layout.pageCount(); ++page) {
+            for (const QPointF point : { QPointF(10, 10), QPointF(300, 300), QPointF(590, 590) }) {
+                const QPointF content = layout.contentPoint(page, point);
+                const auto found = layout.pageAt(content);
+                QVERIFY(found);
+                QCOMPARE(found->first, page);
+                QVERIFY(qAbs(found->second.x() - point.x()) < 1e-6);
+                QVERIFY(qAbs(found->second.y() - point.y()) < 1e-6);
+            }
+        }
+        // Page space has its origin at the bottom left: y = 0 is the page's lower edge.
+        const QRectF first = layout.pageRect(0);
+        QCOMPARE(layout.contentPoint(0, QPointF(0, 0)), first.bottomLeft());
+        QCOMPARE(layout.contentPoint(0, QPointF(0, 800)), first.topLeft());
+        // From a margin or a gap, the nearest page.
+        const auto near = layout.pageNear(QPointF(first.left() - 5, first.top() + 10));
+        QVERIFY(near);
+        QCOMPARE(near->first, 0);
+        QVERIFY(near->second.x() < 0);
+        QCOMPARE(layout.pageNear(layout.contentPoint(3, QPointF(5, 5)))->first, 3);
+        // Between the pages there is no page.
+        QVERIFY(!layout.pageAt(QPointF(first.center().x(), first.bottom() + 4)));
+        QVERIFY(!layout.pageAt(QPointF(1, first.center().y())));
+    }
+
+    void goingToAPointOffsetsFromTheRowTop()
+    {
+        const PdfPageLayout layout = layoutFor(Mode::singlePageContinuous, 2);
+        const double s = layout.scale();
+        const double top = layout.contentYFor(1);
+        QCOMPARE(layout.contentYFor(1, QPointF(0, 800)), layout.pageRect(1).top());
+        QCOMPARE(layout.contentYFor(1, QPointF(0, 500)), layout.pageRect(1).top() + 300 * s);
+        QVERIFY(top <= layout.pageRect(1).top());
+        // Past the end the view stops at the content's end.
+        const double limit = layout.contentSize().height() - 1000;
+        QCOMPARE(layout.contentYFor(4, QPointF(0, 0)), limit);
+    }
+
+    void zoomIsKeptToTheScaleRange_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("scale");
+        const double fit = 784.0 / 800;
+        QTest::newRow("fit") << 1.0 << fit;
+        QTest::newRow("twice") << 2.0 << 2 * fit;
+        QTest::newRow("far too close") << 100.0 << PdfPageLayout::maximumScale;
+        QTest::newRow("far too small") << 0.01 << PdfPageLayout::minimumScale;
+        QTest::newRow("not a number") << qQNaN() << fit;
+        QTest::newRow("negative") << -2.0 << fit;
+    }
+    void zoomIsKeptToTheScaleRange()
+    {
+        QFETCH(double, zoom);
+        QFETCH(double, scale);
+        QCOMPARE(layoutFor(Mode::singlePageContinuous, zoom).scale(), scale);
+    }
+
+    void emptyDocumentHasNoRows()
+    {
+        PdfPageLayout layout;
+        layout.setViewportSize({ 400, 400 });
+        QCOMPARE(layout.rowCount(), 0);
+        QCOMPARE(layout.contentYFor(3), 0.0);
+        QCOMPARE(layout.currentPage(100), 0);
+        QVERIFY(layout.pageRect(0).isNull());
+        QVERIFY(!layout.pageAt(QPointF(10, 10)));
+    }
+};
+
+QTEST_GUILESS_MAIN(PdfLayoutTest)
+
+#include "tst_pdflayout.moc"

@@ -1,0 +1,263 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Quillmere
+import "qrc:/qml"
+
+Item {
+    id: host
+    width: 900
+    height: 760
+
+    Component {
+        id: readerComponent
+        PDFReaderView { anchors.fill: parent }
+    }
+
+    TestCase {
+        name: "PDFReaderView"
+        when: windowShown
+
+        function openReader(book) {
+            const reader = createTemporaryObject(readerComponent, host, { "book": book })
+            verify(reader)
+            return reader
+        }
+        function inSheet(reader, sheet, name) {
+            return findChild(findChild(reader, sheet).contentItem, name)
+        }
+        function controllerOf(reader) { return findChild(reader, "pdfReaderController") }
+        function pageItem(reader, page) {
+            const slot = findChild(reader, "pdfPage" + page)
+            return slot ? slot.children[1] : null
+        }
+        function waitForPage(reader, page) {
+            tryVerify(() => pageItem(reader, page) !== null && pageItem(reader, page).hasImage, 10000)
+            wait(50)
+        }
+
+        function test_sampleInEachDisplayMode() {
+            const book = testSupport.sampleBook()
+            verify(book.bookId !== undefined)
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            compare(controller.contentState, PdfReaderController.Open)
+            verify(testSupport.stored(book.bookId).opened)
+            verify(controller.pageCount >= 1)
+            compare(findChild(reader, "pageMenuButton").text, "1 / " + controller.pageCount)
+            verify(findChild(reader, "searchButton").enabled)
+            verify(!findChild(reader, "failurePanel").visible)
+            verify(findChild(reader, "pdfScrubber").visible)
+            verify(!findChild(reader, "selectionBar").visible)
+
+            const names = ["single", "continuous", "two-up", "two-up-continuous"]
+            for (const mode of [0, 1, 2, 3]) {
+                controller.displayMode = mode
+                compare(testSupport.setting("pdf.displayMode." + book.bookId), String(mode))
+                const view = findChild(reader, "pdfDocumentView")
+                tryVerify(() => view.settledRevision === controller.layout.revision)
+                waitForPage(reader, 0)
+                testSupport.screenshot(reader, "pdf-reader-" + names[mode])
+                const slot = findChild(reader, "pdfPage0")
+                // The first page is on screen, inside the view, drawn on white.
+                verify(slot.width > 100 && slot.height > 100)
+                verify(slot.width <= view.width)
+                const image = grabImage(host)
+                // The top margin of the page is the page's paper, not the window's background.
+                const margin = slot.mapToItem(host, slot.width / 2, slot.height * 0.04)
+                const paper = image.pixel(Math.round(margin.x), Math.round(margin.y))
+                verify(paper.r > 0.97 && paper.g > 0.97 && paper.b > 0.95,
+                    String(paper) + " at " + margin.x + "," + margin.y)
+            }
+            // The view's own fitting stored no zoom.
+            compare(testSupport.setting("pdf.scale." + book.bookId), undefined)
+        }
+
+        function test_selectionBarAndHighlight() {
+            const book = testSupport.sampleBook()
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            controller.displayMode = 1
+            waitForPage(reader, 0)
+            const slot = findChild(reader, "pdfPage0")
+            const selector = findChild(reader, "pdfSelector")
+            const from = slot.mapToItem(selector, slot.width * 0.1, slot.height * 0.2)
+            const to = slot.mapToItem(selector, slot.width * 0.9, slot.height * 0.3)
+            mousePress(selector, from.x, from.y)
+            mouseMove(selector, (from.x + to.x) / 2, (from.y + to.y) / 2)
+            mouseMove(selector, to.x, to.y)
+            mouseRelease(selector, to.x, to.y)
+            tryVerify(() => controller.hasSelection)
+            // A right click on the selection offers its menu.
+            mouseClick(selector, to.x, to.y, Qt.RightButton)
+            const menu = findChild(reader, "selectionMenu")
+            tryVerify(() => menu.opened)
+            compare(menu.count, 3)
+            compare(menu.itemAt(0).text, "划线")
+            compare(menu.itemAt(2).text, "拷贝")
+            menu.close()
+            tryVerify(() => !menu.visible)
+            verify(controller.hasSelection)
+            const bar = findChild(reader, "selectionBar")
+            verify(bar.visible)
+            testSupport.screenshot(reader, "pdf-reader-selection")
+            const before = testSupport.stored(book.bookId).notes
+            mouseClick(findChild(reader, "highlightButton"))
+            verify(!controller.hasSelection)
+            verify(!bar.visible)
+            compare(testSupport.stored(book.bookId).notes, before + 1)
+            verify(controller.highlights.length > 0)
+            wait(50)
+            testSupport.screenshot(reader, "pdf-reader-highlight")
+        }
+
+        function test_jumpKeepsThePage() {
+            const book = testSupport.fixtureBook("pages.pdf")
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            waitForPage(reader, 0)
+            controller.jumpToPage(6)
+            wait(50)
+            compare(controller.currentPage, 6)
+            compare(testSupport.stored(book.bookId).location, 6)
+            compare(findChild(reader, "pageMenuButton").text, "7 / 10")
+            // The page shown is drawn; pages far away keep no image.
+            tryVerify(() => pageItem(reader, 6).hasImage)
+            verify(!pageItem(reader, 0).hasImage)
+            // The page menu picks the display mode.
+            mouseClick(findChild(reader, "pageMenuButton"))
+            const menu = findChild(reader, "pageMenu")
+            tryVerify(() => menu.opened)
+            wait(100)
+            testSupport.screenshot(reader, "pdf-reader-page-menu")
+            const twoUp = findChild(menu.contentItem, "displayMode2")
+            verify(twoUp)
+            mouseClick(twoUp)
+            compare(controller.displayMode, 2)
+            compare(testSupport.setting("pdf.displayMode." + book.bookId), "2")
+            wait(50)
+            // After the layout changes the spread of that page is shown.
+            compare(controller.currentPage, 6)
+        }
+
+        function test_outlineSheetJumps() {
+            const book = testSupport.fixtureBook("outline.pdf")
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            waitForPage(reader, 0)
+            mouseClick(findChild(reader, "tocButton"))
+            verify(controller.showTOC)
+            tryVerify(() => inSheet(reader, "outlineSheet", "outlineRow_2") !== null)
+            wait(200)
+            testSupport.screenshot(reader, "pdf-reader-outline")
+            // The entry that points nowhere can't be chosen.
+            verify(!inSheet(reader, "outlineSheet", "outlineRow_3").enabled)
+            mouseClick(inSheet(reader, "outlineSheet", "outlineRow_2"))
+            verify(!controller.showTOC)
+            compare(controller.currentPage, 2)
+            wait(50)
+            compare(testSupport.stored(book.bookId).location, 2)
+            compare(findChild(reader, "pageMenuButton").text, "3 / 3")
+        }
+
+        function test_searchSheetSelectsTheHit() {
+            const book = testSupport.fixtureBook("text.pdf")
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            waitForPage(reader, 0)
+            mouseClick(findChild(reader, "searchButton"))
+            verify(controller.showSearch)
+            const field = inSheet(reader, "searchSheet", "searchField")
+            tryVerify(() => field.activeFocus)
+            keyClick(Qt.Key_P)
+            keyClick(Qt.Key_D)
+            keyClick(Qt.Key_F)
+            verify(inSheet(reader, "searchSheet", "searchingRow").visible)
+            tryVerify(() => inSheet(reader, "searchSheet", "searchRow_2") !== null, 5000)
+            compare(controller.search.count, 3)
+            wait(200)
+            testSupport.screenshot(reader, "pdf-reader-search")
+            mouseClick(inSheet(reader, "searchSheet", "searchRow_2"))
+            verify(!controller.showSearch)
+            verify(controller.hasSelection)
+            compare(controller.currentPage, 1)
+            tryVerify(() => findChild(reader, "selectionBar").visible)
+            // Shown again, the sheet starts empty.
+            controller.showSearch = true
+            compare(controller.search.query, "")
+            verify(inSheet(reader, "searchSheet", "searchPrompt").visible)
+            controller.showSearch = false
+        }
+
+        function test_zoomIsStoredAndRestored() {
+            const book = testSupport.fixtureBook("text.pdf")
+            let reader = openReader(book)
+            waitForPage(reader, 0)
+            const fitted = findChild(reader, "pdfPage0").width
+            const selector = findChild(reader, "pdfSelector")
+            mouseWheel(selector, 100, 100, 0, 240, Qt.NoButton, Qt.ControlModifier)
+            const stored = Number(testSupport.setting("pdf.scale." + book.bookId))
+            verify(Math.abs(stored - 1.21) < 1e-6, String(stored))
+            reader.destroy()
+            wait(50)
+            // Opened again: the stored zoom, not the fit, and the fit didn't overwrite it.
+            reader = openReader(book)
+            waitForPage(reader, 0)
+            const zoomed = findChild(reader, "pdfPage0").width
+            verify(Math.abs(zoomed / fitted - 1.21) < 0.01, String(zoomed / fitted))
+            compare(Number(testSupport.setting("pdf.scale." + book.bookId)), stored)
+            // A change of mode keeps the zoom.
+            controllerOf(reader).displayMode = 3
+            compare(Number(testSupport.setting("pdf.scale." + book.bookId)), stored)
+            compare(controllerOf(reader).layout.zoom, stored)
+        }
+
+        function test_bookmarkAndNoteFromTheToolbar() {
+            const book = testSupport.fixtureBook("pages.pdf")
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            controller.displayMode = 0
+            waitForPage(reader, 0)
+            // Single page: the keys move one page at a time.
+            findChild(reader, "pdfDocumentView").forceActiveFocus()
+            keyClick(Qt.Key_PageDown)
+            keyClick(Qt.Key_PageDown)
+            compare(controller.currentPage, 2)
+            mouseClick(findChild(reader, "bookmarksButton"))
+            verify(controller.showBookmarks)
+            tryVerify(() => inSheet(reader, "bookmarksSheet", "addBookmarkButton") !== null)
+            mouseClick(inSheet(reader, "bookmarksSheet", "addBookmarkButton"))
+            tryVerify(() => inSheet(reader, "bookmarksSheet", "bookmarkRow_0") !== null)
+            compare(findChild(inSheet(reader, "bookmarksSheet", "bookmarkRow_0"), "titleLabel").text,
+                "第 3 页")
+            wait(200)
+            testSupport.screenshot(reader, "pdf-reader-bookmarks")
+            controller.showBookmarks = false
+            tryVerify(() => !findChild(reader, "bookmarksSheet").visible)
+
+            // "笔记" on a selection opens the notes sheet with the selection as the excerpt.
+            controller.selectBetween(2, 10, 724, 2, 600, 724)
+            tryVerify(() => findChild(reader, "selectionBar").visible)
+            mouseClick(findChild(reader, "noteButton"))
+            verify(controller.showNotes)
+            const draft = controller.noteDraft()
+            compare(draft.quote, "page 3 of ten")
+            compare(draft.location, 2)
+            controller.showNotes = false
+        }
+
+        function test_failurePanel() {
+            const book = testSupport.fixtureBook("locked.pdf")
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            compare(controller.contentState, PdfReaderController.Failed)
+            verify(findChild(reader, "failurePanel").visible)
+            compare(findChild(reader, "failureMessage").text, "这份 PDF 已加密，暂不支持打开。")
+            verify(!findChild(reader, "searchButton").enabled)
+            verify(!findChild(reader, "pageMenuButton").visible)
+            verify(!findChild(reader, "bottomOverlay").visible)
+            verify(testSupport.stored(book.bookId).opened)
+            testSupport.screenshot(reader, "pdf-reader-failed")
+        }
+    }
+}

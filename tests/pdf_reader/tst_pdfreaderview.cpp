@@ -1,0 +1,102 @@
+#include "AppState.h"
+#include "AppTestEnvironment.h"
+#include "BookLibrary.h"
+#include "LibraryController.h"
+#include "ReaderSettings.h"
+#include "ReadingNotesModel.h"
+#include "UserDefaults.h"
+#include "UuidText.h"
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQuickTest>
+
+using namespace quillmere;
+
+// What the reader's view tests need of the application: books on the shelf as the shelf hands
+// them to a reader, what the library and the settings hold, and window grabs.
+class PdfViewTestSupport : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PdfViewTestSupport(AppTestEnvironment &env)
+        : m_env(env)
+    {
+    }
+
+    // The bundled sample, as the shelf hands it to a reader.
+    Q_INVOKABLE QVariantMap sampleBook()
+    {
+        AppState &state = m_env.appState();
+        state.importBundledSamples();
+        for (const Book &book : state.books()) {
+            if (book.format == BookFormat::pdf && book.title == QStringLiteral("岳阳楼记"))
+                return LibraryController::bookMap(book);
+        }
+        return {};
+    }
+    Q_INVOKABLE QVariantMap fixtureBook(const QString &name)
+    {
+        const Book book = m_env.appState().library().importBook(
+            QStringLiteral(QUILLMERE_PDF_FIXTURES "/") + name, true, std::nullopt);
+        m_env.appState().reload();
+        return LibraryController::bookMap(book);
+    }
+    Q_INVOKABLE QVariantMap stored(const QString &bookId) const
+    {
+        const auto book = m_env.appState().library().book(*parseUuidText(bookId));
+        if (!book)
+            return {};
+        return { { QStringLiteral("location"), book->location },
+            { QStringLiteral("opened"), book->lastOpenedAt.has_value() },
+            { QStringLiteral("notes"), book->notes.size() } };
+    }
+    Q_INVOKABLE QVariant setting(const QString &key) const
+    {
+        const auto text = m_env.defaults().string(key);
+        return text ? QVariant(*text) : QVariant();
+    }
+    Q_INVOKABLE void setSetting(const QString &key, const QString &text)
+    {
+        m_env.defaults().setString(key, text);
+    }
+    Q_INVOKABLE QString screenshot(QQuickItem *item, const QString &name) const
+    {
+        const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots");
+        QDir().mkpath(folder);
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
+        if (item && item->window())
+            item->window()->grabWindow().save(path);
+        return path;
+    }
+
+private:
+    AppTestEnvironment &m_env;
+};
+
+class Setup : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void qmlEngineAvailable(QQmlEngine *engine)
+    {
+        auto &env = AppTestEnvironment::instance();
+        env.registerWith(*engine);
+        ReaderSettings::useSharedStore(&env.defaults());
+        if (!m_support)
+            m_support = new PdfViewTestSupport(env);
+        engine->rootContext()->setContextProperty(QStringLiteral("testSupport"), m_support);
+    }
+
+private:
+    PdfViewTestSupport *m_support = nullptr;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_pdfreaderview, Setup)
+
+#include "tst_pdfreaderview.moc"

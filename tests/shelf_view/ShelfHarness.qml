@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+import Quillmere
+import "qrc:/qml/components"
+
+// The shelf as the window shows it when unlocked, with the window-wide alert above it.
+ApplicationWindow {
+    width: 900
+    height: 700
+    visible: true
+    color: AppTheme.background
+    font.family: "Noto Sans CJK SC"
+
+    Loader {
+        objectName: "shelfLoader"
+        anchors.fill: parent
+        source: "qrc:/qml/LibraryView.qml"
+    }
+
+    AppAlertDialog {
+        z: 1000
+    }
+}

@@ -1,0 +1,561 @@
+#include "AppState.h"
+#include "AppTestEnvironment.h"
+#include "BookLibrary.h"
+#include "UuidText.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quillmere;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestShelfView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyLibraryWithQueryShowsEmptyState();
+    void samplesFillTheShelf();
+    void filterMatchingNothingAndClearing();
+    void exportItemFollowsTheWholeLibrary();
+    void importButtonOpensThePicker();
+    void settingsItemOpensTheSettingsSheet();
+    void swipeNeverDeletesWithoutConfirmation();
+    void importSheetListsPickersAndOtherFiles();
+    void eachFormatOpensItsReader_data();
+    void eachFormatOpensItsReader();
+    void alertShowsAboveReader();
+    void renameAlertStartsWithTheTitle();
+    void rowMenuOffersRenameRefreshAndDelete();
+    void exportSavesWhereChosenAndAsksBeforeReplacing();
+
+private:
+    AppState &state() { return AppTestEnvironment::instance().appState(); }
+    QObject *find(const QString &name) const;
+    QQuickItem *item(const QString &name) const;
+    QObject *controller() const;
+    QVariant property(const QString &object, const char *name) const;
+    bool isShown(const QString &name) const;
+    void click(QQuickItem *target);
+    void clickNamed(const QString &name);
+    void screenshot(const QString &name);
+    QString source(const QString &name) const { return m_sources.filePath(name); }
+    void reloadShelf();
+
+    QTemporaryDir m_sources;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+};
+
+void TestShelfView::initTestCase()
+{
+    QDir().mkpath(QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots"));
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    AppTestEnvironment::instance().registerWith(*m_engine);
+    m_engine->load(QUrl::fromLocalFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/ShelfHarness.qml")));
+    QCOMPARE(m_engine->rootObjects().size(), 1);
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().first());
+    QVERIFY(m_window);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+}
+
+void TestShelfView::init()
+{
+    reloadShelf();
+}
+
+void TestShelfView::cleanup()
+{
+    state().setAlertMessage(std::nullopt);
+    const QList<Book> books = state().books();
+    for (const Book &b : books)
+        state().deleteBook(b.id());
+}
+
+void TestShelfView::reloadShelf()
+{
+    QObject *loader = find("shelfLoader");
+    QVERIFY(loader);
+    const QVariant source = loader->property("source");
+    loader->setProperty("source", QUrl());
+    loader->setProperty("source", source);
+    QTRY_VERIFY_WITH_TIMEOUT(controller(), 2000);
+}
+
+// Delegates and popups are reached through the item tree, not only through QObject parents.
+static QObject *findIn(QQuickItem *root, const QString &name)
+{
+    if (root->objectName() == name)
+        return root;
+    for (QObject *child : root->children()) {
+        if (qobject_cast<QQuickItem *>(child))
+            continue;
+        if (child->objectName() == name)
+            return child;
+        if (QObject *inner = child->findChild<QObject *>(name))
+            return inner;
+    }
+    for (QQuickItem *child : root->childItems()) {
+        if (QObject *found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QObject *TestShelfView::find(const QString &name) const
+{
+    QQuickItem *root = m_window->contentItem();
+    while (root->parentItem())
+        root = root->parentItem();
+    if (QObject *found = findIn(root, name))
+        return found;
+    return m_window->findChild<QObject *>(name);
+}
+
+QQuickItem *TestShelfView::item(const QString &name) const
+{
+    return qobject_cast<QQuickItem *>(find(name));
+}
+
+QObject *TestShelfView::controller() const
+{
+    QObject *view = find("libraryView");
+    return view ? view->property("controller").value<QObject *>() : nullptr;
+}
+
+QVariant TestShelfView::property(const QString &object, const char *name) const
+{
+    QObject *o = find(object);
+    return o ? o->property(name) : QVariant();
+}
+
+bool TestShelfView::isShown(const QString &name) const
+{
+    QObject *o = find(name);
+    return o && o->property("visible").toBool();
+}
+
+void TestShelfView::click(QQuickItem *target)
+{
+    QVERIFY(target);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+void TestShelfView::clickNamed(const QString &name)
+{
+    QTRY_VERIFY(isShown(name));
+    click(item(name));
+}
+
+void TestShelfView::screenshot(const QString &name)
+{
+    QTest::qWait(150);
+    const QImage image = m_window->grabWindow();
+    QVERIFY(image.save(QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots/") + name + ".png"));
+}
+
+void TestShelfView::emptyLibraryWithQueryShowsEmptyState()
+{
+    QVERIFY(state().books().isEmpty());
+    screenshot("shelf-empty");
+    controller()->setProperty("searchText", "桃花");
+    QTRY_VERIFY(isShown("emptyState"));
+    QVERIFY(!isShown("noResultsState"));
+    QVERIFY(!isShown("bookList"));
+    QCOMPARE(property("searchField", "text").toString(), QStringLiteral("桃花"));
+}
+
+void TestShelfView::samplesFillTheShelf()
+{
+    clickNamed("samplesButton");
+    QTRY_COMPARE(state().books().size(), 3);
+    QTRY_VERIFY(isShown("bookList"));
+    QVERIFY(!isShown("emptyState"));
+    QCOMPARE(property("listHeader", "text").toString(), QStringLiteral("共 3 本 · 按最近阅读"));
+
+    // An extracted cover over the generated one, as the metadata scan leaves it.
+    QImage art(300, 420, QImage::Format_RGB32);
+    {
+        QPainter p(&art);
+        QLinearGradient g(0, 0, 300, 420);
+        g.setColorAt(0, QColor(120, 40, 30));
+        g.setColorAt(1, QColor(230, 180, 90));
+        p.fillRect(art.rect(), g);
+        p.setPen(QPen(Qt::white, 14));
+        p.drawEllipse(QPoint(150, 170), 80, 80);
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(art.save(&buffer, "JPEG", 82));
+    Book pdf = state().books().first();
+    for (const Book &b : state().books()) {
+        if (b.format == BookFormat::pdf)
+            pdf = b;
+    }
+    state().library().updateMetadata(pdf.id(), std::nullopt, QStringLiteral("范仲淹"), jpeg, true);
+    state().reload();
+    QTRY_VERIFY(item("bookRow_" + uuidText(pdf.id())));
+    QQuickItem *row = item("bookRow_" + uuidText(pdf.id()));
+    QQuickItem *cover = row->findChild<QQuickItem *>("cover");
+    QVERIFY(cover);
+    QTRY_VERIFY(cover->property("hasImage").toBool());
+    screenshot("shelf-samples");
+}
+
+void TestShelfView::filterMatchingNothingAndClearing()
+{
+    state().importBundledSamples();
+    QTRY_VERIFY(isShown("bookList"));
+    QObject *c = controller();
+    c->setProperty("sortOrder", "title");
+    clickNamed("filterButton");
+    clickNamed("filterOption_formatFilter_pdf");
+    QTRY_COMPARE(property("listHeader", "text").toString(), QStringLiteral("共 1 本 · 按书名"));
+    QVERIFY(isShown("clearFiltersItem"));
+    screenshot("shelf-filtered");
+    QTest::keyClick(m_window, Qt::Key_Escape);
+
+    c->setProperty("searchText", "不存在的书");
+    QTRY_VERIFY(isShown("noResultsState"));
+    screenshot("shelf-no-results");
+    clickNamed("clearFiltersButton");
+    QTRY_VERIFY(isShown("bookList"));
+    QCOMPARE(c->property("searchText").toString(), QString());
+    QCOMPARE(c->property("formatFilter").toString(), QString());
+    QCOMPARE(c->property("sortOrder").toString(), QStringLiteral("title"));
+    QCOMPARE(property("listHeader", "text").toString(), QStringLiteral("共 3 本 · 按书名"));
+    QCOMPARE(property("searchField", "text").toString(), QString());
+}
+
+void TestShelfView::exportItemFollowsTheWholeLibrary()
+{
+    QVERIFY(!property("exportItem", "enabled").toBool());
+    writeFile(source("一本.txt"), "一本书");
+    state().importFiles({ source("一本.txt") });
+    QTRY_VERIFY(property("exportItem", "enabled").toBool());
+    controller()->setProperty("formatFilter", "epub");
+    QTRY_VERIFY(isShown("noResultsState"));
+    QVERIFY(property("exportItem", "enabled").toBool());
+}
+
+void TestShelfView::importButtonOpensThePicker()
+{
+    clickNamed("importButton");
+    QTRY_VERIFY(property("importer", "visible").toBool());
+    QVERIFY(controller()->property("showImporter").toBool());
+    const QStringList filters = property("importer", "nameFilters").toStringList();
+    QVERIFY(filters.first().contains("*.[tT][xX][tT]"));
+    QVERIFY(filters.first().contains("*.[eE][pP][uU][bB]"));
+    screenshot("file-picker");
+    QMetaObject::invokeMethod(find("importer"), "reject");
+    QTRY_VERIFY(!controller()->property("showImporter").toBool());
+    QVERIFY(state().books().isEmpty());
+    QVERIFY(!state().hasAlert());
+}
+
+void TestShelfView::settingsItemOpensTheSettingsSheet()
+{
+    clickNamed("moreButton");
+    QTRY_VERIFY(property("moreMenu", "opened").toBool());
+    screenshot("more-menu");
+    clickNamed("settingsItem");
+    QTRY_VERIFY(controller()->property("showSettings").toBool());
+    QTRY_COMPARE(property("settingsLoader", "status").toInt(), 1); // Loader.Ready
+    QObject *sheet = property("settingsLoader", "item").value<QObject *>();
+    QVERIFY(sheet);
+    QTest::qWait(200);
+    screenshot("settings-sheet");
+    QMetaObject::invokeMethod(sheet, "close");
+    QTRY_VERIFY(!controller()->property("showSettings").toBool());
+    QTRY_VERIFY(!property("settingsLoader", "item").value<QObject *>());
+}
+
+void TestShelfView::swipeNeverDeletesWithoutConfirmation()
+{
+    writeFile(source("待删.txt"), "待删的书");
+    state().importFiles({ source("待删.txt") });
+    QTRY_VERIFY(isShown("bookList"));
+    const Book book = state().books().first();
+    QTRY_VERIFY(item("bookRow_" + uuidText(book.id())));
+    QQuickItem *row = item("bookRow_" + uuidText(book.id()));
+    QTRY_VERIFY(row->width() > 0);
+
+    // A full swipe across the whole row only reveals the action.
+    const int y = int(row->mapToScene(QPointF(0, row->height() / 2)).y());
+    const int right = int(row->mapToScene(QPointF(row->width() - 10, 0)).x());
+    QTest::mousePress(m_window, Qt::LeftButton, {}, QPoint(right, y));
+    for (int x = right; x > 5; x -= 10)
+        QTest::mouseMove(m_window, QPoint(x, y), 10);
+    QTest::mouseRelease(m_window, Qt::LeftButton, {}, QPoint(5, y), 10);
+    QTest::qWait(400);
+
+    // Opened all the way, the row only offers its action.
+    QQmlExpression open(qmlContext(row), row, "swipe.open(SwipeDelegate.Right)");
+    open.evaluate();
+    QVERIFY(!open.hasError());
+    QTRY_COMPARE(QQmlProperty::read(row, "swipe.position").toDouble(), -1.0);
+    QCOMPARE(state().books().size(), 1);
+    QVERIFY(!controller()->property("hasPendingDeletion").toBool());
+    QVERIFY(!isShown("deleteDialog"));
+    screenshot("shelf-swiped");
+
+    // Tapping "删除" asks; Escape answers no.
+    clickNamed("swipeDelete");
+    QTRY_VERIFY(isShown("deleteDialog"));
+    QVERIFY(controller()->property("hasPendingDeletion").toBool());
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!isShown("deleteDialog"));
+    QVERIFY(!controller()->property("hasPendingDeletion").toBool());
+    QCOMPARE(state().books().size(), 1);
+
+    // Confirming deletes exactly that book.
+    QVERIFY(QMetaObject::invokeMethod(
+        controller(), "requestDelete", Q_ARG(QString, uuidText(book.id()))));
+    QTRY_VERIFY(isShown("deleteDialog"));
+    QQuickItem *accept = nullptr;
+    for (QQuickItem *candidate : find("deleteDialog")->findChildren<QQuickItem *>("dialogAccept"))
+        accept = candidate;
+    click(accept);
+    QTRY_VERIFY(state().books().isEmpty());
+    QVERIFY(!controller()->property("hasPendingDeletion").toBool());
+}
+
+void TestShelfView::importSheetListsPickersAndOtherFiles()
+{
+    const QStringList paths{ source("乙.pdf"), source("README.TXT"), source("丙.PDF") };
+    for (const QString &p : paths)
+        writeFile(p, QFileInfo(p).fileName().toUtf8() + " 内容");
+    QList<QUrl> urls;
+    for (const QString &p : paths)
+        urls << QUrl::fromLocalFile(p);
+    QMetaObject::invokeMethod(controller(), "beginImportUrls", Q_ARG(QList<QUrl>, urls));
+    QTRY_VERIFY(property("importOptionsSheet", "opened").toBool());
+    QTRY_VERIFY(find("encodingRow_0"));
+    QVERIFY(!find("encodingRow_1"));
+    QVERIFY(find("otherRow_0"));
+    QVERIFY(find("otherRow_1"));
+    QVERIFY(!find("otherRow_2"));
+    QObject *picker = find("encodingPicker");
+    QVERIFY(picker);
+    QCOMPARE(picker->property("currentText").toString(), QStringLiteral("自动检测"));
+    screenshot("import-sheet");
+
+    // Choose Big5 as a user would: the picker's activation.
+    picker->setProperty("currentIndex", 5);
+    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 5));
+    QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Big5"));
+    clickNamed("importConfirm");
+    QTRY_VERIFY(!property("importOptionsSheet", "visible").toBool());
+    QTRY_COMPARE(state().library().books().size(), 3);
+    QStringList titles;
+    for (const Book &b : state().library().books())
+        titles << b.title;
+    QCOMPARE(titles, (QStringList{ "乙", "README", "丙" }));
+    QCOMPARE(state().library().books().at(1).textEncoding,
+        std::optional<TextEncoding>(TextEncoding::big5));
+    QVERIFY(!controller()->property("hasPendingImport").toBool());
+}
+
+void TestShelfView::eachFormatOpensItsReader_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("reader");
+    QTest::newRow("txt") << "txt"
+                         << "TXTReaderView";
+    QTest::newRow("pdf") << "pdf"
+                         << "PDFReaderView";
+    QTest::newRow("epub") << "epub"
+                          << "EPUBReaderView";
+}
+
+void TestShelfView::eachFormatOpensItsReader()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, reader);
+    state().importBundledSamples();
+    QTRY_COMPARE(state().books().size(), 3);
+    Book book = state().books().first();
+    for (const Book &b : state().books()) {
+        if (b.format.rawValue() == format)
+            book = b;
+    }
+    QVERIFY(!book.lastOpenedAt);
+    QObject *c = controller();
+    c->setProperty("sortOrder", "progress");
+    c->setProperty("statusFilter", "unstarted");
+    c->setProperty("searchText", book.title.left(1));
+    QTRY_COMPARE(c->property("displayedCount").toInt(), 1);
+
+    clickNamed("bookRow_" + uuidText(book.id()));
+    QTRY_VERIFY(find(reader));
+    QVERIFY(isShown("readerContainer"));
+    QVERIFY(!isShown("bookList"));
+    QVERIFY(state().book(book.id())->lastOpenedAt);
+    screenshot("reader-" + format);
+
+    clickNamed("readerClose");
+    QTRY_VERIFY(!find("readerContainer"));
+    QCOMPARE(c->property("searchText").toString(), book.title.left(1));
+    QCOMPARE(c->property("statusFilter").toString(), QStringLiteral("unstarted"));
+    QCOMPARE(c->property("sortOrder").toString(), QStringLiteral("progress"));
+    QCOMPARE(property("searchField", "text").toString(), book.title.left(1));
+    // The opened book is no longer unstarted, so the same filters now show nothing.
+    QTRY_VERIFY(isShown("noResultsState"));
+}
+
+void TestShelfView::alertShowsAboveReader()
+{
+    writeFile(source("提示.txt"), "提示");
+    state().importFiles({ source("提示.txt") });
+    QTRY_VERIFY(isShown("bookList"));
+    clickNamed("bookRow_" + uuidText(state().books().first().id()));
+    QTRY_VERIFY(find("TXTReaderView"));
+
+    state().setAlertMessage(QStringLiteral("保存进度失败：磁盘已满"));
+    QTRY_VERIFY(property("appAlert", "opened").toBool());
+    QCOMPARE(
+        property("appAlertMessage", "text").toString(), QStringLiteral("保存进度失败：磁盘已满"));
+    // A newer message replaces the shown one; closing clears only what was shown.
+    state().setAlertMessage(QStringLiteral("<b>第二条</b>"));
+    QTRY_COMPARE(property("appAlertMessage", "text").toString(), QStringLiteral("<b>第二条</b>"));
+    QCOMPARE(property("appAlertMessage", "textFormat").toInt(), int(Qt::PlainText));
+    screenshot("alert-over-reader");
+    clickNamed("appAlertOK");
+    QTRY_VERIFY(!property("appAlert", "visible").toBool());
+    QVERIFY(!state().hasAlert());
+    QVERIFY(find("TXTReaderView"));
+    clickNamed("readerClose");
+}
+
+void TestShelfView::renameAlertStartsWithTheTitle()
+{
+    writeFile(source("旧名.txt"), "旧名");
+    state().importFiles({ source("旧名.txt") });
+    const Book book = state().books().first();
+    QTRY_VERIFY(item("bookRow_" + uuidText(book.id())));
+    QVERIFY(QMetaObject::invokeMethod(
+        controller(), "beginRename", Q_ARG(QString, uuidText(book.id()))));
+    QTRY_VERIFY(property("renameDialog", "opened").toBool());
+    QObject *field = nullptr;
+    for (QObject *candidate : find("renameDialog")->findChildren<QObject *>("dialogField"))
+        field = candidate;
+    QVERIFY(field);
+    QCOMPARE(field->property("text").toString(), QStringLiteral("旧名"));
+    screenshot("rename-alert");
+    QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+    for (const char c : QByteArray("newname"))
+        QTest::keyClick(m_window, c);
+    QTest::keyClick(m_window, Qt::Key_Return);
+    QTRY_VERIFY(!property("renameDialog", "visible").toBool());
+    QCOMPARE(state().book(book.id())->title, QStringLiteral("newname"));
+    QVERIFY(!controller()->property("hasRenameBook").toBool());
+}
+
+void TestShelfView::rowMenuOffersRenameRefreshAndDelete()
+{
+    writeFile(source("菜单.txt"), "菜单");
+    state().importFiles({ source("菜单.txt") });
+    const Book book = state().books().first();
+    const QString rowName = "bookRow_" + uuidText(book.id());
+    QTRY_VERIFY(item(rowName));
+    QQuickItem *row = item(rowName);
+    QTRY_VERIFY(row->width() > 0);
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+
+    QSignalSpy scans(&state(), &AppState::metadataRefreshRequested);
+    QTest::mouseClick(m_window, Qt::RightButton, {}, centre.toPoint());
+    QTRY_VERIFY(property("rowMenu", "opened").toBool());
+    screenshot("row-menu");
+    clickNamed("menuRefreshCover");
+    QTRY_VERIFY(!property("rowMenu", "visible").toBool());
+    // The forced scan is asked for; a TXT book has nothing to scan, so its record stays.
+    QCOMPARE(scans.count(), 1);
+    QCOMPARE(*state().book(book.id()), book);
+
+    QTest::mouseClick(m_window, Qt::RightButton, {}, centre.toPoint());
+    QTRY_VERIFY(property("rowMenu", "opened").toBool());
+    clickNamed("menuDelete");
+    QTRY_VERIFY(property("deleteDialog", "opened").toBool());
+    QCOMPARE(state().books().size(), 1);
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!property("deleteDialog", "visible").toBool());
+    QCOMPARE(state().books().size(), 1);
+
+    QTest::mouseClick(m_window, Qt::RightButton, {}, centre.toPoint());
+    QTRY_VERIFY(property("rowMenu", "opened").toBool());
+    clickNamed("menuRename");
+    QTRY_VERIFY(property("renameDialog", "opened").toBool());
+    QCOMPARE(controller()->property("renameText").toString(), QStringLiteral("菜单"));
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!property("renameDialog", "visible").toBool());
+    QVERIFY(!controller()->property("hasRenameBook").toBool());
+    QCOMPARE(state().book(book.id())->title, QStringLiteral("菜单"));
+}
+
+void TestShelfView::exportSavesWhereChosenAndAsksBeforeReplacing()
+{
+    writeFile(source("笔记.txt"), "笔记");
+    state().importFiles({ source("笔记.txt") });
+    QTRY_VERIFY(property("exportItem", "enabled").toBool());
+    QMetaObject::invokeMethod(controller(), "exportNotesAndBookmarks");
+    QVERIFY(!state().hasAlert());
+    QTRY_VERIFY(property("saveDialog", "visible").toBool());
+    const QString exported = controller()->property("shareItems").toStringList().value(0);
+    QVERIFY(QFileInfo(exported).absolutePath().endsWith("/QuillmereExports"));
+
+    // The user keeps the offered name, where a file of that name already lies.
+    QObject *dialog = find("saveDialog");
+    const QString target = dialog->property("selectedFile").toUrl().toLocalFile();
+    QVERIFY(target.endsWith(QFileInfo(exported).fileName()));
+    writeFile(target, "旧内容");
+    QMetaObject::invokeMethod(dialog, "accept");
+    QTRY_VERIFY(property("overwriteDialog", "opened").toBool());
+    QFile before(target);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    QCOMPARE(before.readAll(), QByteArray("旧内容"));
+    before.close();
+    QQuickItem *replace = nullptr;
+    for (QQuickItem *candidate :
+        find("overwriteDialog")->findChildren<QQuickItem *>("dialogAccept"))
+        replace = candidate;
+    click(replace);
+    QTRY_VERIFY(!property("overwriteDialog", "visible").toBool());
+    QFile after(target);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QFile original(exported);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), original.readAll());
+    QVERIFY(!controller()->property("showShareSheet").toBool());
+}
+
+QTEST_MAIN(TestShelfView)
+#include "tst_shelfview.moc"
