@@ -429,6 +429,28 @@ void EpubViewTest::selectionBecomesAHighlight()
         " s.removeAllRanges(); s.addRange(r); return at; })()"));
     QTRY_VERIFY(controller()->hasSelection());
     QCOMPARE(controller()->selection()->textHighlight, QStringLiteral("斯是陋室"));
+    // A right click on the selection shows our menu instead of the engine's.
+    const QVariantList at = evaluate(
+        QStringLiteral(
+            "(function () { const r = getSelection().getRangeAt(0).getBoundingClientRect();"
+            " return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
+                                .toList();
+    QCOMPARE(at.size(), 2);
+    const QPoint clickAt
+        = webView()->mapToScene(QPointF(at.at(0).toDouble(), at.at(1).toDouble())).toPoint();
+    QTest::mouseClick(window(), Qt::RightButton, {}, clickAt);
+    QObject *menu
+        = webView()->parentItem()->findChild<QObject *>(QStringLiteral("epubSelectionMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QVERIFY(menu->property("hasText").toBool());
+    // It opens where the click was.
+    QTRY_VERIFY(
+        qAbs(webView()->mapToScene(QPointF(menu->property("x").toDouble(), 0)).x() - clickAt.x())
+        < 4);
+    QTest::qWait(200);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-selection-menu"))));
+    QMetaObject::invokeMethod(menu, "close");
     QVERIFY(controller()->selection()->textBefore->endsWith(QStringLiteral("有龙则灵。")));
     controller()->quickHighlight();
     const Book stored = book(m_sampleID);

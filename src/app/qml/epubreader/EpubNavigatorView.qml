@@ -76,7 +76,7 @@ Item {
         onContextMenuRequested: function(request) {
             request.accepted = true
             selectionMenu.hasText = request.selectedText.length > 0
-            selectionMenu.popup()
+            selectionMenu.popup(request.position.x, request.position.y)
         }
     }
 
@@ -91,6 +91,14 @@ Item {
         objectName: "epubSelectionMenu"
         property bool hasText: false
         font: ReaderFontFaces.uiFont(15)
+        width: 160
+        topPadding: 6
+        bottomPadding: 6
+        background: Rectangle {
+            radius: 10
+            color: AppTheme.card
+            border.color: Qt.rgba(0, 0, 0, 0.12)
+        }
         MenuItem {
             text: qsTr("拷贝")
             enabled: selectionMenu.hasText
