@@ -543,6 +543,10 @@ void EpubControllerTest::bookmarksAndNotes()
     controller->saveNewNote(draft);
     QVERIFY(!controller->pendingNoteQuote());
     QCOMPARE(book().notes.size(), 1);
+    // The sheet's own round trip: the draft as a map and back.
+    controller->saveNote(controller->noteDraft());
+    QCOMPARE(book().notes.size(), 2);
+    QVERIFY(!book().notes.last().epubSelectionLocator);
 
     // Jumps: a bookmark without a locator closes the sheet and moves nothing.
     controller->jumpToBookmark(uuidText(bookmark.id()));
