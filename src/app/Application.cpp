@@ -4,6 +4,8 @@
 #include "AppState.h"
 #include "BookLibrary.h"
 #include "BookListModel.h"
+#include "EpubReaderQmlTypes.h"
+#include "EpubWebEngine.h"
 #include "PdfReaderQmlTypes.h"
 #include "ReaderQmlTypes.h"
 #include "ReaderSettingsMigration.h"
@@ -41,6 +43,7 @@ void registerQmlTypes()
     registerTextViewQmlTypes();
     registerTxtReaderQmlTypes();
     registerReaderQmlTypes();
+    registerEpubReaderQmlTypes();
     registerPdfReaderQmlTypes();
     qmlRegisterUncreatableType<BookListModel>(
         "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
@@ -74,6 +77,8 @@ int runApplication(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
     // Native or portal dialogs would make the application inactive, which locks it.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // The EPUB navigator's engine and its "epub" scheme must exist before the application.
+    prepareEpubWebEngine();
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationDisplayName(QStringLiteral("墨舟"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quillmere"));

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quillmere {
+
+// The EPUB reader's controller and its parts, under the "Quillmere" module.
+void registerEpubReaderQmlTypes();
+
+} // namespace quillmere

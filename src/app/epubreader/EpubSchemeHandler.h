@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <functional>
+#include <memory>
+
+namespace quillmere {
+
+class Publication;
+
+// Serves one open book to its navigator as epub://<book-uuid>/<entry>. Content documents get our
+// head markup (content policy, theme) first; anything outside the book is not found.
+class EpubSchemeHandler : public QWebEngineUrlSchemeHandler
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char *scheme = "epub";
+
+    using HeadMarkup = std::function<QByteArray()>;
+
+    EpubSchemeHandler(std::shared_ptr<const Publication> publication, QString host,
+        HeadMarkup headMarkup, QObject *parent = nullptr);
+
+    const QString &host() const { return m_host; }
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+
+    // The content policy of every page: the book's own resources and data, never a script of
+    // the book, never the network.
+    static QByteArray contentSecurityPolicy();
+
+private:
+    std::shared_ptr<const Publication> m_publication;
+    QString m_host;
+    HeadMarkup m_headMarkup;
+};
+
+} // namespace quillmere

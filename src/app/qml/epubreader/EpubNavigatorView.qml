@@ -1,0 +1,140 @@
+import QtQuick
+import QtQuick.Controls
+import QtWebEngine
+import QtWebChannel
+import Quillmere
+
+// The navigator: the book's own pages in a web view of their own profile, which serves only this
+// book and lets nothing else load. Everything it learns goes to the controller.
+Item {
+    id: root
+
+    required property EpubReaderController controller
+    readonly property alias webView: view
+
+    // The selection menu's "划线" and "笔记".
+    signal highlightRequested()
+    signal noteRequested()
+
+    WebEngineProfile {
+        id: profile
+        offTheRecord: true
+        httpCacheType: WebEngineProfile.MemoryHttpCache
+        persistentCookiesPolicy: WebEngineProfile.NoPersistentCookies
+        spellCheckEnabled: false
+    }
+
+    WebChannel {
+        id: channel
+        Component.onCompleted: registerObjects({ "bridge": root.controller.bridge })
+    }
+
+    WebEngineView {
+        id: view
+        objectName: "epubWebView"
+        anchors.fill: parent
+        profile: profile
+        backgroundColor: root.controller.pageBackground
+        webChannel: channel
+        webChannelWorld: WebEngineScript.ApplicationWorld
+        settings.javascriptEnabled: true
+        settings.localContentCanAccessRemoteUrls: false
+        settings.localContentCanAccessFileUrls: false
+        settings.autoLoadImages: true
+        settings.pluginsEnabled: false
+        settings.javascriptCanOpenWindows: false
+        settings.javascriptCanAccessClipboard: false
+        settings.focusOnNavigationEnabled: true
+
+        Component.onCompleted: {
+            const scripts = [
+                { name: "quillmere-webchannel", url: "qrc:///qtwebchannel/qwebchannel.js" },
+                { name: "quillmere-navigator", url: "qrc:/resources/epub/navigator.js" }
+            ]
+            for (const entry of scripts) {
+                const script = WebEngine.script()
+                script.name = entry.name
+                script.sourceUrl = entry.url
+                script.injectionPoint = WebEngineScript.DocumentCreation
+                script.worldId = WebEngineScript.ApplicationWorld
+                script.runsOnSubFrames = false
+                userScripts.insert(script)
+            }
+            const first = root.controller.attachProfile(profile)
+            if (first.toString().length > 0)
+                url = first
+        }
+
+        onNavigationRequested: function(request) {
+            const clicked = request.navigationType === WebEngineNavigationRequest.LinkClickedNavigation
+            if (!root.controller.allowsNavigation(request.url, clicked))
+                request.reject()
+        }
+        onNewWindowRequested: function(request) {
+            root.controller.allowsNavigation(request.requestedUrl, request.userInitiated)
+        }
+        onContextMenuRequested: function(request) {
+            request.accepted = true
+            selectionMenu.hasText = request.selectedText.length > 0
+            selectionMenu.popup(request.position.x, request.position.y)
+        }
+    }
+
+    Connections {
+        target: root.controller
+        function onLoadRequested(url) { view.url = url }
+        function onExternalLinkRequested(url) { Qt.openUrlExternally(url) }
+    }
+
+    Menu {
+        id: selectionMenu
+        objectName: "epubSelectionMenu"
+        property bool hasText: false
+        font: ReaderFontFaces.uiFont(15)
+        width: 160
+        topPadding: 6
+        bottomPadding: 6
+        background: Rectangle {
+            radius: 10
+            color: AppTheme.card
+            border.color: Qt.rgba(0, 0, 0, 0.12)
+        }
+        MenuItem {
+            text: qsTr("拷贝")
+            enabled: selectionMenu.hasText
+            onTriggered: view.triggerWebAction(WebEngineView.Copy)
+        }
+        MenuItem {
+            text: qsTr("划线")
+            enabled: selectionMenu.hasText
+            onTriggered: root.highlightRequested()
+        }
+        MenuItem {
+            text: qsTr("笔记")
+            enabled: selectionMenu.hasText
+            onTriggered: root.noteRequested()
+        }
+    }
+
+    // A pinch or Ctrl+wheel resizes the text; anything else goes through to the page.
+    Item {
+        objectName: "epubZoomOverlay"
+        anchors.fill: parent
+        z: 1
+
+        PinchHandler {
+            target: null
+            onActiveChanged: active ? root.controller.beginPinch() : root.controller.endPinch()
+            onActiveScaleChanged: root.controller.pinch(activeScale)
+        }
+        WheelHandler {
+            acceptedModifiers: Qt.ControlModifier
+            target: null
+            onWheel: function(event) {
+                const step = event.angleDelta.y > 0 ? 1 : (event.angleDelta.y < 0 ? -1 : 0)
+                if (step !== 0)
+                    root.controller.changeFontSize(Math.round(root.controller.fontSize) + step)
+            }
+        }
+    }
+}

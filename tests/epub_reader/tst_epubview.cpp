@@ -1,0 +1,544 @@
+#include "AppState.h"
+#include "AppTestEnvironment.h"
+#include "BookLibrary.h"
+#include "EpubFixture.h"
+#include "EpubReaderController.h"
+#include "EpubSearchSession.h"
+#include "EpubWebEngine.h"
+#include "Locator.h"
+#include "ReaderSettings.h"
+#include "UserDefaults.h"
+#include "UuidText.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTcpServer>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+
+using namespace quillmere;
+
+namespace {
+
+const char *hostQml = R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    width: 900; height: 700; visible: true
+    property alias loader: loader
+    property var result: undefined
+    property int answers: 0
+    function open(id) { loader.setSource("qrc:/qml/EPUBReaderView.qml", { book: { bookId: id } }) }
+    function evaluate(view, code) { view.runJavaScript(code, function(r) { result = r; answers++ }) }
+    Loader { id: loader; anchors.fill: parent }
+}
+)";
+
+QString screenshotPath(const QString &name)
+{
+    const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots");
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(name + QStringLiteral(".png"));
+}
+
+QQuickItem *findItem(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3
+        && qAbs(a.blue() - b.blue()) <= 3;
+}
+
+// A chapter that tries to run its own script and to reach the network.
+QString writeHostileBook(const QString &folder, quint16 port)
+{
+    const QByteArray remote = "http://127.0.0.1:" + QByteArray::number(port);
+    EpubFixture epub;
+    epub.addContainer();
+    epub.add("OEBPS/content.opf",
+        packageDocument("3.0",
+            "<dc:identifier id=\"uid\">urn:uuid:1f6e5d3c-1111-4222-8333-944455556666"
+            "</dc:identifier><dc:title>不速之客</dc:title><dc:language>zh</dc:language>",
+            "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\" "
+            "properties=\"scripted\"/><item id=\"js\" href=\"book.js\" "
+            "media-type=\"application/javascript\"/>",
+            "<spine><itemref idref=\"c1\"/></spine>"));
+    epub.add("OEBPS/c1.xhtml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+        "<head><title>原题</title><link rel=\"stylesheet\" href=\""
+            + remote
+            + "/style.css\"/><script>document.title = 'inline ran';</script>"
+              "<script src=\"book.js\"></script></head><body><p>正文。</p><img src=\""
+            + remote + "/pixel.png\" alt=\"\"/><iframe src=\"" + remote
+            + "/frame.html\"></iframe></body></html>");
+    epub.add("OEBPS/book.js", "document.title = 'file ran';");
+    const QString path = folder + QStringLiteral("/hostile.epub");
+    return epub.write(path) ? path : QString();
+}
+
+// A long first chapter that scrolls and a short second one.
+QString writeLongBook(const QString &folder)
+{
+    QByteArray paragraphs;
+    for (int i = 0; i < 60; ++i)
+        paragraphs += "<p id=\"p" + QByteArray::number(i) + "\">第" + QByteArray::number(i)
+            + "段。水陆草木之花，可爱者甚蕃。晋陶渊明独爱菊。自李唐来，世人甚爱牡丹。</p>";
+    EpubFixture epub;
+    epub.addContainer();
+    epub.add("OEBPS/content.opf",
+        packageDocument("3.0",
+            "<dc:identifier id=\"uid\">urn:uuid:2f6e5d3c-1111-4222-8333-944455556666"
+            "</dc:identifier><dc:title>长篇</dc:title><dc:language>zh</dc:language>",
+            "<item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+            "<item id=\"c2\" href=\"c2.xhtml\" media-type=\"application/xhtml+xml\"/>",
+            "<spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine>"));
+    epub.addStored("OEBPS/c1.xhtml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
+        "<head><title>长章</title></head><body>"
+            + paragraphs + "</body></html>");
+    epub.addStored("OEBPS/c2.xhtml", xhtmlPage("短章"));
+    const QString path = folder + QStringLiteral("/long.epub");
+    return epub.write(path) ? path : QString();
+}
+
+} // namespace
+
+// The reader in a window over real books, with the real navigator.
+class EpubViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void opensTheFirstChapterInTheTheme();
+    void themeChangesWithoutReload();
+    void progressIsSavedAndRestored();
+    void bookScriptsAndRemoteLoadsAreBlocked();
+    void contentsAndSearchSheets();
+    void scrollingMovesThroughTheBook();
+    void selectionBecomesAHighlight();
+    void settingsSheetAndFailurePanel();
+
+private:
+    void openReader(const QUuid &bookID);
+    QVariant evaluate(const QString &script);
+    QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
+    QObject *reader() const;
+    EpubReaderController *controller() const;
+    QQuickItem *webView() const;
+    Book book(const QUuid &id) const { return *m_env->appState().book(id); }
+
+    AppTestEnvironment *m_env = nullptr;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QObject> m_window;
+    QUuid m_sampleID;
+};
+
+void EpubViewTest::initTestCase()
+{
+    m_env = &AppTestEnvironment::instance();
+    ReaderSettings::useSharedStore(&m_env->defaults());
+    m_env->appState().importBundledSamples();
+    for (const Book &book : m_env->appState().books()) {
+        if (book.format == BookFormat::epub)
+            m_sampleID = book.id();
+    }
+    QVERIFY(!m_sampleID.isNull());
+    m_engine = std::make_unique<QQmlEngine>();
+    m_env->registerWith(*m_engine);
+}
+
+void EpubViewTest::init()
+{
+    // Any warning from the reader's own views (an unknown name, a failed binding) fails.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(
+        "(EPUBReaderView|EPUBContentsSheet|EPUBSearchSheet|EpubNavigatorView)\\.qml")));
+}
+
+void EpubViewTest::cleanup()
+{
+    m_window.reset();
+    m_env->defaults().setString(QStringLiteral("reader.theme.epub"), QStringLiteral("paper"));
+}
+
+QObject *EpubViewTest::reader() const
+{
+    QObject *loader = m_window->property("loader").value<QObject *>();
+    return loader ? loader->property("item").value<QObject *>() : nullptr;
+}
+
+EpubReaderController *EpubViewTest::controller() const
+{
+    QObject *item = reader();
+    return item ? item->property("controller").value<EpubReaderController *>() : nullptr;
+}
+
+QQuickItem *EpubViewTest::webView() const
+{
+    return findItem(window()->contentItem(), QStringLiteral("epubWebView"));
+}
+
+void EpubViewTest::openReader(const QUuid &bookID)
+{
+    m_window.reset();
+    QQmlComponent component(m_engine.get());
+    component.setData(hostQml, QUrl(QStringLiteral("qrc:/qml/EpubViewTestHost.qml")));
+    m_window.reset(component.create());
+    QVERIFY2(m_window, qPrintable(component.errorString()));
+    QMetaObject::invokeMethod(m_window.get(), "open", Q_ARG(QVariant, QVariant(uuidText(bookID))));
+    QTRY_VERIFY(controller());
+    QTRY_COMPARE(controller()->contentState(), EpubReaderController::Reading);
+    QTRY_VERIFY(webView());
+    // The page's script has reported where it is.
+    QTRY_VERIFY_WITH_TIMEOUT(controller()->currentLocator().has_value(), 20000);
+}
+
+QVariant EpubViewTest::evaluate(const QString &script)
+{
+    const int before = m_window->property("answers").toInt();
+    QMetaObject::invokeMethod(m_window.get(), "evaluate",
+        Q_ARG(QVariant, QVariant::fromValue<QObject *>(webView())), Q_ARG(QVariant, script));
+    if (!QTest::qWaitFor([&] { return m_window->property("answers").toInt() > before; }, 10000))
+        return QStringLiteral("no answer");
+    return m_window->property("result");
+}
+
+void EpubViewTest::opensTheFirstChapterInTheTheme()
+{
+    openReader(m_sampleID);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("陋室铭"));
+    QCOMPARE(evaluate(QStringLiteral("getComputedStyle(document.documentElement).backgroundColor"))
+                 .toString(),
+        QStringLiteral("rgb(253, 251, 246)"));
+    // The stored line height wins over the publisher's 1.8.
+    QCOMPARE(evaluate(QStringLiteral("getComputedStyle(document.querySelector('p')).lineHeight === "
+                                     "(parseFloat(getComputedStyle(document.querySelector('p'))."
+                                     "fontSize) * 1.7) + 'px'"))
+                 .toBool(),
+        true);
+    QTest::qWait(300);
+    const QImage image = window()->grabWindow();
+    QVERIFY(image.save(screenshotPath(QStringLiteral("epub-paper"))));
+    QVERIFY(near(image.pixelColor(450, 500), QColor::fromRgbF(0.992f, 0.984f, 0.965f)));
+    QCOMPARE(controller()->displayTitle(), QStringLiteral("古文两篇"));
+}
+
+void EpubViewTest::themeChangesWithoutReload()
+{
+    openReader(m_sampleID);
+    evaluate(QStringLiteral("window.keptMarker = 7"));
+    m_env->defaults().setString(QStringLiteral("reader.theme.epub"), QStringLiteral("night"));
+    QTRY_COMPARE(
+        evaluate(QStringLiteral("getComputedStyle(document.documentElement).backgroundColor"))
+            .toString(),
+        QStringLiteral("rgb(16, 16, 16)"));
+    QCOMPARE(evaluate(QStringLiteral("window.keptMarker")).toInt(), 7);
+    m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 30);
+    QTRY_COMPARE(
+        evaluate(QStringLiteral("getComputedStyle(document.documentElement).fontSize")).toString(),
+        QStringLiteral("24px"));
+    QTest::qWait(300);
+    const QImage image = window()->grabWindow();
+    QVERIFY(image.save(screenshotPath(QStringLiteral("epub-night"))));
+    QVERIFY(near(image.pixelColor(450, 600), QColor::fromRgbF(0.063f, 0.063f, 0.063f)));
+    QVERIFY(near(image.pixelColor(300, 20), QColor::fromRgbF(0.063f, 0.063f, 0.063f)));
+    m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 20);
+}
+
+void EpubViewTest::progressIsSavedAndRestored()
+{
+    openReader(m_sampleID);
+    // Half way is inside the second chapter; it shows whole and ends the book.
+    controller()->seek(0.6);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("爱莲说"));
+    QTRY_COMPARE(controller()->displayedProgress(), 1.0);
+    QTRY_COMPARE(book(m_sampleID).progress, 1.0);
+    QTest::qWait(200);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-chapter2"))));
+    m_window.reset();
+    const auto stored = Locator::fromJson(book(m_sampleID).epubLocator.value_or(QString()));
+    QVERIFY(stored);
+    QCOMPARE(stored->href, QStringLiteral("OEBPS/text/chapter2.xhtml"));
+    QCOMPARE(stored->title, QStringLiteral("爱莲说"));
+    QCOMPARE(stored->totalProgression, 1.0);
+
+    openReader(m_sampleID);
+    QCOMPARE(controller()->resourceIndex(), 1);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("爱莲说"));
+    QCOMPARE(controller()->scrubberLabel(), QStringLiteral("100%"));
+    m_env->appState().library().updateProgress(m_sampleID, 0, std::nullopt, std::nullopt,
+        QStringLiteral(R"({"href":"OEBPS/text/chapter1.xhtml","type":"application/xhtml+xml"})"));
+}
+
+void EpubViewTest::bookScriptsAndRemoteLoadsAreBlocked()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        ++connections;
+        delete server.nextPendingConnection();
+    });
+    const QString path = writeHostileBook(m_env->root(), server.serverPort());
+    QVERIFY(!path.isEmpty());
+    m_env->appState().importFiles({ path });
+    QUuid id;
+    for (const Book &book : m_env->appState().books()) {
+        if (book.fileName.endsWith(QStringLiteral(".epub")) && book.id() != m_sampleID)
+            id = book.id();
+    }
+    QVERIFY(!id.isNull());
+    openReader(id);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("原题"));
+    QCOMPARE(evaluate(QStringLiteral("document.body.textContent.trim()")).toString(),
+        QStringLiteral("正文。"));
+    QTest::qWait(500);
+    QCOMPARE(connections, 0);
+}
+
+void EpubViewTest::scrollingMovesThroughTheBook()
+{
+    const QString path = writeLongBook(m_env->root());
+    QVERIFY(!path.isEmpty());
+    QSet<QUuid> before;
+    for (const Book &book : m_env->appState().books())
+        before << book.id();
+    m_env->appState().importFiles({ path });
+    QUuid id;
+    for (const Book &book : m_env->appState().books()) {
+        if (!before.contains(book.id()))
+            id = book.id();
+    }
+    QVERIFY(!id.isNull());
+    openReader(id);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("长章"));
+    evaluate(
+        QStringLiteral("(function () { const s = document.scrollingElement;"
+                       " s.scrollTop = (s.scrollHeight - s.clientHeight) / 2; return 0; })()"));
+    QTRY_VERIFY(qAbs(controller()->currentLocator()->progression.value_or(0) - 0.5) < 0.01);
+    const double weight1 = controller()->locatorAt(0, 1).position.value_or(0);
+    const double total = controller()->currentLocator()->totalProgression.value_or(0);
+    QVERIFY2(
+        qAbs(total - 0.5 * weight1 / (weight1 + 1)) < 0.01, qPrintable(QString::number(total)));
+    QTRY_COMPARE(book(id).progress, controller()->displayedProgress());
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-long-middle"))));
+
+    // The plain wheel scrolls the page; with Ctrl it sets the size instead.
+    const QPointF inside(450, 400);
+    const double middle = controller()->currentLocator()->progression.value_or(0);
+    QWheelEvent wheel(inside, window()->mapToGlobal(inside), {}, QPoint(0, -240), Qt::NoButton,
+        Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window(), &wheel);
+    QTRY_VERIFY(controller()->currentLocator()->progression.value_or(0) > middle + 0.01);
+    QCOMPARE(controller()->fontSize(), 20.0);
+    QWheelEvent zoom(inside, window()->mapToGlobal(inside), {}, QPoint(0, 120), Qt::NoButton,
+        Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window(), &zoom);
+    QCOMPARE(controller()->fontSize(), 21.0);
+    QVERIFY(qAbs(controller()->currentLocator()->progression.value_or(0) - middle) > 0.01);
+    m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 20);
+    evaluate(
+        QStringLiteral("(function () { const s = document.scrollingElement;"
+                       " s.scrollTop = (s.scrollHeight - s.clientHeight) / 2; return 0; })()"));
+    QTRY_VERIFY(qAbs(controller()->currentLocator()->progression.value_or(0) - 0.5) < 0.01);
+    QTRY_COMPARE(book(id).progress, controller()->displayedProgress());
+
+    // Closing and opening again comes back to the same place in the page.
+    m_window.reset();
+    openReader(id);
+    QTRY_VERIFY(qAbs(evaluate(QStringLiteral(
+                                  "(function () { const s = document.scrollingElement;"
+                                  " return s.scrollTop / (s.scrollHeight - s.clientHeight); })()"))
+                         .toDouble()
+                    - 0.5)
+        < 0.01);
+
+    // Past the end the wheel moves on; before the start it comes back to the end.
+    evaluate(QStringLiteral("(function () { const s = document.scrollingElement;"
+                            " s.scrollTop = s.scrollHeight; return 0; })()"));
+    QTest::qWait(600);
+    evaluate(QStringLiteral("window.dispatchEvent(new WheelEvent('wheel', { deltaY: 120 })); 0"));
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("短章"));
+    QTRY_COMPARE(controller()->displayedProgress(), 1.0);
+    QTest::qWait(600);
+    evaluate(QStringLiteral("window.dispatchEvent(new WheelEvent('wheel', { deltaY: -120 })); 0"));
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("长章"));
+    QTRY_VERIFY(controller()->currentLocator()->progression.value_or(0) > 0.99);
+}
+
+void EpubViewTest::contentsAndSearchSheets()
+{
+    openReader(m_sampleID);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("陋室铭"));
+    QQuickItem *button = findItem(window()->contentItem(), QStringLiteral("epubContentsButton"));
+    QVERIFY(button && button->isVisible());
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+    QVERIFY(controller()->showTOC());
+    QTest::qWait(300);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-contents"))));
+    controller()->selectContentsEntry(1);
+    QVERIFY(!controller()->showTOC());
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("爱莲说"));
+
+    controller()->setShowSearch(true);
+    EpubSearchSession *search = controller()->searchSession();
+    search->setQuery(QStringLiteral("陋室"));
+    QTRY_VERIFY(!search->isSearching());
+    QCOMPARE(search->count(), 2);
+    QTest::qWait(300);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-search"))));
+    controller()->selectSearchResult(0);
+    QVERIFY(!controller()->showSearch());
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("陋室铭"));
+}
+
+void EpubViewTest::selectionBecomesAHighlight()
+{
+    openReader(m_sampleID);
+    controller()->goToLocatorJson(
+        QStringLiteral(R"({"href":"OEBPS/text/chapter1.xhtml","type":"application/xhtml+xml"})"));
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("陋室铭"));
+    evaluate(QStringLiteral(
+        "(function () { const p = document.querySelectorAll('p')[1]; const text = p.firstChild;"
+        " const at = text.data.indexOf('斯是陋室'); const r = document.createRange();"
+        " r.setStart(text, at); r.setEnd(text, at + 4); const s = getSelection();"
+        " s.removeAllRanges(); s.addRange(r); return at; })()"));
+    QTRY_VERIFY(controller()->hasSelection());
+    QCOMPARE(controller()->selection()->textHighlight, QStringLiteral("斯是陋室"));
+    // A right click on the selection shows our menu instead of the engine's.
+    const QVariantList at = evaluate(
+        QStringLiteral(
+            "(function () { const r = getSelection().getRangeAt(0).getBoundingClientRect();"
+            " return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
+                                .toList();
+    QCOMPARE(at.size(), 2);
+    const QPoint clickAt
+        = webView()->mapToScene(QPointF(at.at(0).toDouble(), at.at(1).toDouble())).toPoint();
+    QTest::mouseClick(window(), Qt::RightButton, {}, clickAt);
+    QObject *menu
+        = webView()->parentItem()->findChild<QObject *>(QStringLiteral("epubSelectionMenu"));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QVERIFY(menu->property("hasText").toBool());
+    // It opens where the click was.
+    QTRY_VERIFY(
+        qAbs(webView()->mapToScene(QPointF(menu->property("x").toDouble(), 0)).x() - clickAt.x())
+        < 4);
+    QTest::qWait(200);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-selection-menu"))));
+    QMetaObject::invokeMethod(menu, "close");
+    QVERIFY(controller()->selection()->textBefore->endsWith(QStringLiteral("有龙则灵。")));
+    controller()->quickHighlight();
+    const Book stored = book(m_sampleID);
+    QVERIFY(!stored.notes.isEmpty());
+    QCOMPARE(stored.notes.last().quote, QStringLiteral("斯是陋室"));
+    QTRY_COMPARE(
+        evaluate(QStringLiteral("document.querySelectorAll('.quillmere-decoration').length"))
+            .toInt(),
+        1);
+    QTRY_COMPARE(evaluate(QStringLiteral("getSelection().isCollapsed")).toBool(), true);
+    QTest::qWait(200);
+    const QImage image = window()->grabWindow();
+    QVERIFY(image.save(screenshotPath(QStringLiteral("epub-highlight"))));
+    // The box is painted over the text in the note's colour, not hidden by the theme's rules.
+    const QVariantList centre = evaluate(
+        QStringLiteral("(function () { const r = document.querySelector('.quillmere-decoration')"
+                       ".getBoundingClientRect(); return [r.left + 2, r.top + 2]; })()"))
+                                    .toList();
+    QCOMPARE(centre.size(), 2);
+    const QPointF inView(centre.at(0).toDouble(), centre.at(1).toDouble());
+    const QPoint atWindow = webView()->mapToScene(inView).toPoint();
+    const QColor painted = image.pixelColor(atWindow);
+    QVERIFY2(painted.blue() < painted.red() - 40, qPrintable(painted.name()));
+    m_env->appState().removeNote(stored.notes.last().id(), m_sampleID);
+    QTRY_COMPARE(
+        evaluate(QStringLiteral("document.querySelectorAll('.quillmere-decoration').length"))
+            .toInt(),
+        0);
+}
+
+void EpubViewTest::settingsSheetAndFailurePanel()
+{
+    openReader(m_sampleID);
+    controller()->setShowSettings(true);
+    m_env->defaults().setString(QStringLiteral("reader.theme.epub"), QStringLiteral("sepia"));
+    QTRY_COMPARE(
+        evaluate(QStringLiteral("getComputedStyle(document.documentElement).backgroundColor"))
+            .toString(),
+        QStringLiteral("rgb(241, 231, 208)"));
+    QTest::qWait(300);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-settings-sepia"))));
+    controller()->setShowSettings(false);
+
+    // A file that is no EPUB: the panel with the message, the bar still usable.
+    const QString path = m_env->root() + QStringLiteral("/broken.epub");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("PK not really a zip");
+    file.close();
+    QSet<QUuid> before;
+    for (const Book &book : m_env->appState().books())
+        before << book.id();
+    m_env->appState().importFiles({ path });
+    QUuid id;
+    for (const Book &book : m_env->appState().books()) {
+        if (!before.contains(book.id()))
+            id = book.id();
+    }
+    QVERIFY(!id.isNull());
+    m_window.reset();
+    QQmlComponent component(m_engine.get());
+    component.setData(hostQml, QUrl(QStringLiteral("qrc:/qml/EpubViewTestHost.qml")));
+    m_window.reset(component.create());
+    QMetaObject::invokeMethod(m_window.get(), "open", Q_ARG(QVariant, QVariant(uuidText(id))));
+    QTRY_VERIFY(controller());
+    QTRY_COMPARE(controller()->contentState(), EpubReaderController::Failed);
+    QQuickItem *message = findItem(window()->contentItem(), QStringLiteral("epubFailureMessage"));
+    QVERIFY(message && message->isVisible());
+    // The bar keeps the library's title.
+    QCOMPARE(findItem(window()->contentItem(), QStringLiteral("epubReaderTitle"))
+                 ->property("text")
+                 .toString(),
+        book(id).title);
+    QVERIFY(!book(id).title.isEmpty());
+    QVERIFY(!findItem(window()->contentItem(), QStringLiteral("epubScrubber"))->isVisible());
+    QVERIFY(!findItem(window()->contentItem(), QStringLiteral("epubSearchButton"))->isEnabled());
+    QTest::qWait(200);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-failed"))));
+}
+
+int main(int argc, char *argv[])
+{
+    // As the program does: the engine and the scheme before the application object.
+    prepareEpubWebEngine();
+    QGuiApplication app(argc, argv);
+    EpubViewTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_epubview.moc"
