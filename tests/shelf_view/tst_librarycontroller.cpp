@@ -325,7 +325,7 @@ void TestLibraryController::resortIsOneLayoutChange()
     QCOMPARE(layouts.count(), 1);
     QCOMPARE(moves.count(), 0);
     QCOMPARE(shelf.displayedTitles().first(), QStringLiteral("书00"));
-    QCOMPARE(model->data(tracked, ShelfBookModel::TitleRole).toString(), third);
+    QCOMPARE(model->data(tracked, BookListModel::TitleRole).toString(), third);
 
     // One book opened: moved alone, not a new layout.
     c.setSortOrder(BookSortOrder::recent);

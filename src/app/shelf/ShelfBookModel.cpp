@@ -37,29 +37,6 @@ QVariant ShelfBookModel::data(const QModelIndex &index, int role) const
         return {};
     const Book &b = books().at(index.row());
     switch (role) {
-    case IdRole:
-        return uuidText(b.id());
-    case Qt::DisplayRole:
-    case TitleRole:
-        return b.title;
-    case AuthorRole:
-        return b.author.value_or(QString());
-    case FormatRole:
-        return b.format.rawValue();
-    case FormatNameRole:
-        return b.format.displayName();
-    case ProgressRole:
-        return b.normalizedProgress();
-    case IsFinishedRole:
-        return b.isFinished();
-    case HasBeenOpenedRole:
-        return b.lastOpenedAt.has_value();
-    case CoverFileNameRole:
-        return b.coverFileName.value_or(QString());
-    case BookmarkCountRole:
-        return int(b.bookmarks.size());
-    case NoteCountRole:
-        return int(b.notes.size());
     case StatusKindRole:
         return statusKindName(b);
     case StatusTextRole:
@@ -81,20 +58,17 @@ QVariant ShelfBookModel::data(const QModelIndex &index, int role) const
     case PercentRole:
         return ShelfRow::percent(b);
     default:
-        return {};
+        return BookListModel::data(index, role);
     }
 }
 
 QHash<int, QByteArray> ShelfBookModel::roleNames() const
 {
-    return { { IdRole, "bookId" }, { TitleRole, "title" }, { AuthorRole, "author" },
-        { FormatRole, "format" }, { FormatNameRole, "formatName" }, { ProgressRole, "progress" },
-        { IsFinishedRole, "isFinished" }, { HasBeenOpenedRole, "hasBeenOpened" },
-        { CoverFileNameRole, "coverFileName" }, { BookmarkCountRole, "bookmarkCount" },
-        { NoteCountRole, "noteCount" }, { StatusKindRole, "statusKind" },
-        { StatusTextRole, "statusText" }, { SummaryRole, "summary" }, { InitialRole, "initial" },
-        { PaletteRole, "coverColors" }, { CoverSourceRole, "coverSource" },
-        { PercentRole, "percent" } };
+    QHash<int, QByteArray> names = BookListModel::roleNames();
+    names.insert({ { StatusKindRole, "statusKind" }, { StatusTextRole, "statusText" },
+        { SummaryRole, "summary" }, { InitialRole, "initial" }, { PaletteRole, "coverColors" },
+        { CoverSourceRole, "coverSource" }, { PercentRole, "percent" } });
+    return names;
 }
 
 } // namespace quillmere

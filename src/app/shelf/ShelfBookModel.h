@@ -17,19 +17,9 @@ class ShelfBookModel : public BookListModel
     Q_OBJECT
 
 public:
+    // The rows of every book list, and what only the shelf draws.
     enum Role {
-        IdRole = Qt::UserRole + 1,
-        TitleRole,
-        AuthorRole,
-        FormatRole,
-        FormatNameRole,
-        ProgressRole,
-        IsFinishedRole,
-        HasBeenOpenedRole,
-        CoverFileNameRole,
-        BookmarkCountRole,
-        NoteCountRole,
-        StatusKindRole,
+        StatusKindRole = BookListModel::NoteCountRole + 1,
         StatusTextRole,
         SummaryRole,
         InitialRole,
