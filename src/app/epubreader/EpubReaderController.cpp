@@ -63,7 +63,7 @@ std::optional<QString> trimmedText(const std::optional<QString> &text)
 } // namespace
 
 EpubReaderController::EpubReaderController(QObject *parent)
-    : QObject(parent)
+    : ReaderSession(parent)
     , m_clock(monotonicSeconds)
     , m_settings(new ReaderSettings(this))
     , m_bridge(new EpubPageBridge(this))
@@ -88,69 +88,12 @@ EpubReaderController::EpubReaderController(QObject *parent)
 
 EpubReaderController::~EpubReaderController()
 {
-    if (m_appeared && !m_closed)
+    if (leftWithoutClosing())
         close();
     if (m_profile) {
         m_profile->setUrlRequestInterceptor(nullptr);
         m_profile->removeAllUrlSchemeHandlers();
     }
-}
-
-void EpubReaderController::setAppState(AppState *appState)
-{
-    if (appState == m_appState)
-        return;
-    if (m_appState)
-        disconnect(m_appState->bookModel(), nullptr, this, nullptr);
-    m_appState = appState;
-    if (m_appState)
-        connect(m_appState->bookModel(), &BookListModel::published, this,
-            &EpubReaderController::booksPublished);
-    emit bookChanged();
-}
-
-QString EpubReaderController::bookIdText() const
-{
-    return m_bookID.isNull() ? QString() : uuidText(m_bookID);
-}
-
-void EpubReaderController::setBookIdText(const QString &id)
-{
-    if (m_appeared)
-        return;
-    const QUuid parsed = parseUuidText(id).value_or(QUuid());
-    if (parsed == m_bookID)
-        return;
-    m_bookID = parsed;
-    m_book.reset();
-    emit bookChanged();
-}
-
-void EpubReaderController::setScene(SceneMonitor *scene)
-{
-    if (scene == m_scene)
-        return;
-    if (m_scene)
-        disconnect(m_scene, nullptr, this, nullptr);
-    m_scene = scene;
-    if (m_scene)
-        connect(m_scene, &SceneMonitor::resigningActive, this, &EpubReaderController::saveNow);
-    emit sceneChanged();
-}
-
-void EpubReaderController::resolveBook()
-{
-    if (!m_book && m_appState && !m_bookID.isNull())
-        m_book = m_appState->book(m_bookID);
-}
-
-std::optional<Book> EpubReaderController::currentBook() const
-{
-    if (m_appState && !m_bookID.isNull()) {
-        if (auto live = m_appState->book(m_bookID))
-            return live;
-    }
-    return m_book;
 }
 
 EpubReaderController::ContentState EpubReaderController::contentState() const
@@ -254,27 +197,9 @@ void EpubReaderController::endPinch()
 
 // Sheets
 
-void EpubReaderController::setSheet(bool &flag, bool show)
-{
-    if (flag == show)
-        return;
-    flag = show;
-    emit sheetsChanged();
-}
-
 void EpubReaderController::setShowSettings(bool show)
 {
     setSheet(m_showSettings, show);
-}
-
-void EpubReaderController::setShowTOC(bool show)
-{
-    setSheet(m_showTOC, show);
-}
-
-void EpubReaderController::setShowBookmarks(bool show)
-{
-    setSheet(m_showBookmarks, show);
 }
 
 void EpubReaderController::setShowSearch(bool show)
@@ -284,11 +209,6 @@ void EpubReaderController::setShowSearch(bool show)
     if (show != m_showSearch)
         m_search->reset();
     setSheet(m_showSearch, show);
-}
-
-void EpubReaderController::setShowNotes(bool show)
-{
-    setSheet(m_showNotes, show);
 }
 
 // Opening

@@ -8,6 +8,7 @@
 #include "HighlightColor.h"
 #include "Locator.h"
 #include "PublicationPositions.h"
+#include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
 
@@ -36,12 +37,9 @@ class ReaderSettings;
 // publication, the resource the navigator shows, the reading position and its saves, the
 // reader's style, contents, highlights, notes and bookmarks. The view shows this state; the
 // page script reports through the bridge and takes its commands from it.
-class EpubReaderController : public QObject
+class EpubReaderController : public ReaderSession
 {
     Q_OBJECT
-    Q_PROPERTY(quillmere::AppState *appState READ appState WRITE setAppState NOTIFY bookChanged)
-    Q_PROPERTY(QString bookId READ bookIdText WRITE setBookIdText NOTIFY bookChanged)
-    Q_PROPERTY(quillmere::SceneMonitor *scene READ scene WRITE setScene NOTIFY sceneChanged)
     Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY contentStateChanged)
     Q_PROPERTY(bool hasPublication READ hasPublication NOTIFY contentStateChanged)
@@ -59,10 +57,7 @@ class EpubReaderController : public QObject
     Q_PROPERTY(double fontSize READ fontSize NOTIFY styleChanged)
 
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY sheetsChanged)
-    Q_PROPERTY(bool showTOC READ showTOC WRITE setShowTOC NOTIFY sheetsChanged)
-    Q_PROPERTY(bool showBookmarks READ showBookmarks WRITE setShowBookmarks NOTIFY sheetsChanged)
     Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY sheetsChanged)
-    Q_PROPERTY(bool showNotes READ showNotes WRITE setShowNotes NOTIFY sheetsChanged)
 
     Q_PROPERTY(double scrubberProgress READ scrubberProgress NOTIFY scrubberChanged)
     Q_PROPERTY(QString scrubberLabel READ scrubberLabel NOTIFY scrubberChanged)
@@ -86,17 +81,9 @@ public:
     explicit EpubReaderController(QObject *parent = nullptr);
     ~EpubReaderController() override;
 
-    AppState *appState() const { return m_appState; }
-    void setAppState(AppState *appState);
-    QString bookIdText() const;
-    void setBookIdText(const QString &id);
-    SceneMonitor *scene() const { return m_scene; }
-    void setScene(SceneMonitor *scene);
     // Seconds on a clock that never goes back (tests set their own).
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
-    const std::optional<Book> &book() const { return m_book; }
-    std::optional<Book> currentBook() const;
     ContentState contentState() const;
     bool isLoading() const { return m_isLoading; }
     bool hasPublication() const { return m_publication != nullptr; }
@@ -122,14 +109,8 @@ public:
 
     bool showSettings() const { return m_showSettings; }
     void setShowSettings(bool show);
-    bool showTOC() const { return m_showTOC; }
-    void setShowTOC(bool show);
-    bool showBookmarks() const { return m_showBookmarks; }
-    void setShowBookmarks(bool show);
     bool showSearch() const { return m_showSearch; }
     void setShowSearch(bool show);
-    bool showNotes() const { return m_showNotes; }
-    void setShowNotes(bool show);
 
     double scrubberProgress() const { return m_scrubberProgress; }
     QString scrubberLabel() const;
@@ -208,12 +189,9 @@ public:
     Q_INVOKABLE void endPinch();
 
 signals:
-    void bookChanged();
-    void sceneChanged();
     void contentStateChanged();
     void displayTitleChanged();
     void styleChanged();
-    void sheetsChanged();
     void scrubberChanged();
     void locationChanged();
     void resourceChanged();
@@ -222,10 +200,12 @@ signals:
     void loadRequested(const QUrl &url);
     void externalLinkRequested(const QUrl &url);
 
+protected:
+    void booksPublished() override;
+    void sceneResigning() override { saveNow(); }
+
 private:
-    void resolveBook();
     void openPublication();
-    void booksPublished();
     void onPageReady(const QString &url);
     void onLocationReported(const QString &url, double progression, bool scrollable);
     void onSelectionReported(const QString &url, const QVariantMap &selection);
@@ -234,24 +214,17 @@ private:
     void goToResource(qsizetype index, QVariantMap target);
     static QVariantMap targetOf(const Locator &locator);
     void setScrubberProgress(double progress);
-    void setSheet(bool &flag, bool show);
     void setPending(std::optional<QString> quote, std::optional<Locator> locator);
     void republish();
     double now() const;
     QString sectionTitle(qsizetype index) const;
 
-    QPointer<AppState> m_appState;
-    QUuid m_bookID;
-    std::optional<Book> m_book;
-    QPointer<SceneMonitor> m_scene;
     Clock m_clock;
     ReaderSettings *m_settings;
     EpubPageBridge *m_bridge;
     EpubTocModel *m_contents;
     EpubSearchSession *m_search;
 
-    bool m_appeared = false;
-    bool m_closed = false;
     bool m_isLoading = true;
     std::optional<QString> m_errorMessage;
     QString m_displayTitle;
@@ -269,10 +242,7 @@ private:
     EpubStyle m_appliedStyle;
 
     bool m_showSettings = false;
-    bool m_showTOC = false;
-    bool m_showBookmarks = false;
     bool m_showSearch = false;
-    bool m_showNotes = false;
 
     std::optional<Locator> m_currentLocator;
     double m_displayedProgress = 0;

@@ -47,7 +47,7 @@ double steadySeconds()
 } // namespace
 
 PdfReaderController::PdfReaderController(QObject *parent)
-    : QObject(parent)
+    : ReaderSession(parent)
     , m_layout(new PdfViewLayout(this))
     , m_search(new PdfSearchSession(this))
 {
@@ -57,51 +57,14 @@ PdfReaderController::PdfReaderController(
     AppState &appState, const Book &book, UserDefaults *defaults, QObject *parent)
     : PdfReaderController(parent)
 {
-    m_bookID = book.id();
-    m_book = book;
     m_defaults = defaults;
-    setAppState(&appState);
+    openWith(appState, book);
 }
 
 PdfReaderController::~PdfReaderController()
 {
-    // A reader torn down without its close hook (the window went away) still keeps its page.
-    if (m_appeared && !m_closed)
+    if (leftWithoutClosing())
         close();
-}
-
-void PdfReaderController::setAppState(AppState *appState)
-{
-    if (appState == m_appState)
-        return;
-    if (m_appState)
-        disconnect(m_appState->bookModel(), nullptr, this, nullptr);
-    m_appState = appState;
-    if (m_appState) {
-        connect(m_appState->bookModel(), &BookListModel::published, this,
-            &PdfReaderController::refreshHighlights);
-    }
-    emit bookChanged();
-    refreshHighlights();
-}
-
-QString PdfReaderController::bookIdText() const
-{
-    return m_bookID.isNull() ? QString() : uuidText(m_bookID);
-}
-
-void PdfReaderController::setBookIdText(const QString &id)
-{
-    // The book is fixed once the reader has opened it.
-    if (m_appeared)
-        return;
-    const QUuid parsed = parseUuidText(id).value_or(QUuid());
-    if (parsed == m_bookID)
-        return;
-    m_bookID = parsed;
-    m_book.reset();
-    emit bookChanged();
-    refreshHighlights();
 }
 
 UserDefaults *PdfReaderController::defaults() const
@@ -118,18 +81,6 @@ void PdfReaderController::setDefaults(UserDefaults *defaults)
     emit defaultsChanged();
 }
 
-void PdfReaderController::setScene(SceneMonitor *scene)
-{
-    if (scene == m_scene)
-        return;
-    if (m_scene)
-        disconnect(m_scene, nullptr, this, nullptr);
-    m_scene = scene;
-    if (m_scene)
-        connect(m_scene, &SceneMonitor::resigningActive, this, &PdfReaderController::resignActive);
-    emit sceneChanged();
-}
-
 void PdfReaderController::setClock(Clock clock)
 {
     m_clock = std::move(clock);
@@ -138,24 +89,6 @@ void PdfReaderController::setClock(Clock clock)
 double PdfReaderController::now() const
 {
     return m_clock ? m_clock() : steadySeconds();
-}
-
-void PdfReaderController::resolveBook()
-{
-    if (!m_book && m_appState && !m_bookID.isNull()) {
-        m_book = m_appState->book(m_bookID);
-        if (m_book)
-            emit bookChanged();
-    }
-}
-
-std::optional<Book> PdfReaderController::currentBook() const
-{
-    if (m_appState && !m_bookID.isNull()) {
-        if (auto live = m_appState->book(m_bookID))
-            return live;
-    }
-    return m_book;
 }
 
 QString PdfReaderController::title() const
@@ -204,7 +137,8 @@ void PdfReaderController::appear()
 {
     if (m_closed || m_appeared)
         return;
-    resolveBook();
+    if (resolveBook())
+        emit bookChanged();
     if (!m_book) {
         // The shelf's entry is gone: nothing can be opened.
         fail(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
@@ -638,35 +572,12 @@ void PdfReaderController::copySelection() const
 
 // Sheets
 
-void PdfReaderController::setSheet(bool &flag, bool show)
-{
-    if (flag == show)
-        return;
-    flag = show;
-    emit sheetsChanged();
-}
-
-void PdfReaderController::setShowBookmarks(bool show)
-{
-    setSheet(m_showBookmarks, show);
-}
-
 void PdfReaderController::setShowSearch(bool show)
 {
     // Each showing starts with an empty query and nothing running.
     if (show != m_showSearch)
         m_search->reset();
     setSheet(m_showSearch, show);
-}
-
-void PdfReaderController::setShowNotes(bool show)
-{
-    setSheet(m_showNotes, show);
-}
-
-void PdfReaderController::setShowTOC(bool show)
-{
-    setSheet(m_showTOC, show);
 }
 
 // Notes and bookmarks

@@ -10,6 +10,7 @@
 #include "PdfSearchSession.h"
 #include "PdfSelection.h"
 #include "PdfViewLayout.h"
+#include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
 #include "UserDefaults.h"
@@ -37,14 +38,11 @@ class PdfRenderSource;
 // the search sheet, the live selection, and highlights, notes and bookmarks. The view shows this
 // state and forwards the user's actions; it moves its pages when goToRequested is emitted and
 // reports the page it shows through handlePageChange.
-class PdfReaderController : public QObject
+class PdfReaderController : public ReaderSession
 {
     Q_OBJECT
-    Q_PROPERTY(quillmere::AppState *appState READ appState WRITE setAppState NOTIFY bookChanged)
-    Q_PROPERTY(QString bookId READ bookIdText WRITE setBookIdText NOTIFY bookChanged)
     Q_PROPERTY(
         quillmere::UserDefaults *defaults READ defaults WRITE setDefaults NOTIFY defaultsChanged)
-    Q_PROPERTY(quillmere::SceneMonitor *scene READ scene WRITE setScene NOTIFY sceneChanged)
     Q_PROPERTY(QString title READ title NOTIFY bookChanged)
 
     Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
@@ -71,10 +69,7 @@ class PdfReaderController : public QObject
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(QVariantList selectionLines READ selectionLineList NOTIFY selectionChanged)
 
-    Q_PROPERTY(bool showBookmarks READ showBookmarks WRITE setShowBookmarks NOTIFY sheetsChanged)
     Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY sheetsChanged)
-    Q_PROPERTY(bool showNotes READ showNotes WRITE setShowNotes NOTIFY sheetsChanged)
-    Q_PROPERTY(bool showTOC READ showTOC WRITE setShowTOC NOTIFY sheetsChanged)
 
 public:
     enum ContentState { Loading, Failed, Open };
@@ -90,18 +85,10 @@ public:
         QObject *parent = nullptr);
     ~PdfReaderController() override;
 
-    AppState *appState() const { return m_appState; }
-    void setAppState(AppState *appState);
-    QString bookIdText() const;
-    void setBookIdText(const QString &id);
     UserDefaults *defaults() const;
     void setDefaults(UserDefaults *defaults);
-    SceneMonitor *scene() const { return m_scene; }
-    void setScene(SceneMonitor *scene);
     void setClock(Clock clock);
 
-    const std::optional<Book> &book() const { return m_book; }
-    std::optional<Book> currentBook() const;
     QString title() const;
 
     ContentState contentState() const;
@@ -146,14 +133,8 @@ public:
     QList<PDFHighlightLine> selectedHighlightLines() const;
     QVariantList selectionLineList() const;
 
-    bool showBookmarks() const { return m_showBookmarks; }
-    void setShowBookmarks(bool show);
     bool showSearch() const { return m_showSearch; }
     void setShowSearch(bool show);
-    bool showNotes() const { return m_showNotes; }
-    void setShowNotes(bool show);
-    bool showTOC() const { return m_showTOC; }
-    void setShowTOC(bool show);
 
     const std::optional<QString> &pendingNoteQuote() const { return m_pendingNoteQuote; }
     const QList<PDFHighlightLine> &pendingNoteHighlights() const { return m_pendingNoteLines; }
@@ -196,9 +177,7 @@ public:
     Q_INVOKABLE void addBookmark();
 
 signals:
-    void bookChanged();
     void defaultsChanged();
-    void sceneChanged();
     void contentStateChanged();
     void pageChanged();
     void scrubberChanged();
@@ -206,33 +185,29 @@ signals:
     void outlineChanged();
     void highlightsChanged();
     void selectionChanged();
-    void sheetsChanged();
     // Show the page at the point (page space), or at its top left corner.
     void goToRequested(int page, bool hasPoint, double x, double y);
 
+protected:
+    void booksPublished() override { refreshHighlights(); }
+    void bookSelected() override { refreshHighlights(); }
+    void sceneResigning() override { resignActive(); }
+
 private:
-    void resolveBook();
     void loadDocument();
     void fail(const QString &message);
     void refreshHighlights();
     void setCurrentPage(int page);
     void setPageCount(int count);
     void goTo(int page, std::optional<QPointF> point);
-    void setSheet(bool &flag, bool show);
     void setPending(std::optional<QString> quote, QList<PDFHighlightLine> lines);
     QString displayModeKey() const;
     QString scaleKey() const;
     double now() const;
 
-    QPointer<AppState> m_appState;
-    QUuid m_bookID;
-    std::optional<Book> m_book;
     QPointer<UserDefaults> m_defaults;
-    QPointer<SceneMonitor> m_scene;
     Clock m_clock;
 
-    bool m_appeared = false;
-    bool m_closed = false;
     std::unique_ptr<PdfDocument> m_document;
     PdfRenderSource *m_renderSource = nullptr;
     std::optional<QString> m_errorMessage;
@@ -251,10 +226,7 @@ private:
     QList<PdfRenderedHighlight> m_highlights;
     PdfSelection m_selection;
 
-    bool m_showBookmarks = false;
     bool m_showSearch = false;
-    bool m_showNotes = false;
-    bool m_showTOC = false;
 
     std::optional<QString> m_pendingNoteQuote;
     QList<PDFHighlightLine> m_pendingNoteLines;

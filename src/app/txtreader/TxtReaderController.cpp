@@ -33,7 +33,7 @@ const QString fontSizeKey = QStringLiteral("reader.fontSize");
 } // namespace
 
 TxtReaderController::TxtReaderController(QObject *parent)
-    : QObject(parent)
+    : ReaderSession(parent)
     , m_chapters(new TxtChapterListModel(this))
     , m_search(new TxtSearchSession(this))
 {
@@ -43,51 +43,14 @@ TxtReaderController::TxtReaderController(
     AppState &appState, const Book &book, UserDefaults *defaults, QObject *parent)
     : TxtReaderController(parent)
 {
-    m_bookID = book.id();
-    m_book = book;
     m_defaults = defaults;
-    setAppState(&appState);
+    openWith(appState, book);
 }
 
 TxtReaderController::~TxtReaderController()
 {
-    // A reader torn down without its close hook (the window went away) still keeps its place.
-    if (m_appeared && !m_closed)
+    if (leftWithoutClosing())
         close();
-}
-
-void TxtReaderController::setAppState(AppState *appState)
-{
-    if (appState == m_appState)
-        return;
-    if (m_appState)
-        disconnect(m_appState->bookModel(), nullptr, this, nullptr);
-    m_appState = appState;
-    if (m_appState) {
-        connect(m_appState->bookModel(), &BookListModel::published, this,
-            &TxtReaderController::booksPublished);
-    }
-    emit bookChanged();
-    refreshHighlights();
-}
-
-QString TxtReaderController::bookIdText() const
-{
-    return m_bookID.isNull() ? QString() : uuidText(m_bookID);
-}
-
-void TxtReaderController::setBookIdText(const QString &id)
-{
-    // The book is fixed once the reader has opened it.
-    if (m_appeared)
-        return;
-    const QUuid parsed = parseUuidText(id).value_or(QUuid());
-    if (parsed == m_bookID)
-        return;
-    m_bookID = parsed;
-    m_book.reset();
-    emit bookChanged();
-    refreshHighlights();
 }
 
 UserDefaults *TxtReaderController::defaults() const
@@ -105,36 +68,6 @@ void TxtReaderController::setDefaults(UserDefaults *defaults)
         return;
     m_defaults = defaults;
     emit defaultsChanged();
-}
-
-void TxtReaderController::setScene(SceneMonitor *scene)
-{
-    if (scene == m_scene)
-        return;
-    if (m_scene)
-        disconnect(m_scene, nullptr, this, nullptr);
-    m_scene = scene;
-    if (m_scene)
-        connect(m_scene, &SceneMonitor::resigningActive, this, &TxtReaderController::resignActive);
-    emit sceneChanged();
-}
-
-void TxtReaderController::resolveBook()
-{
-    if (!m_book && m_appState && !m_bookID.isNull()) {
-        m_book = m_appState->book(m_bookID);
-        if (m_book)
-            emit bookChanged();
-    }
-}
-
-std::optional<Book> TxtReaderController::currentBook() const
-{
-    if (m_appState && !m_bookID.isNull()) {
-        if (auto live = m_appState->book(m_bookID))
-            return live;
-    }
-    return m_book;
 }
 
 QString TxtReaderController::title() const
@@ -242,22 +175,9 @@ void TxtReaderController::booksPublished()
         loadText();
 }
 
-void TxtReaderController::setSheet(bool &flag, bool show)
-{
-    if (flag == show)
-        return;
-    flag = show;
-    emit sheetsChanged();
-}
-
 void TxtReaderController::setShowSettings(bool show)
 {
     setSheet(m_showSettings, show);
-}
-
-void TxtReaderController::setShowBookmarks(bool show)
-{
-    setSheet(m_showBookmarks, show);
 }
 
 void TxtReaderController::setShowSearch(bool show)
@@ -266,16 +186,6 @@ void TxtReaderController::setShowSearch(bool show)
     if (show && !m_showSearch)
         m_search->setQuery(QString());
     setSheet(m_showSearch, show);
-}
-
-void TxtReaderController::setShowNotes(bool show)
-{
-    setSheet(m_showNotes, show);
-}
-
-void TxtReaderController::setShowTOC(bool show)
-{
-    setSheet(m_showTOC, show);
 }
 
 QString TxtReaderController::scrubberLabel() const
@@ -289,7 +199,8 @@ void TxtReaderController::appear()
 {
     if (m_closed)
         return;
-    resolveBook();
+    if (resolveBook())
+        emit bookChanged();
     if (!m_book) {
         // Nothing to read: the shelf's entry is gone. Show why instead of loading forever.
         m_isLoading = false;

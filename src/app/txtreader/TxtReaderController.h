@@ -4,6 +4,7 @@
 #include "Book.h"
 #include "HighlightColor.h"
 #include "ProgressRecorder.h"
+#include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
 #include "TextChapter.h"
@@ -31,14 +32,11 @@ namespace quillmere {
 // the text off the GUI thread, the reading position and its saves, highlights, notes and
 // bookmarks, and the chapter and search sheets. The view shows this state and forwards the
 // user's actions; the text view item answers the scroll and selection requests it emits.
-class TxtReaderController : public QObject
+class TxtReaderController : public ReaderSession
 {
     Q_OBJECT
-    Q_PROPERTY(quillmere::AppState *appState READ appState WRITE setAppState NOTIFY bookChanged)
-    Q_PROPERTY(QString bookId READ bookIdText WRITE setBookIdText NOTIFY bookChanged)
     Q_PROPERTY(
         quillmere::UserDefaults *defaults READ defaults WRITE setDefaults NOTIFY defaultsChanged)
-    Q_PROPERTY(quillmere::SceneMonitor *scene READ scene WRITE setScene NOTIFY sceneChanged)
     Q_PROPERTY(QString title READ title NOTIFY bookChanged)
     Q_PROPERTY(double initialProgress READ initialProgress NOTIFY bookChanged)
 
@@ -61,10 +59,7 @@ class TxtReaderController : public QObject
     Q_PROPERTY(QVariantList highlights READ highlightList NOTIFY highlightsChanged)
 
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY sheetsChanged)
-    Q_PROPERTY(bool showBookmarks READ showBookmarks WRITE setShowBookmarks NOTIFY sheetsChanged)
     Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY sheetsChanged)
-    Q_PROPERTY(bool showNotes READ showNotes WRITE setShowNotes NOTIFY sheetsChanged)
-    Q_PROPERTY(bool showTOC READ showTOC WRITE setShowTOC NOTIFY sheetsChanged)
 
     Q_PROPERTY(double scrubberProgress READ scrubberProgress NOTIFY scrubberChanged)
     Q_PROPERTY(QString scrubberLabel READ scrubberLabel NOTIFY scrubberChanged)
@@ -100,24 +95,14 @@ public:
         QObject *parent = nullptr);
     ~TxtReaderController() override;
 
-    // Set before appear(); the book is looked up in appState then.
-    AppState *appState() const { return m_appState; }
-    void setAppState(AppState *appState);
-    QString bookIdText() const;
-    void setBookIdText(const QString &id);
     // Settings come from here ("reader.highlightColor", "reader.fontSize"); without one the
     // user's own store is used.
     UserDefaults *defaults() const;
     void setDefaults(UserDefaults *defaults);
-    SceneMonitor *scene() const { return m_scene; }
-    void setScene(SceneMonitor *scene);
     // Replaces the file decoder (tests); takes effect from the next load.
     void setDecoder(TxtLoadPass::Decoder decoder) { m_decoder = std::move(decoder); }
     ProgressRecorder &recorder() { return m_recorder; }
 
-    const std::optional<Book> &book() const { return m_book; }
-    // The library's live copy of the book, else the book as opened.
-    std::optional<Book> currentBook() const;
     QString title() const;
     // Unclamped: the text view makes sense of a stored NaN or 1.7 itself.
     double initialProgress() const;
@@ -151,14 +136,8 @@ public:
 
     bool showSettings() const { return m_showSettings; }
     void setShowSettings(bool show);
-    bool showBookmarks() const { return m_showBookmarks; }
-    void setShowBookmarks(bool show);
     bool showSearch() const { return m_showSearch; }
     void setShowSearch(bool show);
-    bool showNotes() const { return m_showNotes; }
-    void setShowNotes(bool show);
-    bool showTOC() const { return m_showTOC; }
-    void setShowTOC(bool show);
 
     double scrubberProgress() const { return m_scrubberProgress; }
     QString scrubberLabel() const;
@@ -220,15 +199,12 @@ public:
     Q_INVOKABLE void changeFontSize(double size);
 
 signals:
-    void bookChanged();
     void defaultsChanged();
-    void sceneChanged();
     void currentBookChanged();
     void contentStateChanged();
     void loadProgressChanged();
     void textChanged();
     void highlightsChanged();
-    void sheetsChanged();
     void scrubberChanged();
     void currentProgressChanged();
     void pendingNoteChanged();
@@ -241,9 +217,12 @@ signals:
     void scrollToCharacterRequested(qint64 index);
     void clearSelectionRequested();
 
+protected:
+    void booksPublished() override;
+    void bookSelected() override { refreshHighlights(); }
+    void sceneResigning() override { resignActive(); }
+
 private:
-    void resolveBook();
-    void booksPublished();
     void refreshHighlights();
     void loadText();
     void applyProgress(quint64 generation, double progress);
@@ -253,19 +232,12 @@ private:
     void setCurrent(double progress);
     void saveOnLeaving();
     void setPending(std::optional<QString> quote, std::optional<Range> range);
-    void setSheet(bool &flag, bool show);
 
-    QPointer<AppState> m_appState;
-    QUuid m_bookID;
-    std::optional<Book> m_book;
     QPointer<UserDefaults> m_defaults;
     mutable std::unique_ptr<UserDefaults> m_ownDefaults;
-    QPointer<SceneMonitor> m_scene;
     TxtLoadPass::Decoder m_decoder;
     ProgressRecorder m_recorder;
 
-    bool m_appeared = false;
-    bool m_closed = false;
     QString m_loadedIdentity;
     quint64 m_generation = 0;
 
@@ -280,10 +252,7 @@ private:
     std::optional<TextEncoding> m_lastEncoding;
 
     bool m_showSettings = false;
-    bool m_showBookmarks = false;
     bool m_showSearch = false;
-    bool m_showNotes = false;
-    bool m_showTOC = false;
 
     double m_scrubberProgress = 0;
     bool m_isScrubbing = false;
