@@ -9,11 +9,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <unicode/ucnv.h>
+#include "../support/GeneratedNovel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,9 +22,9 @@ using namespace quillmere;
 
 namespace {
 
-constexpr int paragraphCount = 100000;
-constexpr int chapterEvery = 100;
-constexpr int wordEvery = paragraphCount / 200;
+using benchsupport::novelChapterEvery;
+using benchsupport::novelParagraphs;
+constexpr int wordEvery = novelParagraphs / 200;
 const QString word = QStringLiteral("琥珀");
 
 // Common characters of narrative prose; none of them is in the searched word.
@@ -35,41 +34,6 @@ const QString pool = QStringLiteral(
     "同日手又行意动方期它头经长儿回位分爱老因很给名法间斯知世什两次使身者被高已亲其进此话常与活正感"
     "见明问力理尔点文几定本公特做外孩相西果走将月十实向声车全信重三机工物气每并别真打太新比才便夫再"
     "书部水像眼等体却加电主界门利海受听表德少克代员许稜先口由死安写性马光白或住难望教命花结乐色更");
-
-QString generateNovel()
-{
-    QRandomGenerator random(20261227);
-    QString text;
-    text.reserve(qsizetype(paragraphCount) * 105);
-    int chapter = 0;
-    for (int p = 0; p < paragraphCount; ++p) {
-        if (p % chapterEvery == 0)
-            text += u"第%1章 风起云涌\r\n\r\n"_qs.arg(++chapter);
-        text += u"\u3000\u3000"_qs;
-        const int length = 80 + int(random.bounded(40));
-        for (int i = 0; i < length; ++i) {
-            if (i > 0 && i % 17 == 0)
-                text += u'，';
-            text += pool.at(random.bounded(int(pool.size())));
-        }
-        if (p % wordEvery == wordEvery / 2)
-            text += word;
-        text += u"。\r\n"_qs;
-    }
-    return text;
-}
-
-QByteArray toGb18030(const QString &text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open("gb18030", &status);
-    QByteArray bytes(text.size() * 4, Qt::Uninitialized);
-    const int32_t n = ucnv_fromUChars(converter, bytes.data(), int32_t(bytes.size()),
-        reinterpret_cast<const UChar *>(text.constData()), int32_t(text.size()), &status);
-    ucnv_close(converter);
-    bytes.truncate(U_SUCCESS(status) ? n : 0);
-    return bytes;
-}
 
 // The best of a few runs, in milliseconds.
 double bestOf(int runs, const std::function<void()> &work)
@@ -92,7 +56,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString path = dir.filePath(u"novel.txt"_qs);
     {
-        const QByteArray bytes = toGb18030(generateNovel());
+        const QByteArray bytes
+            = benchsupport::toGb18030(benchsupport::generateNovel(pool, word, wordEvery));
         QFile file(path);
         if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly)
             || file.write(bytes) != bytes.size()) {
@@ -102,7 +67,7 @@ int main(int argc, char **argv)
     }
     const qint64 size = QFile(path).size();
     std::printf("novel: %.1f MB GB18030, %d paragraphs, a heading every %d\n", double(size) / 1e6,
-        paragraphCount, chapterEvery);
+        novelParagraphs, novelChapterEvery);
 
     const int runs = 5;
     DecodedTextFile decoded;

@@ -17,11 +17,10 @@
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickView>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <unicode/ucnv.h>
+#include "../support/GeneratedNovel.h"
 
 #include <atomic>
 #include <cstdio>
@@ -31,9 +30,6 @@ using namespace quillmere;
 
 namespace {
 
-constexpr int paragraphCount = 100000;
-constexpr int chapterEvery = 100;
-
 // Common characters of narrative prose.
 const QString pool = QStringLiteral(
     "的一是了我不人在他有这个上们来到时大地为子中你说生国年着就那和要她出也得里后自以会家可下而过"
@@ -41,39 +37,6 @@ const QString pool = QStringLiteral(
     "同日手又行意动方期它头经长儿回位分爱老因很给名法间斯知世什两次使身者被高已亲其进此话常与活正感"
     "见明问力理尔点文几定本公特做外孩相西果走将月十实向声车全信重三机工物气每并别真打太新比才便夫"
     "再");
-
-QString generateNovel()
-{
-    QRandomGenerator random(20261227);
-    QString text;
-    text.reserve(qsizetype(paragraphCount) * 105);
-    int chapter = 0;
-    for (int p = 0; p < paragraphCount; ++p) {
-        if (p % chapterEvery == 0)
-            text += QStringLiteral("第%1章 风起云涌\r\n\r\n").arg(++chapter);
-        text += QStringLiteral("\u3000\u3000");
-        const int length = 80 + int(random.bounded(40));
-        for (int i = 0; i < length; ++i) {
-            if (i > 0 && i % 17 == 0)
-                text += u'，';
-            text += pool.at(random.bounded(int(pool.size())));
-        }
-        text += QStringLiteral("。\r\n");
-    }
-    return text;
-}
-
-QByteArray toGb18030(const QString &text)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter *converter = ucnv_open("gb18030", &status);
-    QByteArray bytes(text.size() * 4, Qt::Uninitialized);
-    const int32_t n = ucnv_fromUChars(converter, bytes.data(), int32_t(bytes.size()),
-        reinterpret_cast<const UChar *>(text.constData()), int32_t(text.size()), &status);
-    ucnv_close(converter);
-    bytes.truncate(U_SUCCESS(status) ? n : 0);
-    return bytes;
-}
 
 double ms(const QElapsedTimer &timer)
 {
@@ -113,7 +76,7 @@ int main(int argc, char *argv[])
     QTemporaryDir sources;
     const QString source = sources.filePath("novel.txt");
     {
-        const QByteArray bytes = toGb18030(generateNovel());
+        const QByteArray bytes = benchsupport::toGb18030(benchsupport::generateNovel(pool));
         QFile file(source);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "cannot write the novel\n");
