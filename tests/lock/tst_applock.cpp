@@ -1,6 +1,7 @@
 #include "Error.h"
 #include "PasscodeDigest.h"
 #include "PasscodeHasher.h"
+#include "SceneMonitor.h"
 #include "lock/AppLockController.h"
 #include "lock/MemoryPasscodeStore.h"
 #include "lock/PasscodeMarker.h"
@@ -48,6 +49,9 @@ private slots:
     void failClosed();
     void sheetSubmit_data();
     void sheetSubmit();
+    void sceneChangeDuringKeychainCall_data();
+    void sceneChangeDuringKeychainCall();
+    void sceneChangeWhileUnlockReads();
 
 private:
     // A controller over a memory store; the store stays reachable through m_store.
@@ -436,6 +440,103 @@ void AppLockTest::sheetSubmit()
     if (message.startsWith(QStringLiteral("密码至少"))
         || message.startsWith(QStringLiteral("两次")))
         QCOMPARE(m_store->writes, writesBefore);
+}
+
+void AppLockTest::sceneChangeDuringKeychainCall_data()
+{
+    QTest::addColumn<QString>("initial"); // empty = no passcode
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("keychainFailure");
+    QTest::addColumn<QString>("passcodeAfter"); // empty = none
+    QTest::addColumn<bool>("locksAfter");
+
+    // No passcode when the scene changed: nothing to lock with.
+    QTest::newRow("enable") << ""
+                            << "enable" << 0 << "5678" << false;
+    QTest::newRow("enable, keychain refuses") << ""
+                                              << "enable" << 7 << "" << false;
+    QTest::newRow("enable over a set passcode") << "1234"
+                                                << "enable" << 0 << "5678" << true;
+    QTest::newRow("change") << "1234"
+                            << "change" << 0 << "5678" << true;
+    QTest::newRow("change, keychain refuses") << "1234"
+                                              << "change" << 7 << "1234" << true;
+    // The passcode is gone by the time the lock could take effect.
+    QTest::newRow("disable") << "1234"
+                             << "disable" << 0 << "" << false;
+    QTest::newRow("disable, keychain refuses") << "1234"
+                                               << "disable" << 7 << "1234" << true;
+}
+
+// The window leaves the foreground while the keychain answers (a keyring prompt taking the
+// focus): the lock waits for the call to return, then takes effect, and the item, the marker
+// and the controller agree on the passcode.
+void AppLockTest::sceneChangeDuringKeychainCall()
+{
+    using namespace std::chrono_literals;
+    QFETCH(QString, initial);
+    QFETCH(QString, mode);
+    QFETCH(int, keychainFailure);
+    QFETCH(QString, passcodeAfter);
+    QFETCH(bool, locksAfter);
+
+    marker()->set(!initial.isEmpty());
+    const auto lock = start(initial.isEmpty() ? std::nullopt : std::optional(itemFor(initial)));
+    if (!initial.isEmpty())
+        QVERIFY(lock->unlock(initial));
+    SceneMonitor scene(lock.get());
+    QSignalSpy resigning(&scene, &SceneMonitor::resigningActive);
+    std::optional<bool> lockedWhileWaiting;
+    m_store->wait = 50ms;
+    m_store->whileWaiting = [&] {
+        scene.handleScenePhase(false);
+        lockedWhileWaiting = lock->isLocked();
+    };
+    if (mode == "disable")
+        m_store->removeFailure = failure(keychainFailure);
+    else
+        m_store->writeFailure = failure(keychainFailure);
+
+    const QString message = lock->submitPasscode(mode, initial, "5678", "5678");
+    QCOMPARE(message.isEmpty(), keychainFailure == 0);
+    QCOMPARE(lockedWhileWaiting, std::optional(false));
+    // Readers saved at once; the window changes only once the caller has finished.
+    QCOMPARE(resigning.size(), 1);
+    QVERIFY(!lock->isLocked());
+    if (locksAfter)
+        QTRY_VERIFY(lock->isLocked());
+    else
+        QTest::qWait(20);
+    QCOMPARE(lock->isLocked(), locksAfter);
+
+    const bool set = !passcodeAfter.isEmpty();
+    QCOMPARE(lock->isEnabled(), set);
+    QCOMPARE(marker()->isSet(), set);
+    QCOMPARE(m_store->item.has_value(), set);
+    if (set) {
+        QVERIFY(PasscodeHasher::verify(passcodeAfter, PasscodeDigest::decode(*m_store->item)));
+        if (passcodeAfter != initial && !initial.isEmpty())
+            QVERIFY(!lock->unlock(initial));
+        QVERIFY(lock->unlock(passcodeAfter));
+    }
+}
+
+// Locked with an unreadable keychain, each attempt reads it again: a scene change during that
+// read must not lock again right after the attempt opened the lock.
+void AppLockTest::sceneChangeWhileUnlockReads()
+{
+    using namespace std::chrono_literals;
+    marker()->set(true);
+    const auto lock = start(itemFor("1234"), 5);
+    QVERIFY(lock->isLocked());
+    SceneMonitor scene(lock.get());
+    m_store->readFailure.reset();
+    m_store->wait = 30ms;
+    m_store->whileWaiting = [&] { scene.handleScenePhase(false); };
+    QVERIFY(lock->unlock("1234"));
+    QVERIFY(!lock->isLocked());
+    QTest::qWait(20);
+    QVERIFY(!lock->isLocked());
 }
 
 QTEST_GUILESS_MAIN(AppLockTest)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
@@ -7,6 +8,9 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QTest>
+
+#include <cmath>
+#include <cstdlib>
 
 // Small helpers for driving views in a window: popups keep their items outside the QObject
 // tree of the file that declares them, so items are looked up through the visual tree.
@@ -78,13 +82,37 @@ inline QString screenshotPath(const QString &name)
     return QDir(folder).filePath(name + QStringLiteral(".png"));
 }
 
-inline void grab(QQuickWindow &window, const QString &name)
+// The picture as saved, in logical pixels; null when it could not be taken or saved.
+inline QImage picture(QQuickWindow &window, const QString &name)
 {
     // Let pending bindings and image loads settle before the picture is taken.
     QTest::qWait(50);
-    const QImage image = window.grabWindow();
-    QVERIFY(!image.isNull());
-    QVERIFY(image.save(screenshotPath(name)));
+    QImage image = window.grabWindow();
+    if (image.isNull() || !image.save(screenshotPath(name)))
+        return {};
+    if (image.size() != window.size())
+        image = image.scaled(window.size());
+    return image;
+}
+
+inline void grab(QQuickWindow &window, const QString &name)
+{
+    QVERIFY(!picture(window, name).isNull());
+}
+
+// The item is on screen and drawn wholly inside the window.
+inline bool insideWindow(const QQuickWindow &window, const QQuickItem *item)
+{
+    if (!item || !isShown(item) || item->width() <= 0 || item->height() <= 0)
+        return false;
+    const QRectF area = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return QRectF(0, 0, window.width(), window.height()).contains(area);
+}
+
+inline bool sameColour(QColor a, QColor b, int tolerance = 6)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 } // namespace ViewProbe

@@ -1,6 +1,11 @@
 #include "AppLockController.h"
+#include "AppState.h"
 #include "AppTestEnvironment.h"
+#include "AppTheme.h"
 #include "MemoryPasscodeStore.h"
+#include "PasscodeDigest.h"
+#include "PasscodeHasher.h"
+#include "PasscodeMarker.h"
 #include "SceneMonitor.h"
 #include "ViewProbe.h"
 
@@ -14,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 using namespace quillmere;
@@ -65,6 +72,90 @@ bool popupOpened(QQuickView &view, const char *name)
     return popup && popup->property("opened").toBool();
 }
 
+// The application's window over the test environment. Its timers are stopped: the cover goes
+// when the test says so.
+std::unique_ptr<QQuickWindow> openMainWindow()
+{
+    QQmlComponent component(&sharedEngine(), QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    if (!window) {
+        qWarning() << component.errorString();
+        return nullptr;
+    }
+    root.release();
+    std::unique_ptr<QQuickWindow> owned(window);
+    for (QObject *child : window->findChildren<QObject *>()) {
+        if (child->inherits("QQmlTimer"))
+            child->setProperty("running", false);
+    }
+    window->requestActivate();
+    if (!QTest::qWaitForWindowActive(window))
+        return nullptr;
+    return owned;
+}
+
+QObject *appAlert(QQuickWindow &window)
+{
+    return window.findChild<QObject *>(QStringLiteral("appAlert"));
+}
+
+bool alertShown(QQuickWindow &window)
+{
+    QObject *alert = appAlert(window);
+    return alert && alert->property("visible").toBool();
+}
+
+// Dismisses the launch cover and waits until it has faded out.
+bool dismissCover(QQuickWindow &window)
+{
+    QMetaObject::invokeMethod(&window, "dismissLaunchCover");
+    return QTest::qWaitFor([&] { return !appAlert(window)->property("coverShown").toBool(); });
+}
+
+// A popup's frame in the window.
+QRectF popupArea(QObject *popup)
+{
+    if (!popup)
+        return {};
+    return QRectF(popup->property("x").toReal(), popup->property("y").toReal(),
+        popup->property("width").toReal(), popup->property("height").toReal());
+}
+
+// The picture's colour at a point of an item.
+QColor pixelIn(const QImage &image, const QQuickItem *item, qreal x, qreal y)
+{
+    return image.pixelColor(item->mapToScene(QPointF(x, y)).toPoint());
+}
+
+QColor mixed(QColor top, QColor bottom, qreal at)
+{
+    return QColor::fromRgbF(top.redF() + (bottom.redF() - top.redF()) * at,
+        top.greenF() + (bottom.greenF() - top.greenF()) * at,
+        top.blueF() + (bottom.blueF() - top.blueF()) * at);
+}
+
+// Everything beside the lock screen's column is its plain gradient: nothing of the shelf, no
+// dimmed overlay, no message.
+bool onlyTheLockGradient(const QImage &image)
+{
+    const QColor top = AppTheme::background(false);
+    const QColor bottom = AppTheme::card(false);
+    for (const qreal fx : { 0.05, 0.15, 0.85, 0.95 }) {
+        for (int step = 0; step <= 10; ++step) {
+            const int y = std::min(image.height() - 1, image.height() * step / 10);
+            const QColor seen = image.pixelColor(int(image.width() * fx), y);
+            const QColor expected = mixed(top, bottom, qreal(y) / image.height());
+            if (!ViewProbe::sameColour(seen, expected)) {
+                qWarning() << "at" << fx << y << "saw" << seen.name() << "expected"
+                           << expected.name();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 class LockViewTest : public QObject
@@ -97,6 +188,11 @@ private slots:
     void settingsInAHostLoader();
 
     void windowLocksWhenLeavingForeground();
+    void alertWaitsWhileLocked_data();
+    void alertWaitsWhileLocked();
+    void noAlertOverTheLaunchCover();
+    void sceneChangeDuringKeychainCall_data();
+    void sceneChangeDuringKeychainCall();
 
 private:
     AppLockController &lock() { return AppTestEnvironment::instance().appLock(); }
@@ -109,6 +205,9 @@ private:
 void LockViewTest::init()
 {
     ViewProbe::failOnViewWarnings();
+    AppTestEnvironment::instance().appState().setAlertMessage(std::nullopt);
+    store().wait.reset();
+    store().whileWaiting = nullptr;
     store().readFailure.reset();
     store().writeFailure.reset();
     store().removeFailure.reset();
@@ -248,16 +347,72 @@ void LockViewTest::unlockButtonNeedsText()
     QVERIFY(!button->isEnabled());
 }
 
+// The case: locked, a book on the shelf, and a second launch hands over that book, so
+// the duplicate message is pending. The window shows the lock screen and nothing else.
 void LockViewTest::lockScreenPicture()
 {
+    auto &env = AppTestEnvironment::instance();
+    QTemporaryDir dir;
+    const QString diary = dir.filePath(QStringLiteral("私人日记.txt"));
+    {
+        QFile file(diary);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("今天的事，不给别人看。\n");
+    }
+    env.appState().importFiles({ diary });
+    env.appState().setAlertMessage(std::nullopt);
     setPasscode(true);
     lock().setLocked(true);
-    const auto view = show(QStringLiteral("LockScreenView.qml"), { { "autoFocus", true } });
-    QVERIFY(view);
-    ViewProbe::grab(*view, QStringLiteral("lock-screen"));
-    ViewProbe::keyClicks(view.get(), QStringLiteral("0000"));
-    QTest::keyClick(view.get(), Qt::Key_Return);
-    ViewProbe::grab(*view, QStringLiteral("lock-screen-wrong-passcode"));
+    const auto window = openMainWindow();
+    QVERIFY(window);
+    QVERIFY(dismissCover(*window));
+    env.appState().importFiles({ diary });
+    QVERIFY(env.appState().hasAlert());
+    const QString duplicate = env.appState().alertMessageText();
+    QVERIFY(duplicate.contains(QStringLiteral("书架里已经有这本书")));
+
+    QQuickItem *field = item(*window, QStringLiteral("passwordField"));
+    QQuickItem *button = item(*window, QStringLiteral("unlockButton"));
+    QQuickItem *message = item(*window, QStringLiteral("errorLabel"));
+    QVERIFY(field && button && message);
+    QTRY_VERIFY(field->hasActiveFocus());
+    QImage image = ViewProbe::picture(*window, QStringLiteral("lock-screen-alert-pending"));
+    QVERIFY(!image.isNull());
+    QVERIFY(ViewProbe::insideWindow(*window, field));
+    QVERIFY(ViewProbe::insideWindow(*window, button));
+    QVERIFY(!item(*window, QStringLiteral("libraryView")));
+    QVERIFY(!alertShown(*window));
+    QVERIFY(onlyTheLockGradient(image));
+    // The focused field draws its accent border where it stands.
+    QVERIFY(ViewProbe::sameColour(
+        pixelIn(image, field, field->width() / 2, 0.5), AppTheme::accent(), 40));
+
+    // The lock screen's own message shows; the library's stays away.
+    ViewProbe::keyClicks(window.get(), QStringLiteral("0000"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QVERIFY(lock().isLocked());
+    image = ViewProbe::picture(*window, QStringLiteral("lock-screen-wrong-passcode"));
+    QVERIFY(!image.isNull());
+    QVERIFY(ViewProbe::insideWindow(*window, message));
+    QCOMPARE(message->property("text").toString(), QStringLiteral("密码不正确，请重试。"));
+    QVERIFY(!alertShown(*window));
+    QVERIFY(onlyTheLockGradient(image));
+    // Typed text enables the button: it is drawn in the accent colour.
+    QVERIFY(ViewProbe::sameColour(
+        pixelIn(image, button, 6, button->height() / 2), AppTheme::accent(), 12));
+
+    // Unlocked, the message that waited shows above the shelf.
+    field->setProperty("text", QString());
+    ViewProbe::keyClicks(window.get(), passcode);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QVERIFY(!lock().isLocked());
+    QTRY_VERIFY(alertShown(*window));
+    QCOMPARE(
+        item(*window, QStringLiteral("appAlertMessage"))->property("text").toString(), duplicate);
+    ViewProbe::grab(*window, QStringLiteral("lock-screen-unlocked-alert"));
+    click(*window, item(*window, QStringLiteral("appAlertOK")));
+    QTRY_VERIFY(!env.appState().hasAlert());
+    window->close();
 }
 
 void LockViewTest::settingsRowsFollowTheLock_data()
@@ -541,23 +696,47 @@ void LockViewTest::cancelChangesNothing()
 void LockViewTest::settingsPictures()
 {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    const QColor dimmed = QColor(0xf6, 0xf1, 0xe7); // the view's own colour, before the dim
     for (const bool enabled : { false, true }) {
         setPasscode(enabled);
         const auto view = show(QStringLiteral("AppSettingsView.qml"));
         QVERIFY(view);
         QTRY_VERIFY(popupOpened(*view, "appSettingsSheet"));
-        ViewProbe::grab(*view,
+        const QImage image = ViewProbe::picture(*view,
             enabled ? QStringLiteral("settings-passcode-set")
                     : QStringLiteral("settings-no-passcode"));
+        QVERIFY(!image.isNull());
+        QObject *sheet = view->rootObject()->findChild<QObject *>("appSettingsSheet");
+        const QRectF area = popupArea(sheet);
+        QVERIFY(QRectF(0, 0, view->width(), view->height()).contains(area));
+        QVERIFY(ViewProbe::insideWindow(*view, item(*view, QStringLiteral("doneButton"))));
+        QVERIFY(ViewProbe::insideWindow(*view,
+            item(*view,
+                enabled ? QStringLiteral("lockNowButton")
+                        : QStringLiteral("enablePasscodeButton"))));
+        // The sheet is drawn in its own colour over a dimmed window.
+        const QColor corner = image.pixelColor(2, 2);
+        QVERIFY(corner.lightness() < dimmed.lightness() - 20);
+        const QColor inside = image.pixelColor((area.topLeft() + QPointF(10, 70)).toPoint());
+        QVERIFY2(
+            ViewProbe::sameColour(inside, AppTheme::background(false)), qPrintable(inside.name()));
         if (enabled) {
             // The smallest window: the sheet scrolls instead of running off the screen.
             view->resize(640, 480);
-            ViewProbe::grab(*view, QStringLiteral("settings-smallest-window"));
+            QTRY_VERIFY(QRectF(0, 0, view->width(), view->height()).contains(popupArea(sheet)));
+            QVERIFY(
+                !ViewProbe::picture(*view, QStringLiteral("settings-smallest-window")).isNull());
+            QVERIFY(ViewProbe::insideWindow(*view, item(*view, QStringLiteral("doneButton"))));
         }
     }
     const auto view = openPasscodeSheet(QStringLiteral("changePasscodeButton"));
     QVERIFY(view);
-    ViewProbe::grab(*view, QStringLiteral("passcode-sheet-change"));
+    QTRY_VERIFY(popupOpened(*view, "passcodeSheet"));
+    QVERIFY(!ViewProbe::picture(*view, QStringLiteral("passcode-sheet-change")).isNull());
+    QVERIFY(QRectF(0, 0, view->width(), view->height())
+                .contains(popupArea(view->rootObject()->findChild<QObject *>("passcodeSheet"))));
+    for (const char *name : { "currentField", "newField", "confirmField", "submitButton" })
+        QVERIFY2(ViewProbe::insideWindow(*view, item(*view, QString::fromLatin1(name))), name);
 }
 
 void LockViewTest::settingsInAHostLoader_data()
@@ -677,6 +856,164 @@ void LockViewTest::windowLocksWhenLeavingForeground()
     // Returning to the foreground never unlocks.
     env.scene().handleScenePhase(true);
     QVERIFY(lock().isLocked());
+    window->close();
+}
+
+void LockViewTest::alertWaitsWhileLocked_data()
+{
+    QTest::addColumn<QString>("raised");
+
+    QTest::newRow("at start-up, under the cover and the lock") << "start-up";
+    QTest::newRow("while locked") << "locked";
+    QTest::newRow("open at the moment of locking") << "open";
+}
+
+void LockViewTest::alertWaitsWhileLocked()
+{
+    QFETCH(QString, raised);
+    auto &env = AppTestEnvironment::instance();
+    const QString text = QStringLiteral("a.txt：书架里已经有这本书：私人日记");
+
+    setPasscode(true);
+    if (raised != QLatin1String("open"))
+        lock().setLocked(true);
+    if (raised == QLatin1String("start-up"))
+        env.appState().setAlertMessageText(text);
+    const auto window = openMainWindow();
+    QVERIFY(window);
+    QVERIFY(!alertShown(*window));
+    QVERIFY(dismissCover(*window));
+    if (raised == QLatin1String("locked")) {
+        env.appState().setAlertMessageText(text);
+    } else if (raised == QLatin1String("open")) {
+        env.appState().setAlertMessageText(text);
+        QTRY_VERIFY(alertShown(*window));
+        env.scene().handleScenePhase(false);
+        QVERIFY(lock().isLocked());
+    }
+    QTRY_VERIFY(item(*window, QStringLiteral("passwordField")));
+    QTest::qWait(50);
+    QVERIFY(!alertShown(*window));
+    // The message waits; hiding it did not dismiss it.
+    QCOMPARE(env.appState().alertMessageText(), text);
+
+    // The lock screen's own message is not held back.
+    QQuickItem *field = item(*window, QStringLiteral("passwordField"));
+    QTRY_VERIFY(field->hasActiveFocus());
+    ViewProbe::keyClicks(window.get(), QStringLiteral("0000"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QVERIFY(isShown(item(*window, QStringLiteral("errorLabel"))));
+    QVERIFY(!alertShown(*window));
+
+    field->setProperty("text", QString());
+    ViewProbe::keyClicks(window.get(), passcode);
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    QVERIFY(!lock().isLocked());
+    QTRY_VERIFY(alertShown(*window));
+    QCOMPARE(item(*window, QStringLiteral("appAlertMessage"))->property("text").toString(), text);
+    click(*window, item(*window, QStringLiteral("appAlertOK")));
+    QTRY_VERIFY(!alertShown(*window));
+    QVERIFY(!env.appState().hasAlert());
+    window->close();
+}
+
+void LockViewTest::noAlertOverTheLaunchCover()
+{
+    auto &env = AppTestEnvironment::instance();
+    env.appState().setAlertMessageText(QStringLiteral("无法读取书库。"));
+    const auto window = openMainWindow();
+    QVERIFY(window);
+    QTest::qWait(100);
+    QVERIFY(window->property("showLaunchCover").toBool());
+    QVERIFY(!alertShown(*window));
+    ViewProbe::grab(*window, QStringLiteral("launch-cover-alert-pending"));
+    QVERIFY(dismissCover(*window));
+    QTRY_VERIFY(alertShown(*window));
+    click(*window, item(*window, QStringLiteral("appAlertOK")));
+    QTRY_VERIFY(!env.appState().hasAlert());
+    window->close();
+}
+
+void LockViewTest::sceneChangeDuringKeychainCall_data()
+{
+    QTest::addColumn<bool>("passcodeSet");
+    QTest::addColumn<QString>("opener");
+    QTest::addColumn<QString>("passcodeAfter"); // empty = none
+    QTest::addColumn<bool>("locksAfter");
+
+    QTest::newRow("enable") << false << "enablePasscodeButton"
+                            << "5678" << false;
+    QTest::newRow("change") << true << "changePasscodeButton"
+                            << "5678" << true;
+    QTest::newRow("disable") << true << "disablePasscodeButton"
+                             << "" << false;
+}
+
+// The window leaves the foreground while the passcode sheet waits for the keychain (a keyring
+// prompt taking the focus). The lock must not remove the sheet under its own handler.
+void LockViewTest::sceneChangeDuringKeychainCall()
+{
+    using namespace std::chrono_literals;
+    QFETCH(bool, passcodeSet);
+    QFETCH(QString, opener);
+    QFETCH(QString, passcodeAfter);
+    QFETCH(bool, locksAfter);
+    auto &env = AppTestEnvironment::instance();
+
+    setPasscode(passcodeSet);
+    const auto window = openMainWindow();
+    QVERIFY(window);
+    QVERIFY(dismissCover(*window));
+    QQuickItem *shelf = item(*window, QStringLiteral("libraryView"));
+    QVERIFY(shelf);
+    QObject *controller = shelf->property("controller").value<QObject *>();
+    QVERIFY(controller && controller->setProperty("showSettings", true));
+    QTRY_VERIFY(isShown(item(*window, opener)));
+    QTest::qWait(50);
+    click(*window, item(*window, opener));
+    QTRY_VERIFY(item(*window, QStringLiteral("submitButton")));
+    QTRY_VERIFY(isShown(item(*window, QStringLiteral("submitButton"))));
+    if (opener != QLatin1String("enablePasscodeButton"))
+        type(*window, item(*window, QStringLiteral("currentField")), passcode);
+    if (opener != QLatin1String("disablePasscodeButton")) {
+        type(*window, item(*window, QStringLiteral("newField")), QStringLiteral("5678"));
+        type(*window, item(*window, QStringLiteral("confirmField")), QStringLiteral("5678"));
+    }
+
+    QPointer<QQuickItem> shelfGuard(shelf);
+    store().wait = 100ms;
+    store().whileWaiting = [&env] { env.scene().handleScenePhase(false); };
+    click(*window, item(*window, QStringLiteral("submitButton")));
+    store().wait.reset();
+    store().whileWaiting = nullptr;
+
+    // The sheet finished its handler and closed; then the lock took effect.
+    if (locksAfter) {
+        QTRY_VERIFY(lock().isLocked());
+        QTRY_VERIFY(item(*window, QStringLiteral("passwordField")));
+        QTRY_VERIFY(shelfGuard.isNull());
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!lock().isLocked());
+        QVERIFY(!item(*window, QStringLiteral("submitButton")));
+        QVERIFY(isShown(item(*window, QStringLiteral("doneButton"))));
+    }
+
+    // The keychain item, the settings marker and the controller agree.
+    const bool set = !passcodeAfter.isEmpty();
+    QCOMPARE(lock().isEnabled(), set);
+    QCOMPARE(PasscodeMarker(env.root() + QStringLiteral("/lock.ini")).isSet(), set);
+    QCOMPARE(store().item.has_value(), set);
+    if (set) {
+        QVERIFY(PasscodeHasher::verify(passcodeAfter, PasscodeDigest::decode(*store().item)));
+        if (lock().isLocked()) {
+            type(*window, item(*window, QStringLiteral("passwordField")), passcodeAfter);
+            QTest::keyClick(window.get(), Qt::Key_Return);
+        }
+        QVERIFY(!lock().isLocked());
+        // The passcode used for cleaning up next time.
+        lock().enable(passcode);
+    }
     window->close();
 }
 

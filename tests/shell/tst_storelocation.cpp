@@ -105,7 +105,8 @@ private slots:
 
     void freshStartCreatesNothing();
     void movesTheOlderLayout();
-    void movesAnIndexWithoutBooks();
+    void indexWithoutTheBooksFolderIsNotOurs_data();
+    void indexWithoutTheBooksFolderIsNotOurs();
     void existingRootKeepsTheOlderLayout();
     void olderIndexNotWorthMoving_data();
     void olderIndexNotWorthMoving();
@@ -213,14 +214,37 @@ void StoreLocationTest::movesTheOlderLayout()
     QCOMPARE(snapshot(m_dir.path()), settled);
 }
 
-void StoreLocationTest::movesAnIndexWithoutBooks()
+void StoreLocationTest::indexWithoutTheBooksFolderIsNotOurs_data()
 {
+    QTest::addColumn<QString>("books"); // what stands where the older books folder would be
+    QTest::addColumn<bool>("newRootInTheWay");
+
+    QTest::newRow("nothing") << "" << false;
+    QTest::newRow("a file named Books") << "file" << false;
+    QTest::newRow("a dangling link") << "dangling link" << false;
+    // Even a taken "Quillmere" never makes the other program's file the library.
+    QTest::newRow("nothing, new root taken") << "" << true;
+}
+
+// A book list in the shared data folder with no books folder is another program's file: it is
+// neither copied nor used (a library run on it would rewrite it).
+void StoreLocationTest::indexWithoutTheBooksFolderIsNotOurs()
+{
+    QFETCH(QString, books);
+    QFETCH(bool, newRootInTheWay);
+
     makeOlderLayout(false);
+    if (books == QLatin1String("file"))
+        QVERIFY(writeFile(olderBooks(), "not a folder"));
+    else if (books == QLatin1String("dangling link"))
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("nowhere")), olderBooks()));
+    if (newRootInTheWay)
+        QVERIFY(QDir().mkpath(newRoot() + QStringLiteral("/something")));
+    const auto before = snapshot(m_dir.path());
+
     const LibraryLocation location = StoreLocation::choose(bases());
     verifyNewLayout(location);
-    QVERIFY(QFile::exists(location.indexFile));
-    QVERIFY(!QFileInfo::exists(location.booksFolder));
-    QVERIFY(!QFileInfo::exists(olderBooks()));
+    QCOMPARE(snapshot(m_dir.path()), before);
     QVERIFY(stagingFolders().isEmpty());
 }
 

@@ -10,6 +10,28 @@
 
 namespace quillmere {
 
+class AppLockController::StoreCall
+{
+public:
+    explicit StoreCall(AppLockController &lock)
+        : m_lock(lock)
+    {
+        ++m_lock.m_storeCalls;
+    }
+    ~StoreCall()
+    {
+        // Queued: the caller, a sheet's handler among them, finishes before the window changes.
+        if (--m_lock.m_storeCalls == 0 && m_lock.m_lockPending)
+            QMetaObject::invokeMethod(
+                &m_lock, &AppLockController::applyPendingLock, Qt::QueuedConnection);
+    }
+    StoreCall(const StoreCall &) = delete;
+    StoreCall &operator=(const StoreCall &) = delete;
+
+private:
+    AppLockController &m_lock;
+};
+
 AppLockController::AppLockController(
     std::unique_ptr<PasscodeStore> store, std::unique_ptr<PasscodeMarker> marker, QObject *parent)
     : QObject(parent)
@@ -43,6 +65,7 @@ std::unique_ptr<AppLockController> AppLockController::createDefault(QObject *par
 
 AppLockController::Loaded AppLockController::load()
 {
+    const StoreCall call(*this);
     const PasscodeStore::ReadResult r = m_store->read();
     switch (r.outcome) {
     case PasscodeStore::ReadResult::Outcome::failed:
@@ -91,12 +114,28 @@ void AppLockController::setLockedState(bool locked)
 
 void AppLockController::setLocked(bool locked)
 {
-    if (locked)
+    if (!locked || m_locked)
+        return;
+    if (m_storeCalls > 0) {
+        m_lockPending = true;
+        return;
+    }
+    setLockedState(true);
+}
+
+void AppLockController::applyPendingLock()
+{
+    if (!m_lockPending || m_storeCalls > 0)
+        return;
+    m_lockPending = false;
+    // A passcode removed meanwhile leaves nothing to lock with.
+    if (m_enabled)
         setLockedState(true);
 }
 
 void AppLockController::enable(const QString &password)
 {
+    const StoreCall call(*this);
     const PasscodeDigest digest = makeDigest(password);
     m_store->write(digest.encoded());
     m_marker->set(true);
@@ -110,6 +149,7 @@ void AppLockController::changePassword(const QString &current, const QString &ne
 {
     if (!m_digest || !PasscodeHasher::verify(current, *m_digest))
         throw AppLockError::wrongPasscode();
+    const StoreCall call(*this);
     const PasscodeDigest digest = makeDigest(newPassword);
     m_store->write(digest.encoded());
     m_digest = digest;
@@ -119,6 +159,7 @@ void AppLockController::disable(const QString &password)
 {
     if (!m_digest || !PasscodeHasher::verify(password, *m_digest))
         throw AppLockError::wrongPasscode();
+    const StoreCall call(*this);
     m_store->remove();
     m_marker->set(false);
     m_digest.reset();

@@ -37,7 +37,8 @@ public:
 
     bool isEnabled() const { return m_enabled; }
     bool isLocked() const { return m_locked; }
-    // A write of false is ignored: only a verified passcode unlocks.
+    // A write of false is ignored: only a verified passcode unlocks. Asked while the keychain
+    // answers a call of ours, the lock takes effect once that call has returned.
     void setLocked(bool locked);
 
     // Each throws AppLockError and then changes nothing.
@@ -59,11 +60,16 @@ signals:
     void isLockedChanged();
 
 private:
+    // Marks a keychain call in progress. The store waits with the GUI thread's events running,
+    // and locking then would tear down the sheet whose handler is waiting on the call.
+    class StoreCall;
+
     enum class Loaded { digest, none, unreadable };
     Loaded load();
     PasscodeDigest makeDigest(const QString &password) const;
     void setEnabled(bool enabled);
     void setLockedState(bool locked);
+    void applyPendingLock();
 
     std::unique_ptr<PasscodeStore> m_store;
     std::unique_ptr<PasscodeMarker> m_marker;
@@ -72,6 +78,9 @@ private:
     bool m_awaitingRead = false;
     bool m_enabled = false;
     bool m_locked = false;
+    int m_storeCalls = 0;
+    // A lock asked for during a keychain call.
+    bool m_lockPending = false;
 };
 
 } // namespace quillmere

@@ -1,9 +1,7 @@
 #include "KeychainPasscodeStore.h"
 
 #include "AppLockError.h"
-
-#include <QEventLoop>
-#include <QTimer>
+#include "KeychainWait.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -26,19 +24,18 @@ JobResult runJob(QKeychain::Job *job, std::chrono::milliseconds timeout)
     // a running job would leave the Secret Service's reply without a receiver.
     job->setAutoDelete(true);
     JobResult result;
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *finishedJob) {
-        result.finished = true;
-        result.error = finishedJob->error();
-        if (auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(finishedJob))
-            result.data = reading->binaryData();
-        loop.quit();
-    });
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    KeychainWait wait;
+    QObject::connect(
+        job, &QKeychain::Job::finished, wait.context(), [&](QKeychain::Job *finishedJob) {
+            result.finished = true;
+            result.error = finishedJob->error();
+            if (auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(finishedJob))
+                result.data = reading->binaryData();
+            wait.finish();
+        });
     job->start();
-    if (!result.finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    // Leaving the function destroys the loop, which cuts the connection to a late job.
+    wait.exec(timeout);
+    // Leaving the function destroys the wait, which cuts the connection to a late job.
     return result;
 }
 

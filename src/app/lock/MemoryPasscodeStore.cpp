@@ -1,12 +1,27 @@
 #include "MemoryPasscodeStore.h"
 
 #include "AppLockError.h"
+#include "KeychainWait.h"
+
+#include <QTimer>
 
 namespace quillmere {
+
+void MemoryPasscodeStore::waitAsTheKeychainDoes()
+{
+    if (!wait)
+        return;
+    KeychainWait job;
+    if (whileWaiting)
+        QTimer::singleShot(0, job.context(), whileWaiting);
+    QTimer::singleShot(*wait, job.context(), [&job] { job.finish(); });
+    job.exec(*wait * 2);
+}
 
 PasscodeStore::ReadResult MemoryPasscodeStore::read()
 {
     ++reads;
+    waitAsTheKeychainDoes();
     if (readFailure)
         return { ReadResult::Outcome::failed, {}, *readFailure };
     if (!item)
@@ -17,6 +32,7 @@ PasscodeStore::ReadResult MemoryPasscodeStore::read()
 void MemoryPasscodeStore::write(const QByteArray &data)
 {
     ++writes;
+    waitAsTheKeychainDoes();
     if (writeFailure)
         throw AppLockError::keychain(*writeFailure);
     item = data;
@@ -25,6 +41,7 @@ void MemoryPasscodeStore::write(const QByteArray &data)
 void MemoryPasscodeStore::remove()
 {
     ++removes;
+    waitAsTheKeychainDoes();
     if (removeFailure)
         throw AppLockError::keychain(*removeFailure);
     item.reset();

@@ -2,6 +2,8 @@
 
 #include "PasscodeStore.h"
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace quillmere {
@@ -20,9 +22,17 @@ public:
     std::optional<qint32> writeFailure;
     std::optional<qint32> removeFailure;
 
+    // While set, every call waits this long the way the keychain store does (the GUI thread's
+    // events keep running) and only then answers; whileWaiting runs as one of those events.
+    std::optional<std::chrono::milliseconds> wait;
+    std::function<void()> whileWaiting;
+
     int reads = 0;
     int writes = 0;
     int removes = 0;
+
+private:
+    void waitAsTheKeychainDoes();
 };
 
 } // namespace quillmere

@@ -59,8 +59,9 @@ ApplicationWindow {
         onTriggered: window.dismissLaunchCover()
     }
 
-    // Above everything: readers, sheets and the launch cover never hide a message.
+    // Above readers and sheets, so they never hide a message; it waits for the launch cover.
     AppAlertDialog {
         z: 1000
+        coverShown: launchCover.visible
     }
 }

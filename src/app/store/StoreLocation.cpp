@@ -68,7 +68,9 @@ LibraryLocation StoreLocation::choose(
 
     if (!QFileInfo::exists(older.indexFile) || QFileInfo::exists(current.indexFile))
         return current;
-    if (!isWorthMoving(older.indexFile))
+    // The data folder is shared by every program: a "library.json" there is ours only when it
+    // reads as a book list and the older books folder is there beside it.
+    if (!QFileInfo(older.booksFolder).isDir() || !isWorthMoving(older.indexFile))
         return current;
 
     const QString staging
@@ -76,8 +78,7 @@ LibraryLocation StoreLocation::choose(
     if (somethingAt(newRoot))
         return older;
     const bool moved = operations.createFolder(staging)
-        && (!QFileInfo::exists(older.booksFolder)
-            || operations.copyFolder(older.booksFolder, joined(staging, booksName)))
+        && operations.copyFolder(older.booksFolder, joined(staging, booksName))
         && operations.copyFile(older.indexFile, joined(staging, indexName))
         && operations.moveFolderNoReplace(staging, newRoot);
     if (moved)

@@ -9,7 +9,9 @@ class StoreFileOperations;
 
 // Chooses where the library lives. Earlier versions kept the index in the data folder and the
 // books in Documents/Books; the first start that finds only that layout copies it once, through
-// a staging folder, into the data folder's "Quillmere". The older files are only ever read.
+// a staging folder, into the data folder's "Quillmere". The older files are only ever read, and
+// only an index that decodes as a book list with the older books folder beside it counts as
+// that layout: anything else in the shared data folder belongs to another program.
 class StoreLocation
 {
 public:

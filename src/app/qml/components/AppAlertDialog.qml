@@ -3,7 +3,9 @@ import QtQuick.Controls
 import Quillmere
 
 // The window-wide "提示" alert of the application's message. It lies above readers and sheets,
-// so no failure goes unseen; closing it clears only the message it was showing.
+// so no failure goes unseen; closing it clears only the message it was showing. Nothing of the
+// library shows while the app is locked or the launch cover is up: the message waits meanwhile,
+// and one open at the moment of locking is hidden and comes back after unlocking.
 Dialog {
     id: alert
     objectName: "appAlert"
@@ -12,6 +14,11 @@ Dialog {
     palette.base: AppTheme.card
     palette.window: AppTheme.card
     property string shownMessage
+    // The window sets this while its launch cover is on screen.
+    property bool coverShown: false
+    readonly property bool held: AppLock.isLocked || coverShown
+    // Closed for the lock, not by the user: the message stays.
+    property bool hiding: false
 
     parent: Overlay.overlay
     z: 1000
@@ -65,14 +72,29 @@ Dialog {
     }
 
     function present() {
-        if (!AppState.hasAlert)
+        if (!AppState.hasAlert || held)
             return
         shownMessage = AppState.alertMessage
         if (!opened && !visible)
             open()
     }
 
+    onHeldChanged: {
+        if (!held) {
+            present()
+        } else if (visible) {
+            hiding = true
+            close()
+        }
+    }
+
     onClosed: {
+        if (hiding) {
+            hiding = false
+            if (!held)
+                Qt.callLater(present)
+            return
+        }
         AppState.dismissAlert(shownMessage)
         // A message that arrived while this one was closing shows next.
         if (AppState.hasAlert)
