@@ -143,6 +143,8 @@ private slots:
     void storedRangesAreCutToTheText_data();
     void storedRangesAreCutToTheText();
     void closedWhileLoading();
+    void encodingChangeKeepsThePlace();
+    void heightChangeReportsTheFraction();
 
 private:
     AppState &appState() { return AppTestEnvironment::instance().appState(); }
@@ -821,6 +823,60 @@ void TxtViewTest::closedWhileLoading()
     // The load ends on a reader that is gone: nothing is shown, nothing warns, nothing crashes.
     QTest::qWait(1500);
     QCOMPARE(m_books->stored(book.id())->progress, 0.0);
+}
+
+// Saved at 0.1, read to 0.6, another encoding chosen: the new text opens at 0.6 and 0.6 is kept.
+void TxtViewTest::encodingChangeKeepsThePlace()
+{
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += chinesePassage();
+    Book book = m_books->addBook(text.toUtf8());
+    book.progress = 0.1;
+    m_books->replace(book);
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    TxtReaderController *txt = reader->controller();
+    BookTextView *page = reader->textView();
+    QTRY_VERIFY(std::abs(page->currentProgress() - 0.1) < 0.002);
+    // Until the view has restored its place it reports nothing, so scroll until it does.
+    QTRY_VERIFY(
+        (page->scrollToFraction(0.6, false), std::abs(txt->currentProgress() - 0.6) < 0.002));
+    txt->commitProgress();
+
+    txt->changeTextEncoding(QStringLiteral("UTF-8"));
+    QTRY_VERIFY(reader->textView() != page || txt->isLoading());
+    QVERIFY(waitForPage(*reader));
+    page = reader->textView();
+    QTRY_VERIFY(std::abs(page->currentProgress() - 0.6) < 0.002);
+    QVERIFY(std::abs(page->contentY() / (page->contentHeight() - page->height()) - 0.6) < 0.002);
+    txt->close();
+    QVERIFY(std::abs(m_books->stored(book.id())->progress - 0.6) < 0.002);
+}
+
+void TxtViewTest::heightChangeReportsTheFraction()
+{
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += chinesePassage();
+    const Book book = m_books->addBook(text.toUtf8());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    TxtReaderController *txt = reader->controller();
+    BookTextView *page = reader->textView();
+    QTRY_VERIFY(
+        (page->scrollToFraction(0.5, false), std::abs(txt->currentProgress() - 0.5) < 1e-6));
+    for (int height : { 500, 700 }) {
+        const double before = page->height();
+        reader->view->resize(reader->view->width(), height);
+        QTRY_VERIFY(page->height() != before);
+        const double shown = page->contentY() / (page->contentHeight() - page->height());
+        QTRY_VERIFY2(std::abs(txt->currentProgress() - shown) < 1e-6,
+            qPrintable(
+                QStringLiteral("%1 reported, %2 shown").arg(txt->currentProgress()).arg(shown)));
+    }
 }
 
 QTEST_MAIN(TxtViewTest)

@@ -789,6 +789,8 @@ void BookTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     if (newGeometry.height() != oldGeometry.height()) {
         if (m_contentY > span())
             setContentY(span());
+        // The same offset is another fraction of a new span: tell the owner what is shown now.
+        handleScroll();
         refresh();
     }
 }
