@@ -145,6 +145,9 @@ private slots:
     void closedWhileLoading();
     void encodingChangeKeepsThePlace();
     void heightChangeReportsTheFraction();
+    void keysReadTheTextAfterASheet_data();
+    void keysReadTheTextAfterASheet();
+    void keysReadTheTextAfterTheScrubber();
 
 private:
     AppState &appState() { return AppTestEnvironment::instance().appState(); }
@@ -877,6 +880,85 @@ void TxtViewTest::heightChangeReportsTheFraction()
             qPrintable(
                 QStringLiteral("%1 reported, %2 shown").arg(txt->currentProgress()).arg(shown)));
     }
+}
+
+void TxtViewTest::keysReadTheTextAfterASheet_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("loader");
+    QTest::newRow("目录") << u"tocButton"_qs << u"chapterSheetLoader"_qs;
+    QTest::newRow("书签") << u"bookmarksButton"_qs << u"bookmarksSheetLoader"_qs;
+    QTest::newRow("搜索") << u"searchButton"_qs << u"searchSheetLoader"_qs;
+    QTest::newRow("笔记") << u"notesButton"_qs << u"notesSheetLoader"_qs;
+    QTest::newRow("阅读设置") << u"settingsButton"_qs << u"settingsSheetLoader"_qs;
+}
+
+// Real key presses in the window after a sheet was opened by a click and closed with Escape.
+void TxtViewTest::keysReadTheTextAfterASheet()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, loader);
+    const Book book = m_books->addBook(chapteredText(40).toUtf8());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    BookTextView *page = reader->textView();
+    QQuickWindow *window = reader->view.get();
+
+    click(*window, button);
+    QTRY_VERIFY(reader->sheetOpen(loader));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!reader->sheetOpen(loader));
+    QTRY_VERIFY(page->hasActiveFocus());
+
+    const double top = page->contentY();
+    QTest::keyClick(window, Qt::Key_PageDown);
+    QTRY_VERIFY(page->contentY() > top + page->height() / 2);
+    double y = page->contentY();
+    // Space pages on; it never presses the button clicked last.
+    QTest::keyClick(window, Qt::Key_Space);
+    QTRY_VERIFY(page->contentY() > y);
+    QVERIFY(!reader->sheetOpen(loader));
+    y = page->contentY();
+    QTest::keyClick(window, Qt::Key_Down);
+    QTRY_VERIFY(page->contentY() > y);
+    QTest::keyClick(window, Qt::Key_End);
+    QTRY_COMPARE(page->contentY(), page->contentHeight() - page->height());
+    QTest::keyClick(window, Qt::Key_Home);
+    QTRY_COMPARE(page->contentY(), 0.0);
+}
+
+void TxtViewTest::keysReadTheTextAfterTheScrubber()
+{
+    const Book book = m_books->addBook(chapteredText(40).toUtf8());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    BookTextView *page = reader->textView();
+    TxtReaderController *txt = reader->controller();
+    QQuickWindow *window = reader->view.get();
+    QQuickItem *slider = item(*window, "scrubberSlider");
+    QVERIFY(slider);
+    const double left = slider->property("leftPadding").toDouble();
+    const double width = slider->property("availableWidth").toDouble();
+    const QPoint at
+        = slider->mapToScene(QPointF(left + 0.3 * width, slider->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QTRY_VERIFY(!txt->isScrubbing());
+    QVERIFY(!slider->hasActiveFocus());
+    QTRY_VERIFY(page->hasActiveFocus());
+    const double span = page->contentHeight() - page->height();
+    QTRY_VERIFY(std::abs(page->contentY() / span - txt->scrubberProgress()) < 0.002);
+
+    // Right does not move the slider a tenth of the book.
+    const double clicked = txt->scrubberProgress();
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::qWait(50);
+    QVERIFY(std::abs(txt->scrubberProgress() - clicked) < 0.01);
+    const double y = page->contentY();
+    QTest::keyClick(window, Qt::Key_PageDown);
+    QTRY_VERIFY(page->contentY() > y + page->height() / 2);
+    QTRY_VERIFY(std::abs(txt->currentProgress() - page->contentY() / span) < 0.002);
 }
 
 QTEST_MAIN(TxtViewTest)
