@@ -148,6 +148,7 @@ private slots:
     void keysReadTheTextAfterASheet_data();
     void keysReadTheTextAfterASheet();
     void keysReadTheTextAfterTheScrubber();
+    void scrollIndicatorFollowsThePosition();
 
 private:
     AppState &appState() { return AppTestEnvironment::instance().appState(); }
@@ -502,9 +503,18 @@ void TxtViewTest::searchResultSelectsTheHit()
     QCOMPARE(page->selectionStart(), int(hit.range.location));
     QCOMPARE(page->selectionLength(), int(hit.range.length));
     QCOMPARE(page->selectedText(), QStringLiteral("第30章"));
-    // Scrolled into view.
+    // Scrolled into the part of the page the scrubber leaves free.
     const QRectF box = page->rectForOffset(hit.range.location);
-    QVERIFY(box.top() >= 0 && box.bottom() <= page->height());
+    QVERIFY(box.top() >= 0);
+    const QQuickItem *scrubber = item(*reader->view, "scrubber");
+    const double scrubberTop = scrubber->mapToScene(QPointF(0, 0)).y();
+    const QRectF hitInWindow = page->mapRectToScene(box);
+    QVERIFY2(hitInWindow.bottom() <= scrubberTop,
+        qPrintable(QStringLiteral("hit %1–%2, scrubber from %3")
+                       .arg(hitInWindow.top())
+                       .arg(hitInWindow.bottom())
+                       .arg(scrubberTop)));
+    grab(*reader->view, QStringLiteral("txt-search-hit"));
 
     // The next presentation starts with an empty query.
     click(*reader->view, "searchButton");
@@ -959,6 +969,35 @@ void TxtViewTest::keysReadTheTextAfterTheScrubber()
     QTest::keyClick(window, Qt::Key_PageDown);
     QTRY_VERIFY(page->contentY() > y + page->height() / 2);
     QTRY_VERIFY(std::abs(txt->currentProgress() - page->contentY() / span) < 0.002);
+}
+
+void TxtViewTest::scrollIndicatorFollowsThePosition()
+{
+    const Book book = m_books->addBook(chapteredText(40).toUtf8());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    BookTextView *page = reader->textView();
+    const QRectF atTop = page->indicatorRect();
+    QVERIFY(!atTop.isEmpty());
+    QVERIFY(atTop.width() <= 4);
+    QVERIFY(atTop.right() <= page->width() && atTop.right() > page->width() - 8);
+    QVERIFY(atTop.top() < 8);
+
+    // Drawn in the theme's secondary ink over the page.
+    const QImage image = grab(*reader->view, QStringLiteral("txt-scroll-indicator"));
+    const QPointF dot = page->mapToScene(atTop.center());
+    const QColor drawn = image.pixelColor(dot.toPoint() * image.devicePixelRatio());
+    const QColor paper = page->backgroundColor();
+    QVERIFY2(std::abs(drawn.lightness() - paper.lightness()) > 60,
+        qPrintable(drawn.name() + u" on "_qs + paper.name()));
+    QCOMPARE(page->indicatorColor().alphaF(), 0.55f);
+
+    page->scrollToFraction(0.5, false);
+    const QRectF half = page->indicatorRect();
+    QVERIFY(std::abs(half.center().y() - page->height() / 2) < 2);
+    page->scrollToFraction(1, false);
+    QVERIFY(page->height() - page->indicatorRect().bottom() < 8);
 }
 
 QTEST_MAIN(TxtViewTest)

@@ -208,11 +208,14 @@ Rectangle {
                 settings: readerSettings
                 pageColor: reader.pageColor
                 inkColor: reader.inkColor
+                // Jumps land above the scrubber, with a little air.
+                bottomOverlay: scrubber.visible ? page.height - scrubber.y + 8 : 0
             }
             onLoaded: item.forceActiveFocus()
         }
 
         ReadingProgressScrubber {
+            id: scrubber
             objectName: "scrubber"
             visible: txt.hasText
             anchors.left: parent.left
