@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -105,6 +106,34 @@ QString chapteredText(int chapters)
     return text;
 }
 
+// Holds the shared pool to one thread and keeps that thread waiting, so a reader's first load
+// (queued behind it) waits until the test opens the gate: the loading state is seen every time.
+class PoolGate
+{
+public:
+    PoolGate()
+        : m_saved(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        auto semaphore = m_semaphore;
+        QThreadPool::globalInstance()->start([semaphore] { semaphore->acquire(); });
+    }
+    ~PoolGate() { open(); }
+    void open()
+    {
+        if (m_open)
+            return;
+        m_open = true;
+        m_semaphore->release();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_saved);
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_semaphore = std::make_shared<QSemaphore>();
+    int m_saved;
+    bool m_open = false;
+};
+
 bool yellowish(QRgb pixel)
 {
     return qRed(pixel) - qBlue(pixel) > 50 && qGreen(pixel) - qBlue(pixel) > 30;
@@ -177,17 +206,19 @@ void TxtViewTest::loadingThenText()
 {
     const Book book = m_books->addBook(
         encoded(chinesePassage(), TextEncoding::gb18030), std::nullopt, QStringLiteral("桃花源记"));
+    PoolGate gate;
     auto reader = openReader(book);
     QVERIFY(reader);
     TxtReaderController *txt = reader->controller();
     QVERIFY(txt);
 
     // Until the first text arrives: the loading view, no search, no scrubber.
-    if (txt->isLoading()) {
-        QVERIFY(shown(*reader->view, "loadingView"));
-        QVERIFY(!item(*reader->view, "searchButton")->isEnabled());
-        QVERIFY(!shown(*reader->view, "scrubber"));
-    }
+    QVERIFY(txt->isLoading());
+    QVERIFY(shown(*reader->view, "loadingView"));
+    QVERIFY(!item(*reader->view, "searchButton")->isEnabled());
+    QVERIFY(!shown(*reader->view, "scrubber"));
+    QVERIFY(!reader->textView());
+    gate.open();
     QVERIFY(waitForPage(*reader));
     QVERIFY(!shown(*reader->view, "loadingView"));
     QVERIFY(!shown(*reader->view, "failurePanel"));
@@ -822,20 +853,24 @@ void TxtViewTest::storedRangesAreCutToTheText()
 
 void TxtViewTest::closedWhileLoading()
 {
-    // A book large enough that its load is still running when the reader goes.
-    QString text;
-    for (int i = 0; i < 20000; ++i)
-        text += chinesePassage();
-    const Book book = m_books->addBook(encoded(text, TextEncoding::gb18030));
+    const QString text = chinesePassage();
+    Book book = m_books->addBook(encoded(text, TextEncoding::gb18030));
+    book.progress = 0.37;
+    m_books->replace(book);
+    PoolGate gate;
     auto reader = openReader(book);
     QVERIFY(reader);
     QPointer<TxtReaderController> txt = reader->controller();
     QVERIFY(txt->isLoading());
+    QVERIFY(shown(*reader->view, "loadingView"));
     reader.reset();
     QVERIFY(!txt);
-    // The load ends on a reader that is gone: nothing is shown, nothing warns, nothing crashes.
-    QTest::qWait(1500);
-    QCOMPARE(m_books->stored(book.id())->progress, 0.0);
+    // The load ends on a reader that is gone: nothing is shown, nothing warns, nothing crashes,
+    // and the saved place is not overwritten by the page that never showed.
+    gate.open();
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(200);
+    QCOMPARE(m_books->stored(book.id())->progress, 0.37);
 }
 
 // Saved at 0.1, read to 0.6, another encoding chosen: the new text opens at 0.6 and 0.6 is kept.
