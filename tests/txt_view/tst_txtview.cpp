@@ -494,6 +494,8 @@ void TxtViewTest::searchSheet()
     if (!typed.isEmpty())
         TxtViewProbe::commitText(*reader->view, typed);
     QCOMPARE(reader->controller()->searchSession()->query(), typed);
+    // The search runs off the GUI thread; its hits arrive a moment later.
+    QTRY_VERIFY(!reader->controller()->searchSession()->isSearching());
 
     if (results == 0) {
         QVERIFY(shown(*reader->view, "searchMessage"));
