@@ -242,6 +242,29 @@ void TestTextContent::find_data()
         << u"ａ"_qs << u"a A"_qs << qsizetype(10) << qsizetype(0) << Results{};
     QTest::newRow("no accent folding")
         << u"e"_qs << u"é"_qs << qsizetype(10) << qsizetype(0) << Results{};
+    QTest::newRow("precomposed query finds a combining accent")
+        << u"café"_qs << u"Cafe\u0301 au lait"_qs << qsizetype(10) << qsizetype(0)
+        << Results{ { 0, R{ 0, 5 }, u"Cafe\u0301"_qs } };
+    QTest::newRow("combining query finds a precomposed letter")
+        << u"CAFE\u0301"_qs << u"un café"_qs << qsizetype(10) << qsizetype(0)
+        << Results{ { 0, R{ 3, 4 }, u"café"_qs } };
+    QTest::newRow("marks in either order are one character")
+        << u"q\u0323\u0307"_qs << u"aq\u0307\u0323b"_qs << qsizetype(10) << qsizetype(0)
+        << Results{ { 0, R{ 1, 3 }, u"q\u0307\u0323"_qs } };
+    QTest::newRow("a letter never matches inside a letter with a mark")
+        << u"e"_qs << u"e\u0301 e"_qs << qsizetype(10) << qsizetype(0)
+        << Results{ { 0, R{ 3, 1 }, u"e"_qs } };
+    QTest::newRow("a mark alone finds nothing")
+        << u"\u0301"_qs << u"e\u0301"_qs << qsizetype(10) << qsizetype(0) << Results{};
+    QTest::newRow("an emoji sequence is not split")
+        << u"👩"_qs << u"👩\u200D💻 👩"_qs << qsizetype(10) << qsizetype(0)
+        << Results{ { 0, R{ 6, 2 }, u"👩"_qs } };
+    QTest::newRow("hangul syllable equals its jamo")
+        << u"한"_qs << u"\u1112\u1161\u11AB"_qs << qsizetype(10) << qsizetype(0)
+        << Results{ { 0, R{ 0, 3 }, u"\u1112\u1161\u11AB"_qs } };
+    QTest::newRow("repetitive text and query")
+        << u"aab"_qs << u"aaaaab aab"_qs << qsizetype(10) << qsizetype(0)
+        << Results{ { 0, R{ 3, 3 }, u"aab"_qs }, { 1, R{ 7, 3 }, u"aab"_qs } };
     QTest::newRow("greek case") << u"ΣΟΦΙΑ"_qs << u"σοφια"_qs << qsizetype(10) << qsizetype(0)
                                 << Results{ { 0, R{ 0, 5 }, u"σοφια"_qs } };
     QTest::newRow("empty query") << u" \n\u3000"_qs << u"text"_qs << qsizetype(10) << qsizetype(3)

@@ -133,6 +133,9 @@ private slots:
     void streamShorterThanMark();
     void fileDecodeInTinyChunks_data();
     void fileDecodeInTinyChunks();
+    void damagedFiles_data();
+    void damagedFiles();
+    void damageIsDeterministic();
     void fileDecodeForced_data();
     void fileDecodeForced();
     void forcedEncodingThatDoesNotFit();
@@ -168,10 +171,14 @@ void TestTextDecoder::detectEncoding_data()
     QTest::newRow("utf-8 chinese") << encoded(novel, "UTF-8") << E(TextEncoding::utf8);
     QTest::newRow("gb18030 chinese") << encoded(novel, "gb18030") << E(TextEncoding::gb18030);
     {
-        // The guesser still says GB18030, but a strict decode refuses the stray 0x80.
+        // One stray 0x80 is isolated damage: the vote forgives it.
         QByteArray bytes = encoded(novel.left(3000), "gb18030");
-        bytes.insert(1001, '\x80');
-        QTest::newRow("gb18030 with a byte it does not have") << bytes << E();
+        bytes.insert(1000, '\x80');
+        QTest::newRow("gb18030 with a byte it does not have") << bytes << E(TextEncoding::gb18030);
+        QByteArray many = encoded(novel.left(3000), "gb18030");
+        for (qsizetype at = 300; at < many.size(); at += 300)
+            many[at & ~qsizetype(1)] = '\x80';
+        QTest::newRow("gb18030 with a stray byte every 300") << many << E();
     }
     QTest::newRow("big5 chinese") << encoded(novelTraditional, "windows-950-2000")
                                   << E(TextEncoding::big5);
@@ -487,6 +494,141 @@ void TestTextDecoder::fileDecodeInTinyChunks()
         QCOMPARE(file.text, whole);
         QCOMPARE(file.encodingName(), encoding.displayName());
     }
+}
+
+void TestTextDecoder::damagedFiles_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<std::optional<TextEncoding>>("forced");
+    // Null when the file is refused.
+    QTest::addColumn<std::optional<QString>>("expected");
+    QTest::addColumn<QString>("encodingOrError");
+    using E = std::optional<TextEncoding>;
+    using T = std::optional<QString>;
+    const QString fffd(QChar(0xFFFD));
+    // About 200 KB: four 64 KiB windows in every encoding.
+    const QString novel = repeated(simplified, 70000);
+    const QString novelTraditional = repeated(traditional, 70000);
+    const QString gbName = TextEncoding(TextEncoding::gb18030).displayName();
+
+    const QByteArray gb = encoded(novel, "gb18030");
+    QTest::newRow("gb18030 cut final character") << gb + "\xD6" << E() << T(novel + fffd) << gbName;
+    QTest::newRow("gb18030 cut four-byte final character")
+        << gb + "\x81\x30" << E() << T(novel + fffd) << gbName;
+    QTest::newRow("utf-8 cut final character")
+        << encoded(novel, "UTF-8") + "\xE4\xB8" << E() << T(novel + fffd) << u"UTF-8"_qs;
+    QTest::newRow("big5 cut final character")
+        << encoded(novelTraditional, "windows-950-2000") + "\xA4" << E()
+        << T(novelTraditional + fffd) << u"Big5"_qs;
+    QTest::newRow("utf-16 le cut final unit") << QByteArray("\xFF\xFE") + encoded(novel, "UTF-16LE")
+            + "\x2D" << E() << T(novel + fffd) << u"UTF-16 LE"_qs;
+    QTest::newRow("utf-16 be high surrogate last")
+        << QByteArray("\xFE\xFF") + encoded(novel, "UTF-16BE") + "\xD8\x3D" << E()
+        << T(novel + fffd) << u"UTF-16 BE"_qs;
+    QTest::newRow("tiny utf-8 file cut") << QByteArray("\xE4\xB8\xAD\xE4") << E(TextEncoding::utf8)
+                                         << T(u"中"_qs + fffd) << u"UTF-8"_qs;
+
+    {
+        // Two stray bytes, one inside the detection head and one beyond it.
+        const QString a = novel.left(500), b = novel.mid(500, 60000), c = novel.mid(60500);
+        const QByteArray bytes = encoded(a, "gb18030") + "\x80" + encoded(b, "gb18030") + "\x80"
+            + encoded(c, "gb18030");
+        QTest::newRow("gb18030 stray bytes in and beyond the head")
+            << bytes << E() << T(a + fffd + b + fffd + c) << gbName;
+        QTest::newRow("forced gb18030 stray bytes")
+            << bytes << E(TextEncoding::gb18030) << T(a + fffd + b + fffd + c) << gbName;
+        const QByteArray utf8
+            = encoded(a, "UTF-8") + "\xFF" + encoded(b, "UTF-8") + "\xC0\xAF" + encoded(c, "UTF-8");
+        QTest::newRow("utf-8 stray and overlong bytes")
+            << utf8 << E() << T(a + fffd + b + fffd + fffd + c) << u"UTF-8"_qs;
+    }
+    {
+        // The head is clean; beyond it a bad byte every few hundred bytes.
+        QByteArray bytes = gb;
+        for (qsizetype at = 80000; at + 1 < bytes.size(); at += 400)
+            bytes[at] = '\x80';
+        QTest::newRow("gb18030 bad every 400 bytes beyond the head")
+            << bytes << E() << T()
+            << TextDecodingError::invalidData(TextEncoding::gb18030).localizedDescription();
+        QByteArray everywhere = gb;
+        for (qsizetype at = 100; at + 1 < everywhere.size(); at += 300)
+            everywhere[at] = '\x80';
+        QTest::newRow("gb18030 bad every 300 bytes")
+            << everywhere << E() << T()
+            << TextDecodingError::unknownEncoding().localizedDescription();
+        QTest::newRow("forced gb18030 bad every 300 bytes")
+            << everywhere << E(TextEncoding::gb18030) << T()
+            << TextDecodingError::invalidData(TextEncoding::gb18030).localizedDescription();
+    }
+    {
+        // Two bad sequences in a file of one 64 KiB window are more than isolated.
+        const QString small = novel.left(20000);
+        const QByteArray bytes = encoded(small.left(100), "gb18030") + "\x80"
+            + encoded(small.mid(100), "gb18030") + "\x80";
+        QTest::newRow("two bad bytes in one window")
+            << bytes << E(TextEncoding::gb18030) << T()
+            << TextDecodingError::invalidData(TextEncoding::gb18030).localizedDescription();
+        // One bad byte in fewer than a thousand is more than 0.1 %.
+        QTest::newRow("one bad byte in a tiny file")
+            << QByteArray("abc\x80"
+                          "def")
+            << E(TextEncoding::gb18030) << T()
+            << TextDecodingError::invalidData(TextEncoding::gb18030).localizedDescription();
+    }
+}
+
+void TestTextDecoder::damagedFiles()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(std::optional<TextEncoding>, forced);
+    QFETCH(std::optional<QString>, expected);
+    QFETCH(QString, encodingOrError);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"damaged.txt"_qs));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    QList<double> reports;
+    try {
+        const DecodedTextFile decoded = TextDecoder::decodeFile(
+            file.fileName(), forced, [&](double p) { reports.append(p); });
+        QVERIFY2(expected, "a badly damaged file opened");
+        QCOMPARE(decoded.encodingName(), encodingOrError);
+        QCOMPARE(decoded.text.size(), expected->size());
+        QCOMPARE(decoded.text, *expected);
+        QCOMPARE(reports.last(), 1.0);
+    } catch (const TextDecodingError &error) {
+        QVERIFY2(!expected, qPrintable(error.localizedDescription()));
+        QCOMPARE(error.localizedDescription(), encodingOrError);
+        QVERIFY(!reports.contains(1.0));
+    }
+    // Nothing is written back.
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), data);
+}
+
+// The same damaged bytes give the same text every time and at any chunk size, so offsets
+// stored against it stay valid.
+void TestTextDecoder::damageIsDeterministic()
+{
+    const QString novel = repeated(simplified, 70000);
+    QByteArray data = encoded(novel.left(700), "UTF-8") + "\xE4\xB8"
+        + encoded(novel.mid(700), "UTF-8") + "\xF0\x9F\x98";
+    std::optional<QString> first;
+    for (qsizetype chunk : { qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7),
+             qsizetype(4096), TextDecoder::readChunkSize, TextDecoder::readChunkSize }) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        const DecodedTextFile file
+            = TextDecoder::decodeDevice(buffer, double(data.size()), std::nullopt, {}, chunk);
+        QCOMPARE(file.encoding, TextEncoding::utf8);
+        if (!first)
+            first = file.text;
+        QCOMPARE(file.text, *first);
+    }
+    QCOMPARE(*first, novel.left(700) + QChar(0xFFFD) + novel.mid(700) + QChar(0xFFFD));
+    QCOMPARE(TextDecoder::decode(data, std::nullopt)->text, *first);
 }
 
 void TestTextDecoder::fileDecodeForced_data()

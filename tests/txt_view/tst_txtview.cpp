@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <memory>
 
@@ -105,6 +106,34 @@ QString chapteredText(int chapters)
     return text;
 }
 
+// Holds the shared pool to one thread and keeps that thread waiting, so a reader's first load
+// (queued behind it) waits until the test opens the gate: the loading state is seen every time.
+class PoolGate
+{
+public:
+    PoolGate()
+        : m_saved(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        auto semaphore = m_semaphore;
+        QThreadPool::globalInstance()->start([semaphore] { semaphore->acquire(); });
+    }
+    ~PoolGate() { open(); }
+    void open()
+    {
+        if (m_open)
+            return;
+        m_open = true;
+        m_semaphore->release();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_saved);
+    }
+
+private:
+    std::shared_ptr<QSemaphore> m_semaphore = std::make_shared<QSemaphore>();
+    int m_saved;
+    bool m_open = false;
+};
+
 bool yellowish(QRgb pixel)
 {
     return qRed(pixel) - qBlue(pixel) > 50 && qGreen(pixel) - qBlue(pixel) > 30;
@@ -143,6 +172,12 @@ private slots:
     void storedRangesAreCutToTheText_data();
     void storedRangesAreCutToTheText();
     void closedWhileLoading();
+    void encodingChangeKeepsThePlace();
+    void heightChangeReportsTheFraction();
+    void keysReadTheTextAfterASheet_data();
+    void keysReadTheTextAfterASheet();
+    void keysReadTheTextAfterTheScrubber();
+    void scrollIndicatorFollowsThePosition();
 
 private:
     AppState &appState() { return AppTestEnvironment::instance().appState(); }
@@ -171,17 +206,19 @@ void TxtViewTest::loadingThenText()
 {
     const Book book = m_books->addBook(
         encoded(chinesePassage(), TextEncoding::gb18030), std::nullopt, QStringLiteral("桃花源记"));
+    PoolGate gate;
     auto reader = openReader(book);
     QVERIFY(reader);
     TxtReaderController *txt = reader->controller();
     QVERIFY(txt);
 
     // Until the first text arrives: the loading view, no search, no scrubber.
-    if (txt->isLoading()) {
-        QVERIFY(shown(*reader->view, "loadingView"));
-        QVERIFY(!item(*reader->view, "searchButton")->isEnabled());
-        QVERIFY(!shown(*reader->view, "scrubber"));
-    }
+    QVERIFY(txt->isLoading());
+    QVERIFY(shown(*reader->view, "loadingView"));
+    QVERIFY(!item(*reader->view, "searchButton")->isEnabled());
+    QVERIFY(!shown(*reader->view, "scrubber"));
+    QVERIFY(!reader->textView());
+    gate.open();
     QVERIFY(waitForPage(*reader));
     QVERIFY(!shown(*reader->view, "loadingView"));
     QVERIFY(!shown(*reader->view, "failurePanel"));
@@ -457,6 +494,8 @@ void TxtViewTest::searchSheet()
     if (!typed.isEmpty())
         TxtViewProbe::commitText(*reader->view, typed);
     QCOMPARE(reader->controller()->searchSession()->query(), typed);
+    // The search runs off the GUI thread; its hits arrive a moment later.
+    QTRY_VERIFY(!reader->controller()->searchSession()->isSearching());
 
     if (results == 0) {
         QVERIFY(shown(*reader->view, "searchMessage"));
@@ -497,9 +536,18 @@ void TxtViewTest::searchResultSelectsTheHit()
     QCOMPARE(page->selectionStart(), int(hit.range.location));
     QCOMPARE(page->selectionLength(), int(hit.range.length));
     QCOMPARE(page->selectedText(), QStringLiteral("第30章"));
-    // Scrolled into view.
+    // Scrolled into the part of the page the scrubber leaves free.
     const QRectF box = page->rectForOffset(hit.range.location);
-    QVERIFY(box.top() >= 0 && box.bottom() <= page->height());
+    QVERIFY(box.top() >= 0);
+    const QQuickItem *scrubber = item(*reader->view, "scrubber");
+    const double scrubberTop = scrubber->mapToScene(QPointF(0, 0)).y();
+    const QRectF hitInWindow = page->mapRectToScene(box);
+    QVERIFY2(hitInWindow.bottom() <= scrubberTop,
+        qPrintable(QStringLiteral("hit %1–%2, scrubber from %3")
+                       .arg(hitInWindow.top())
+                       .arg(hitInWindow.bottom())
+                       .arg(scrubberTop)));
+    grab(*reader->view, QStringLiteral("txt-search-hit"));
 
     // The next presentation starts with an empty query.
     click(*reader->view, "searchButton");
@@ -807,20 +855,186 @@ void TxtViewTest::storedRangesAreCutToTheText()
 
 void TxtViewTest::closedWhileLoading()
 {
-    // A book large enough that its load is still running when the reader goes.
-    QString text;
-    for (int i = 0; i < 20000; ++i)
-        text += chinesePassage();
-    const Book book = m_books->addBook(encoded(text, TextEncoding::gb18030));
+    const QString text = chinesePassage();
+    Book book = m_books->addBook(encoded(text, TextEncoding::gb18030));
+    book.progress = 0.37;
+    m_books->replace(book);
+    PoolGate gate;
     auto reader = openReader(book);
     QVERIFY(reader);
     QPointer<TxtReaderController> txt = reader->controller();
     QVERIFY(txt->isLoading());
+    QVERIFY(shown(*reader->view, "loadingView"));
     reader.reset();
     QVERIFY(!txt);
-    // The load ends on a reader that is gone: nothing is shown, nothing warns, nothing crashes.
-    QTest::qWait(1500);
-    QCOMPARE(m_books->stored(book.id())->progress, 0.0);
+    // The load ends on a reader that is gone: nothing is shown, nothing warns, nothing crashes,
+    // and the saved place is not overwritten by the page that never showed.
+    gate.open();
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(200);
+    QCOMPARE(m_books->stored(book.id())->progress, 0.37);
+}
+
+// Saved at 0.1, read to 0.6, another encoding chosen: the new text opens at 0.6 and 0.6 is kept.
+void TxtViewTest::encodingChangeKeepsThePlace()
+{
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += chinesePassage();
+    Book book = m_books->addBook(text.toUtf8());
+    book.progress = 0.1;
+    m_books->replace(book);
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    TxtReaderController *txt = reader->controller();
+    BookTextView *page = reader->textView();
+    QTRY_VERIFY(std::abs(page->currentProgress() - 0.1) < 0.002);
+    // Until the view has restored its place it reports nothing, so scroll until it does.
+    QTRY_VERIFY(
+        (page->scrollToFraction(0.6, false), std::abs(txt->currentProgress() - 0.6) < 0.002));
+    txt->commitProgress();
+
+    txt->changeTextEncoding(QStringLiteral("UTF-8"));
+    QTRY_VERIFY(reader->textView() != page || txt->isLoading());
+    QVERIFY(waitForPage(*reader));
+    page = reader->textView();
+    QTRY_VERIFY(std::abs(page->currentProgress() - 0.6) < 0.002);
+    QVERIFY(std::abs(page->contentY() / (page->contentHeight() - page->height()) - 0.6) < 0.002);
+    txt->close();
+    QVERIFY(std::abs(m_books->stored(book.id())->progress - 0.6) < 0.002);
+}
+
+void TxtViewTest::heightChangeReportsTheFraction()
+{
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += chinesePassage();
+    const Book book = m_books->addBook(text.toUtf8());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    TxtReaderController *txt = reader->controller();
+    BookTextView *page = reader->textView();
+    QTRY_VERIFY(
+        (page->scrollToFraction(0.5, false), std::abs(txt->currentProgress() - 0.5) < 1e-6));
+    for (int height : { 500, 700 }) {
+        const double before = page->height();
+        reader->view->resize(reader->view->width(), height);
+        QTRY_VERIFY(page->height() != before);
+        const double shown = page->contentY() / (page->contentHeight() - page->height());
+        QTRY_VERIFY2(std::abs(txt->currentProgress() - shown) < 1e-6,
+            qPrintable(
+                QStringLiteral("%1 reported, %2 shown").arg(txt->currentProgress()).arg(shown)));
+    }
+}
+
+void TxtViewTest::keysReadTheTextAfterASheet_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("loader");
+    QTest::newRow("目录") << u"tocButton"_qs << u"chapterSheetLoader"_qs;
+    QTest::newRow("书签") << u"bookmarksButton"_qs << u"bookmarksSheetLoader"_qs;
+    QTest::newRow("搜索") << u"searchButton"_qs << u"searchSheetLoader"_qs;
+    QTest::newRow("笔记") << u"notesButton"_qs << u"notesSheetLoader"_qs;
+    QTest::newRow("阅读设置") << u"settingsButton"_qs << u"settingsSheetLoader"_qs;
+}
+
+// Real key presses in the window after a sheet was opened by a click and closed with Escape.
+void TxtViewTest::keysReadTheTextAfterASheet()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, loader);
+    const Book book = m_books->addBook(chapteredText(40).toUtf8());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    BookTextView *page = reader->textView();
+    QQuickWindow *window = reader->view.get();
+
+    click(*window, button);
+    QTRY_VERIFY(reader->sheetOpen(loader));
+    QTest::keyClick(window, Qt::Key_Escape);
+    QTRY_VERIFY(!reader->sheetOpen(loader));
+    QTRY_VERIFY(page->hasActiveFocus());
+
+    const double top = page->contentY();
+    QTest::keyClick(window, Qt::Key_PageDown);
+    QTRY_VERIFY(page->contentY() > top + page->height() / 2);
+    double y = page->contentY();
+    // Space pages on; it never presses the button clicked last.
+    QTest::keyClick(window, Qt::Key_Space);
+    QTRY_VERIFY(page->contentY() > y);
+    QVERIFY(!reader->sheetOpen(loader));
+    y = page->contentY();
+    QTest::keyClick(window, Qt::Key_Down);
+    QTRY_VERIFY(page->contentY() > y);
+    QTest::keyClick(window, Qt::Key_End);
+    QTRY_COMPARE(page->contentY(), page->contentHeight() - page->height());
+    QTest::keyClick(window, Qt::Key_Home);
+    QTRY_COMPARE(page->contentY(), 0.0);
+}
+
+void TxtViewTest::keysReadTheTextAfterTheScrubber()
+{
+    const Book book = m_books->addBook(chapteredText(40).toUtf8());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    BookTextView *page = reader->textView();
+    TxtReaderController *txt = reader->controller();
+    QQuickWindow *window = reader->view.get();
+    QQuickItem *slider = item(*window, "scrubberSlider");
+    QVERIFY(slider);
+    const double left = slider->property("leftPadding").toDouble();
+    const double width = slider->property("availableWidth").toDouble();
+    const QPoint at
+        = slider->mapToScene(QPointF(left + 0.3 * width, slider->height() / 2)).toPoint();
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    QTRY_VERIFY(!txt->isScrubbing());
+    QVERIFY(!slider->hasActiveFocus());
+    QTRY_VERIFY(page->hasActiveFocus());
+    const double span = page->contentHeight() - page->height();
+    QTRY_VERIFY(std::abs(page->contentY() / span - txt->scrubberProgress()) < 0.002);
+
+    // Right does not move the slider a tenth of the book.
+    const double clicked = txt->scrubberProgress();
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::qWait(50);
+    QVERIFY(std::abs(txt->scrubberProgress() - clicked) < 0.01);
+    const double y = page->contentY();
+    QTest::keyClick(window, Qt::Key_PageDown);
+    QTRY_VERIFY(page->contentY() > y + page->height() / 2);
+    QTRY_VERIFY(std::abs(txt->currentProgress() - page->contentY() / span) < 0.002);
+}
+
+void TxtViewTest::scrollIndicatorFollowsThePosition()
+{
+    const Book book = m_books->addBook(chapteredText(40).toUtf8());
+    auto reader = openReader(book);
+    QVERIFY(reader);
+    QVERIFY(waitForPage(*reader));
+    BookTextView *page = reader->textView();
+    const QRectF atTop = page->indicatorRect();
+    QVERIFY(!atTop.isEmpty());
+    QVERIFY(atTop.width() <= 4);
+    QVERIFY(atTop.right() <= page->width() && atTop.right() > page->width() - 8);
+    QVERIFY(atTop.top() < 8);
+
+    // Drawn in the theme's secondary ink over the page.
+    const QImage image = grab(*reader->view, QStringLiteral("txt-scroll-indicator"));
+    const QPointF dot = page->mapToScene(atTop.center());
+    const QColor drawn = image.pixelColor(dot.toPoint() * image.devicePixelRatio());
+    const QColor paper = page->backgroundColor();
+    QVERIFY2(std::abs(drawn.lightness() - paper.lightness()) > 60,
+        qPrintable(drawn.name() + u" on "_qs + paper.name()));
+    QCOMPARE(page->indicatorColor().alphaF(), 0.55f);
+
+    page->scrollToFraction(0.5, false);
+    const QRectF half = page->indicatorRect();
+    QVERIFY(std::abs(half.center().y() - page->height() / 2) < 2);
+    page->scrollToFraction(1, false);
+    QVERIFY(page->height() - page->indicatorRect().bottom() < 8);
 }
 
 QTEST_MAIN(TxtViewTest)

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <atomic>
 #include <stdexcept>
 
 using namespace quillmere;
@@ -351,12 +352,16 @@ void TxtLoadingTest::supersededLoadIsNotApplied()
 
 void TxtLoadingTest::closedReaderIsNotTouched()
 {
-    const Book book = m_books->addBook("anything");
+    Book book = m_books->addBook("anything");
+    book.progress = 0.42;
+    m_books->replace(book);
     QSemaphore release;
+    std::atomic<int> finished = 0;
     const auto stalling = [&](const QString &, std::optional<TextEncoding>,
                               const TextDecoder::Progress &progress) -> DecodedTextFile {
         release.acquire();
         progress(1);
+        ++finished;
         return { QStringLiteral("迟到的文本"), TextEncoding::utf8 };
     };
 
@@ -366,19 +371,30 @@ void TxtLoadingTest::closedReaderIsNotTouched()
     closed.appear();
     closed.close();
     QSignalSpy changes(&closed, &TxtReaderController::textChanged);
+    QSignalSpy loadProgress(&closed, &TxtReaderController::loadProgressChanged);
+    const std::optional<Book> afterClose = m_books->stored(book.id());
     release.release();
     settleWorkers();
+    QCOMPARE(finished.load(), 1);
     QCOMPARE(changes.count(), 0);
+    QCOMPARE(loadProgress.count(), 0);
     QCOMPARE(closed.contentState(), TxtReaderController::Loading);
+    QVERIFY(!closed.hasText());
+    QCOMPARE(m_books->stored(book.id()), afterClose);
 
-    // Destroyed: the pass finishes and its posts find nobody.
+    // Destroyed: the pass finishes and its posts find nobody; the stored book stays as the
+    // reader left it, its position included.
     auto gone = std::make_unique<TxtReaderController>(env().appState(), book);
     gone->setDecoder(stalling);
     gone->appear();
     gone.reset();
+    const std::optional<Book> afterDestruction = m_books->stored(book.id());
+    QVERIFY(afterDestruction);
+    QCOMPARE(afterDestruction->progress, 0.42);
     release.release();
     settleWorkers();
-    QVERIFY(m_books->stored(book.id()).has_value());
+    QCOMPARE(finished.load(), 2);
+    QCOMPARE(m_books->stored(book.id()), afterDestruction);
 }
 
 void TxtLoadingTest::sameEncodingDoesNotReload()

@@ -41,6 +41,7 @@ private slots:
     void searchTexts_data();
     void searchTexts();
     void searchCapsAt200();
+    void searchLatestQueryWins();
     void searchTapSelectsTheHit();
     void searchStartsEmptyEachTime();
 
@@ -154,6 +155,7 @@ void TxtSheetsTest::searchTexts()
     auto reader = reading(chinesePassage() + QStringLiteral("WuLing and WULING.\n"));
     TxtSearchSession &search = *reader->searchSession();
     search.setQuery(query);
+    QTRY_VERIFY(!search.isSearching());
     QCOMPARE(int(search.state()), state);
     QCOMPARE(search.count(), count);
     QCOMPARE(search.headerText(), header);
@@ -171,6 +173,7 @@ void TxtSheetsTest::searchCapsAt200()
     auto reader = reading(text);
     TxtSearchSession &search = *reader->searchSession();
     search.setQuery(QStringLiteral("落英"));
+    QTRY_VERIFY(!search.isSearching());
     QCOMPARE(search.count(), 200);
     QCOMPARE(search.headerText(), QStringLiteral("200 个结果（最多显示 200 个）"));
     const QVariantMap last = search.resultList().last().toMap();
@@ -180,13 +183,37 @@ void TxtSheetsTest::searchCapsAt200()
     QVERIFY(last.value("snippet").toString().size() <= 24 + 2 + 24);
 }
 
+// Typing runs each query on a worker; a newer query wins, whatever order the workers end in.
+void TxtSheetsTest::searchLatestQueryWins()
+{
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("第%1段，落英缤纷，芳草鲜美。\n").arg(i);
+    auto reader = reading(text);
+    TxtSearchSession &search = *reader->searchSession();
+    QSignalSpy changes(&search, &TxtSearchSession::resultsChanged);
+    search.setQuery(QStringLiteral("落"));
+    QVERIFY(search.isSearching());
+    search.setQuery(QStringLiteral("落英"));
+    search.setQuery(QStringLiteral("芳草鲜"));
+    QTRY_VERIFY(!search.isSearching());
+    QCOMPARE(search.count(), 200);
+    QCOMPARE(search.results().first().snippet.contains(QStringLiteral("芳草鲜")), true);
+    QCOMPARE(search.notFoundText(), QString());
+    // An older search never lands after the newer one.
+    const int settled = int(changes.count());
+    QTest::qWait(200);
+    QCOMPARE(int(changes.count()), settled);
+    QVERIFY(search.results().first().snippet.contains(QStringLiteral("芳草鲜")));
+}
+
 void TxtSheetsTest::searchTapSelectsTheHit()
 {
     auto reader = reading(chinesePassage());
     QSignalSpy selections(reader.get(), &TxtReaderController::selectRangeRequested);
     reader->setShowSearch(true);
     reader->searchSession()->setQuery(QStringLiteral("桃花"));
-    QCOMPARE(reader->searchSession()->count(), 2);
+    QTRY_COMPARE(reader->searchSession()->count(), 2);
     const TextSearchResult hit = reader->searchSession()->results().at(1);
     reader->selectSearchResult(hit.id);
     QVERIFY(!reader->showSearch());

@@ -74,6 +74,7 @@ Item {
             to: 1
             value: state.progress
             Accessible.name: qsTr("阅读进度")
+            focusPolicy: Qt.NoFocus
             palette.dark: AppTheme.accent
 
             background: Rectangle {

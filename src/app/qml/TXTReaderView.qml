@@ -40,6 +40,19 @@ Rectangle {
     Component.onCompleted: txt.appear()
     Component.onDestruction: txt.close()
 
+    // The keys go back to the text whenever a sheet closes or the scrubber is let go. Later, so
+    // that a closing sheet has finished handing its own focus back first.
+    function focusText() {
+        Qt.callLater(function() {
+            if (reader.textView && !reader.sheetOpen)
+                reader.textView.forceActiveFocus()
+        })
+    }
+    readonly property bool sheetOpen: txt.showSettings || txt.showBookmarks || txt.showSearch
+                                      || txt.showTOC || txt.showNotes
+
+    onSheetOpenChanged: if (!sheetOpen) focusText()
+
     function close() {
         txt.close()
         reader.dismiss()
@@ -195,11 +208,14 @@ Rectangle {
                 settings: readerSettings
                 pageColor: reader.pageColor
                 inkColor: reader.inkColor
+                // Jumps land above the scrubber, with a little air.
+                bottomOverlay: scrubber.visible ? page.height - scrubber.y + 8 : 0
             }
             onLoaded: item.forceActiveFocus()
         }
 
         ReadingProgressScrubber {
+            id: scrubber
             objectName: "scrubber"
             visible: txt.hasText
             anchors.left: parent.left
@@ -213,7 +229,11 @@ Rectangle {
             background: reader.pageColor
             foreground: reader.inkColor
             onChange: value => txt.scrubTo(value)
-            onEditingChanged: editing => txt.setScrubbing(editing)
+            onEditingChanged: editing => {
+                txt.setScrubbing(editing)
+                if (!editing)
+                    reader.focusText()
+            }
         }
     }
 

@@ -189,6 +189,37 @@ void BookTextView::setInitialProgress(double progress)
     emit initialProgressChanged();
 }
 
+void BookTextView::setBottomOverlay(double height)
+{
+    height = std::isfinite(height) ? std::max(0.0, height) : 0.0;
+    if (height == m_bottomOverlay)
+        return;
+    m_bottomOverlay = height;
+    emit bottomOverlayChanged();
+}
+
+void BookTextView::setIndicatorColor(const QColor &color)
+{
+    if (color == m_indicatorColor)
+        return;
+    m_indicatorColor = color;
+    emit indicatorColorChanged();
+    refresh();
+}
+
+QRectF BookTextView::indicatorRect() const
+{
+    const double s = span();
+    if (!m_shown || s <= 0 || height() <= 0)
+        return {};
+    const double track = height() - 2 * kIndicatorMargin;
+    const double length
+        = std::clamp(track * height() / contentHeight(), kIndicatorMinimumLength, track);
+    const double fraction = std::clamp(m_contentY / s, 0.0, 1.0);
+    return QRectF(width() - kIndicatorWidth - kIndicatorMargin,
+        kIndicatorMargin + fraction * (track - length), kIndicatorWidth, length);
+}
+
 void BookTextView::setHighlights(const std::vector<BookTextHighlight> &highlights)
 {
     if (highlights == m_highlights)
@@ -452,11 +483,13 @@ void BookTextView::scrollToRange(qint64 location, qint64 length)
     const int lastLine = table.lineForOffset(std::max(location, location + cutLength - 1));
     const double top = kTopInset + table.lineY(firstLine);
     const double bottom = kTopInset + table.lineY(lastLine) + table.lineHeight(lastLine);
+    // Only the part above the floating controls counts as in view.
+    const double visible = std::max(lineStep(), height() - m_bottomOverlay);
     stopScrollAnimation();
     if (top < m_contentY)
         setContentY(top);
-    else if (bottom > m_contentY + height())
-        setContentY(std::min(top, bottom - height()));
+    else if (bottom > m_contentY + visible)
+        setContentY(std::min(top, bottom - visible));
 }
 
 void BookTextView::scrollToCharacterRange(qint64 location, qint64 length)
@@ -789,6 +822,8 @@ void BookTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     if (newGeometry.height() != oldGeometry.height()) {
         if (m_contentY > span())
             setContentY(span());
+        // The same offset is another fraction of a new span: tell the owner what is shown now.
+        handleScroll();
         refresh();
     }
 }
@@ -894,6 +929,7 @@ void BookTextView::updatePolish()
     // All text work happens here, on the GUI thread; the scene graph only receives the results.
     m_frame.rects.clear();
     m_frame.shown = m_shown != nullptr;
+    m_frame.indicator = indicatorRect();
     if (!m_shown)
         return;
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1;
@@ -978,6 +1014,7 @@ QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     QSGSimpleRectNode *background;
     QSGNode *overlay;
     QSGNode *tiles;
+    QSGSimpleRectNode *indicator;
     if (!root) {
         root = new QSGNode;
         background = new QSGSimpleRectNode;
@@ -989,14 +1026,19 @@ QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         root->appendChildNode(background);
         root->appendChildNode(overlay);
         root->appendChildNode(tiles);
+        indicator = new QSGSimpleRectNode;
+        root->appendChildNode(indicator);
         m_tilesOnScreen.clear();
     } else {
         background = static_cast<QSGSimpleRectNode *>(root->firstChild());
         overlay = background->nextSibling();
         tiles = overlay->nextSibling();
+        indicator = static_cast<QSGSimpleRectNode *>(tiles->nextSibling());
     }
     background->setRect(boundingRect());
     background->setColor(m_backgroundColor);
+    indicator->setRect(m_frame.indicator);
+    indicator->setColor(m_frame.indicator.isEmpty() ? QColor(Qt::transparent) : m_indicatorColor);
 
     while (QSGNode *child = overlay->firstChild())
         delete child;

@@ -55,6 +55,10 @@ class BookTextView : public QQuickItem
     Q_PROPERTY(QVariantList highlights READ highlightsVariant WRITE setHighlightsVariant NOTIFY
             highlightsChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    Q_PROPERTY(
+        double bottomOverlay READ bottomOverlay WRITE setBottomOverlay NOTIFY bottomOverlayChanged)
+    Q_PROPERTY(QColor indicatorColor READ indicatorColor WRITE setIndicatorColor NOTIFY
+            indicatorColorChanged)
     Q_PROPERTY(double contentY READ contentY WRITE setContentY NOTIFY contentYChanged)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY contentHeightChanged)
     Q_PROPERTY(double currentProgress READ currentProgress NOTIFY progress)
@@ -68,6 +72,9 @@ public:
     static constexpr qreal kTopInset = 24;
     static constexpr qreal kBottomInset = 96;
     static constexpr qreal kHighlightAlpha = 0.38;
+    static constexpr qreal kIndicatorWidth = 3;
+    static constexpr qreal kIndicatorMargin = 3;
+    static constexpr qreal kIndicatorMinimumLength = 36;
 
     explicit BookTextView(QQuickItem *parent = nullptr);
     ~BookTextView() override;
@@ -101,6 +108,15 @@ public:
     void setHighlightsVariant(const QVariantList &highlights);
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);
+
+    // How much of the view's bottom a floating control covers: jumps land above it.
+    double bottomOverlay() const { return m_bottomOverlay; }
+    void setBottomOverlay(double height);
+    // The thin scroll indicator at the right edge.
+    QColor indicatorColor() const { return m_indicatorColor; }
+    void setIndicatorColor(const QColor &color);
+    // The indicator's box in item coordinates; empty when the whole text fits.
+    Q_INVOKABLE QRectF indicatorRect() const;
 
     double contentY() const { return m_contentY; }
     void setContentY(double y);
@@ -154,6 +170,8 @@ signals:
     void initialProgressChanged();
     void highlightsChanged();
     void reduceMotionChanged();
+    void bottomOverlayChanged();
+    void indicatorColorChanged();
     void contentYChanged();
     void contentHeightChanged();
     void busyChanged();
@@ -226,6 +244,7 @@ private:
         int firstTile = 0;
         int lastTile = -1;
         std::vector<std::pair<QRectF, QColor>> rects;
+        QRectF indicator; // item coordinates, over everything
         QHash<int, QImage> newTiles;
     };
 
@@ -243,6 +262,8 @@ private:
     double m_initialProgress = 0;
     std::vector<BookTextHighlight> m_highlights;
     bool m_reduceMotion = false;
+    double m_bottomOverlay = 0;
+    QColor m_indicatorColor = QColor(60, 60, 67, 153);
 
     double m_contentY = 0;
     double m_currentProgress = 0;

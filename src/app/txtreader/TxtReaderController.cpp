@@ -77,6 +77,9 @@ QString TxtReaderController::title() const
 
 double TxtReaderController::initialProgress() const
 {
+    // A reload (another encoding) comes back where the reader last was, not where it opened.
+    if (m_reported)
+        return *m_reported;
     return m_book ? m_book->progress : 0;
 }
 
@@ -320,6 +323,7 @@ void TxtReaderController::setCurrent(double progress)
 {
     const double before = m_recorder.current();
     m_recorder.setCurrent(progress);
+    m_reported = m_recorder.current();
     if (m_recorder.current() != before)
         emit currentProgressChanged();
 }

@@ -104,7 +104,8 @@ public:
     ProgressRecorder &recorder() { return m_recorder; }
 
     QString title() const;
-    // Unclamped: the text view makes sense of a stored NaN or 1.7 itself.
+    // The position a new text view restores: the last one reported, else the saved one
+    // (unclamped: the text view makes sense of a stored NaN or 1.7 itself).
     double initialProgress() const;
     // "<UUID>-<encoding>" or "<UUID>-auto": a new identity reads the file again.
     QString loadIdentity() const;
@@ -256,6 +257,7 @@ private:
 
     double m_scrubberProgress = 0;
     bool m_isScrubbing = false;
+    std::optional<double> m_reported;
 
     std::optional<QString> m_pendingNoteQuote;
     std::optional<Range> m_pendingNoteRange;

@@ -3,6 +3,8 @@
 #include "TextSearch.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
 #include <QVariantMap>
 
 namespace quillmere {
@@ -10,6 +12,18 @@ namespace quillmere {
 TxtSearchSession::TxtSearchSession(QObject *parent)
     : QObject(parent)
 {
+}
+
+TxtSearchSession::~TxtSearchSession()
+{
+    cancelRunning();
+}
+
+void TxtSearchSession::cancelRunning()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    m_cancel.reset();
 }
 
 void TxtSearchSession::setText(const QString &text)
@@ -32,10 +46,45 @@ void TxtSearchSession::setQuery(const QString &query)
 
 void TxtSearchSession::search()
 {
-    m_trimmedQuery = m_query.trimmed();
-    m_results = m_trimmedQuery.isEmpty()
-        ? QList<TextSearchResult>()
-        : TextSearch::find(m_trimmedQuery, m_text, maxResults, contextLength);
+    const quint64 generation = ++m_generation;
+    cancelRunning();
+    const QString query = m_query.trimmed();
+    if (query.isEmpty() || m_text.isEmpty()) {
+        apply(generation, query, {});
+        return;
+    }
+    if (!m_isSearching) {
+        m_isSearching = true;
+        emit resultsChanged();
+    }
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_cancel = cancel;
+    const QPointer<TxtSearchSession> guard(this);
+    const QString text = m_text;
+    QThreadPool::globalInstance()->start([guard, generation, cancel, query, text] {
+        QList<TextSearchResult> results = TextSearch::find(
+            query, text, maxResults, contextLength, [cancel] { return cancel->load(); });
+        QObject *gui = QCoreApplication::instance();
+        if (!gui || cancel->load())
+            return;
+        QMetaObject::invokeMethod(
+            gui,
+            [guard, generation, query, results = std::move(results)]() mutable {
+                if (guard)
+                    guard->apply(generation, query, std::move(results));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TxtSearchSession::apply(quint64 generation, QString query, QList<TextSearchResult> results)
+{
+    if (generation != m_generation)
+        return;
+    m_cancel.reset();
+    m_isSearching = false;
+    m_trimmedQuery = std::move(query);
+    m_results = std::move(results);
     emit resultsChanged();
 }
 

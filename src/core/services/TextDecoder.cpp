@@ -1,6 +1,7 @@
 #include "TextDecoder.h"
 
 #include "IcuTextConverter.h"
+#include "TextDecoderRepair.h"
 #include "TextDecodingError.h"
 #include "TextStreamDecoder.h"
 
@@ -55,13 +56,32 @@ double readabilityScore(QStringView text)
     return scalars == 0 ? 0.0 : double(readable) / double(scalars);
 }
 
-// Decodes the safe prefix and wants some text out of it.
+// The text of data with isolated bad sequences as U+FFFD; none when the damage is more than that.
+std::optional<QString> decodeRepairing(QByteArrayView data, TextEncoding encoding, bool stripBOM)
+{
+    if (stripBOM) {
+        if (const auto mark = bomLength(encoding, data))
+            data = data.sliced(*mark);
+    }
+    TextRepairingConverter converter(encoding.converterName());
+    if (!converter.isValid())
+        return std::nullopt;
+    QString text;
+    converter.append(data, true, text);
+    if (!converter.damage().isAllowedIn(data.size()))
+        return std::nullopt;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+// Decodes the safe prefix, forgiving isolated bad sequences, and wants some text out of it.
 bool decodesToText(QByteArrayView data, TextEncoding encoding)
 {
     const qsizetype n = TextDecoder::safePrefixLength(data, encoding);
     if (n < 1)
         return false;
-    const std::optional<QString> text = TextDecoder::decode(data.first(n), encoding, false);
+    const std::optional<QString> text = decodeRepairing(data.first(n), encoding, false);
     return text && !text->isEmpty();
 }
 
@@ -144,7 +164,7 @@ std::optional<TextEncoding> detectByReadability(QByteArrayView data)
         const qsizetype n = TextDecoder::safePrefixLength(data, candidate);
         if (n < 1)
             continue;
-        const std::optional<QString> text = TextDecoder::decode(data.first(n), candidate, true);
+        const std::optional<QString> text = decodeRepairing(data.first(n), candidate, true);
         if (!text)
             continue;
         const double score = readabilityScore(*text);
@@ -217,7 +237,7 @@ std::optional<DecodedText> TextDecoder::decode(
     const std::optional<TextEncoding> encoding = forced ? forced : detectEncoding(data);
     if (!encoding)
         return std::nullopt;
-    std::optional<QString> text = decode(data, *encoding, true);
+    std::optional<QString> text = decodeRepairing(data, *encoding, true);
     if (!text)
         return std::nullopt;
     return DecodedText{ std::move(*text), encoding->displayName() };
@@ -315,7 +335,7 @@ DecodedTextFile TextDecoder::decodeDevice(QIODevice &device, std::optional<doubl
     if (!device.seek(0))
         throw TextDecodingError::unreadableFile();
 
-    TextStreamDecoder stream(*encoding);
+    TextStreamDecoder stream(*encoding, qint64(*size));
     QString text;
     qint64 counter = 0;
     chunkSize = std::max<qsizetype>(chunkSize, 1);

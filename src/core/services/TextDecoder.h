@@ -15,7 +15,8 @@ class QIODevice;
 namespace quillmere {
 
 // Turns the bytes of a TXT book into text: automatic detection from the first 64 KiB and a
-// chunked, strict decode. Stateless; safe on any thread, and blocking on the caller's.
+// chunked decode that turns a few isolated bad sequences (a cut final character, a stray byte)
+// into U+FFFD and refuses more. Stateless; safe on any thread, and blocking on the caller's.
 class TextDecoder
 {
 public:
@@ -39,9 +40,9 @@ public:
     // The encoding of the data, or none when no encoding can be established.
     static std::optional<TextEncoding> detectEncoding(QByteArrayView data);
 
-    // The text of data in one encoding; none when the bytes are not valid in it.
+    // The strict text of data in one encoding; none when the bytes are not valid in it.
     static std::optional<QString> decode(QByteArrayView data, TextEncoding encoding, bool stripBOM);
-    // The whole-buffer counterpart of the file decode.
+    // The whole-buffer counterpart of the file decode, forgiving the same damage.
     static std::optional<DecodedText> decode(
         QByteArrayView data, std::optional<TextEncoding> forced);
 

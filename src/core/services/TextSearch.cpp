@@ -1,12 +1,15 @@
 #include "TextSearch.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/uniset.h>
+#include <unicode/unistr.h>
 
 #include <QStringView>
-#include <QVarLengthArray>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace quillmere {
 
@@ -28,44 +31,72 @@ char32_t codePointAt(const char16_t *units, qsizetype n, qsizetype i, qsizetype 
     return c;
 }
 
-// Matches the folded query at position; the end of the matched text, or -1.
-qsizetype matchAt(const char16_t *units, qsizetype n, qsizetype position,
-    const QVarLengthArray<char32_t, 32> &foldedQuery)
+// Cuts text into normalisation segments (a character and the marks that combine with it) and
+// gives each segment's case-folded canonical decomposition. Text and query go through the same
+// steps, so equivalent spellings give equal code points.
+class Folder
 {
-    qsizetype i = position;
-    for (char32_t wanted : foldedQuery) {
-        if (i >= n)
-            return -1;
-        qsizetype width = 1;
-        if (fold(codePointAt(units, n, i, &width)) != wanted)
-            return -1;
-        i += width;
+public:
+    Folder()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        m_nfd = icu::Normalizer2::getNFDInstance(status);
+        if (U_FAILURE(status))
+            m_nfd = nullptr;
     }
-    return i;
-}
 
-// The first UTF-16 units of every character that folds to c.
-QVarLengthArray<char16_t, 8> leadUnitsFoldingTo(char32_t c)
-{
-    icu::UnicodeSet closure{ UChar32(c), UChar32(c) };
-    closure.closeOver(USET_CASE_INSENSITIVE);
-    closure.removeAllStrings();
-    QVarLengthArray<char16_t, 8> units;
-    auto add = [&](char16_t u) {
-        if (!std::count(units.begin(), units.end(), u))
-            units.append(u);
-    };
-    add(QChar::requiresSurrogates(c) ? QChar::highSurrogate(c) : char16_t(c));
-    for (int32_t r = 0; r < closure.getRangeCount(); ++r) {
-        for (UChar32 x = closure.getRangeStart(r); x <= closure.getRangeEnd(r); ++x) {
-            if (fold(char32_t(x)) != fold(c))
-                continue;
-            add(QChar::requiresSurrogates(char32_t(x)) ? QChar::highSurrogate(char32_t(x))
-                                                       : char16_t(x));
+    // The end of the segment that starts at i.
+    qsizetype segmentEnd(const char16_t *units, qsizetype n, qsizetype i) const
+    {
+        qsizetype width = 1;
+        codePointAt(units, n, i, &width);
+        qsizetype end = i + width;
+        while (m_nfd && end < n) {
+            const char32_t next = codePointAt(units, n, end, &width);
+            if (m_nfd->hasBoundaryBefore(UChar32(next)))
+                break;
+            end += width;
+        }
+        return end;
+    }
+
+    void foldSegment(const char16_t *units, qsizetype n, qsizetype start, qsizetype end,
+        std::vector<char32_t> &out)
+    {
+        out.clear();
+        qsizetype width = 1;
+        const char32_t first = codePointAt(units, n, start, &width);
+        icu::UnicodeString decomposition;
+        // Most of a novel: one character with no decomposition.
+        if (!m_nfd
+            || (start + width == end && !m_nfd->getDecomposition(UChar32(first), decomposition))) {
+            out.push_back(fold(first));
+            return;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeString source(
+            false, reinterpret_cast<const UChar *>(units + start), int32_t(end - start));
+        icu::UnicodeString decomposed = m_nfd->normalize(source, status);
+        icu::UnicodeString folded;
+        for (int32_t i = 0; i < decomposed.length();) {
+            const UChar32 c = decomposed.char32At(i);
+            folded.append(UChar32(fold(char32_t(c))));
+            i += U16_LENGTH(c);
+        }
+        // Folding can change a mark's combining class; put the marks back in canonical order.
+        decomposed = m_nfd->normalize(folded, status);
+        if (U_FAILURE(status))
+            decomposed = folded;
+        for (int32_t i = 0; i < decomposed.length();) {
+            const UChar32 c = decomposed.char32At(i);
+            out.push_back(char32_t(c));
+            i += U16_LENGTH(c);
         }
     }
-    return units;
-}
+
+private:
+    const icu::Normalizer2 *m_nfd = nullptr;
+};
 
 // Moves a context cut that would fall between the halves of a surrogate pair inward.
 qsizetype contextStart(const char16_t *units, qsizetype start, qsizetype matchStart)
@@ -86,8 +117,8 @@ qsizetype contextEnd(const char16_t *units, qsizetype n, qsizetype end, qsizetyp
 
 } // namespace
 
-QList<TextSearchResult> TextSearch::find(
-    const QString &query, const QString &text, qsizetype maxResults, qsizetype contextLength)
+QList<TextSearchResult> TextSearch::find(const QString &query, const QString &text,
+    qsizetype maxResults, qsizetype contextLength, const Cancelled &cancelled)
 {
     QList<TextSearchResult> results;
     const QString needle = query.trimmed();
@@ -95,53 +126,93 @@ QList<TextSearchResult> TextSearch::find(
         return results;
     contextLength = std::max<qsizetype>(contextLength, 0);
 
-    QVarLengthArray<char32_t, 32> foldedQuery;
-    for (qsizetype i = 0, width = 1; i < needle.size(); i += width)
-        foldedQuery.append(fold(codePointAt(
-            reinterpret_cast<const char16_t *>(needle.constData()), needle.size(), i, &width)));
-    const QVarLengthArray<char16_t, 8> leads = leadUnitsFoldingTo(foldedQuery.first());
+    Folder folder;
+    std::vector<char32_t> pattern;
+    {
+        const auto *q = reinterpret_cast<const char16_t *>(needle.constData());
+        const qsizetype m = needle.size();
+        std::vector<char32_t> piece;
+        for (qsizetype i = 0; i < m;) {
+            const qsizetype end = folder.segmentEnd(q, m, i);
+            folder.foldSegment(q, m, i, end, piece);
+            pattern.insert(pattern.end(), piece.begin(), piece.end());
+            i = end;
+        }
+    }
+    const qsizetype m = qsizetype(pattern.size());
+
+    // Knuth–Morris–Pratt over the folded code points: one step per code point of the text,
+    // whatever the query.
+    std::vector<qsizetype> border(std::size_t(m) + 1, 0);
+    border[0] = -1;
+    for (qsizetype i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && pattern[std::size_t(i)] != pattern[std::size_t(k)])
+            k = border[std::size_t(k)];
+        if (pattern[std::size_t(i)] == pattern[std::size_t(k)])
+            ++k;
+        border[std::size_t(i) + 1] = k;
+    }
+    border[0] = 0;
+
+    // Where each of the last m folded code points came from: its segment's start in the text,
+    // or -1 when it is not the first code point of its segment.
+    std::vector<qsizetype> origins(std::size_t(m), -1);
+
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> graphemes(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        graphemes.reset();
+    const icu::UnicodeString alias(
+        false, reinterpret_cast<const UChar *>(text.constData()), int32_t(text.size()));
+    if (graphemes)
+        graphemes->setText(alias);
+    const auto isGraphemeBoundary = [&](qsizetype offset) {
+        return !graphemes || offset <= 0 || offset >= text.size()
+            || graphemes->isBoundary(int32_t(offset));
+    };
 
     const auto *units = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype n = text.size();
-    const QStringView view(text);
-    qsizetype position = 0;
-    while (results.size() < maxResults) {
-        qsizetype matchStart = -1;
-        qsizetype matchEnd = -1;
-        for (qsizetype from = position; from < n;) {
-            qsizetype candidate = -1;
-            if (leads.size() == 1) {
-                candidate = view.indexOf(QChar(leads.first()), from);
-            } else {
-                const char16_t *hit
-                    = std::find_first_of(units + from, units + n, leads.begin(), leads.end());
-                candidate = hit == units + n ? -1 : hit - units;
+    std::vector<char32_t> piece;
+    qsizetype state = 0;
+    qsizetype fed = 0;
+    qsizetype steps = 0;
+    for (qsizetype i = 0; i < n && results.size() < maxResults;) {
+        if (cancelled && (++steps & 0xFFFF) == 0 && cancelled())
+            break;
+        const qsizetype end = folder.segmentEnd(units, n, i);
+        folder.foldSegment(units, n, i, end, piece);
+        for (std::size_t j = 0; j < piece.size(); ++j) {
+            origins[std::size_t(fed % m)] = j == 0 ? i : -1;
+            ++fed;
+            while (state > 0 && piece[j] != pattern[std::size_t(state)])
+                state = border[std::size_t(state)];
+            if (piece[j] == pattern[std::size_t(state)])
+                ++state;
+            if (state < m)
+                continue;
+            // A whole pattern: it counts only from a segment's start to a segment's end, on
+            // character boundaries as the reader sees them.
+            const qsizetype matchStart = origins[std::size_t((fed - m) % m)];
+            const bool whole = matchStart >= 0 && j + 1 == piece.size()
+                && isGraphemeBoundary(matchStart) && isGraphemeBoundary(end);
+            if (!whole) {
+                state = border[std::size_t(m)];
+                continue;
             }
-            if (candidate < 0)
-                break;
-            const qsizetype end = matchAt(units, n, candidate, foldedQuery);
-            if (end >= 0) {
-                matchStart = candidate;
-                matchEnd = end;
-                break;
-            }
-            from = candidate + 1;
+            const qsizetype matchEnd = end;
+            const qsizetype before = contextStart(
+                units, std::max<qsizetype>(0, matchStart - contextLength), matchStart);
+            const qsizetype after
+                = contextEnd(units, n, matchEnd + std::min(contextLength, n - matchEnd), matchEnd);
+            QString snippet = text.mid(before, after - before);
+            snippet.replace(u'\n', u' ');
+            results.append(TextSearchResult{
+                results.size(), { matchStart, matchEnd - matchStart }, std::move(snippet) });
+            state = 0;
         }
-        if (matchStart < 0)
-            break;
-
-        const qsizetype before
-            = contextStart(units, std::max<qsizetype>(0, matchStart - contextLength), matchStart);
-        const qsizetype after
-            = contextEnd(units, n, matchEnd + std::min(contextLength, n - matchEnd), matchEnd);
-        QString snippet = text.mid(before, after - before);
-        snippet.replace(u'\n', u' ');
-        results.append(TextSearchResult{
-            results.size(), { matchStart, matchEnd - matchStart }, std::move(snippet) });
-
-        position = matchStart + std::max<qsizetype>(matchEnd - matchStart, 1);
-        if (position >= n)
-            break;
+        i = end;
     }
     return results;
 }

@@ -23,6 +23,8 @@ BookTextView {
     paragraphSpacing: settings.paragraphSpacing
     backgroundColor: pageColor
     textColor: inkColor
+    // The theme's secondary ink.
+    indicatorColor: Qt.rgba(inkColor.r, inkColor.g, inkColor.b, 0.55)
     initialProgress: controller.initialProgress
     reduceMotion: Appearance.reduceMotion
     highlights: controller.highlights.map(h => ({

@@ -11,6 +11,8 @@ ToolButton {
     property string label
     property color tint: "black"
 
+    // A click leaves the keys with the page.
+    focusPolicy: Qt.NoFocus
     implicitWidth: 40
     implicitHeight: 40
     display: AbstractButton.IconOnly
