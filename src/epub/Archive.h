@@ -52,10 +52,12 @@ public:
 
 private:
     struct Stored;
-    Archive() = default;
+    struct Overlay;
+    Archive();
 
     QString m_filePath;
     void *m_zip = nullptr;
+    std::unique_ptr<Overlay> m_overlay; // outlives m_zip, which reads through it
     QHash<QString, std::shared_ptr<Stored>> m_entries;
     QStringList m_order;
     mutable std::mutex m_mutex;
