@@ -140,15 +140,20 @@ struct Archive::Overlay
 
 std::unique_ptr<Archive> Archive::open(const QString &filePath)
 {
+    // minizip trusts the end record's count: it refuses a mismatch, walks past the end of the
+    // directory or stops short of it. One read of the directory tells.
+    return open(filePath, Overlay::correctingCounts(filePath));
+}
+
+std::unique_ptr<Archive> Archive::open(const QString &filePath, std::unique_ptr<Overlay> overlay)
+{
     const QByteArray encoded = QFile::encodeName(filePath);
-    std::unique_ptr<Overlay> overlay;
-    unzFile zip = unzOpen64(encoded.constData());
-    if (!zip) {
-        overlay = Overlay::correctingCounts(filePath);
-        if (overlay) {
-            zlib_filefunc64_def functions = overlay->functions();
-            zip = unzOpen2_64(encoded.constData(), &functions);
-        }
+    unzFile zip = nullptr;
+    if (overlay) {
+        zlib_filefunc64_def functions = overlay->functions();
+        zip = unzOpen2_64(encoded.constData(), &functions);
+    } else {
+        zip = unzOpen64(encoded.constData());
     }
     if (!zip)
         throw PublicationError(

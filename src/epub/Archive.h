@@ -54,6 +54,7 @@ private:
     struct Stored;
     struct Overlay;
     Archive();
+    static std::unique_ptr<Archive> open(const QString &filePath, std::unique_ptr<Overlay> overlay);
 
     QString m_filePath;
     void *m_zip = nullptr;

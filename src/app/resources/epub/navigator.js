@@ -160,6 +160,7 @@
         var range = document.createRange();
         range.setStart(squeezed.nodes[squeezed.nodeOf[best]], squeezed.offsetOf[best]);
         range.setEnd(squeezed.nodes[squeezed.nodeOf[last]], squeezed.offsetOf[last] + 1);
+        range.squeezedAt = best;
         return range;
     }
     // The range a third of the way down the page, clear of the bars at both ends.
@@ -390,7 +391,13 @@
         });
     }
 
-    window.__quillmereNavigator = { progression: progression, goTo: goTo };
+    window.__quillmereNavigator = {
+        progression: progression,
+        goTo: goTo,
+        // Where the last jump to a quote landed, in the page's text without white space.
+        revealedAt: function () { return revealed ? revealed.squeezedAt : -1; },
+        squeeze: squeeze
+    };
     if (document.readyState === "loading")
         document.addEventListener("DOMContentLoaded", start);
     else
