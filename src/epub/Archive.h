@@ -52,10 +52,13 @@ public:
 
 private:
     struct Stored;
-    Archive() = default;
+    struct Overlay;
+    Archive();
+    static std::unique_ptr<Archive> open(const QString &filePath, std::unique_ptr<Overlay> overlay);
 
     QString m_filePath;
     void *m_zip = nullptr;
+    std::unique_ptr<Overlay> m_overlay; // outlives m_zip, which reads through it
     QHash<QString, std::shared_ptr<Stored>> m_entries;
     QStringList m_order;
     mutable std::mutex m_mutex;

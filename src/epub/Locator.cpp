@@ -36,7 +36,9 @@ bool isHref(const QString &href)
 {
     if (href.trimmed().isEmpty())
         return false;
-    return QUrl(href, QUrl::StrictMode).isValid();
+    // Hrefs written by other tools often name the file decoded ("第 一 章.xhtml"); the reader
+    // finds the resource by its decoded name either way.
+    return QUrl(href, QUrl::TolerantMode).isValid();
 }
 
 std::optional<QString> stringField(const QJsonObject &object, const QString &key)

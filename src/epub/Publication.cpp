@@ -190,6 +190,8 @@ void Publication::readPackage()
         const QString id = XmlDocument::attribute(item, "id");
         if (!id.isEmpty() && !byId.contains(id))
             byId.insert(id, m_resources.size());
+        if (!m_resourceByEntry.contains(resolved->entry))
+            m_resourceByEntry.insert(resolved->entry, m_resources.size());
         if (m_navEntry.isEmpty() && link.properties.contains(QStringLiteral("nav")))
             m_navEntry = resolved->entry;
         if (!m_cover && link.properties.contains(QStringLiteral("cover-image")))
@@ -227,6 +229,9 @@ void Publication::readPackage()
             continue;
         Link link = m_resources.at(*found);
         link.properties.clear();
+        if (const auto entry = entrypath::entryForHref(link.href);
+            entry && !m_spineByEntry.contains(*entry))
+            m_spineByEntry.insert(*entry, m_readingOrder.size());
         m_readingOrder.append(link);
     }
     if (m_readingOrder.isEmpty())
@@ -292,15 +297,17 @@ QList<Link> ncxPoints(const xmlNode *parent, const QString &ncxEntry)
     return links;
 }
 
-const Link *firstInto(const QList<Link> &links, const QString &path)
+// The title of the first contents entry into each entry name, in one walk of the tree.
+void firstTitles(const QList<Link> &links, QHash<QString, QString> &titles)
 {
     for (const Link &link : links) {
-        if (!link.href.isEmpty() && link.path() == path)
-            return &link;
-        if (const Link *found = firstInto(link.children, path))
-            return found;
+        if (!link.href.isEmpty()) {
+            if (const auto entry = entrypath::entryForHref(link.href);
+                entry && !titles.contains(*entry))
+                titles.insert(*entry, link.title);
+        }
+        firstTitles(link.children, titles);
     }
-    return nullptr;
 }
 
 } // namespace
@@ -328,21 +335,33 @@ void Publication::readContents()
         if (const auto ncx = parse(m_ncxEntry))
             m_contents = ncxPoints(XmlDocument::firstChild(ncx->root(), "navMap"), m_ncxEntry);
     }
+    QHash<QString, QString> titles;
+    titles.reserve(m_readingOrder.size());
+    firstTitles(m_contents, titles);
     for (Link &link : m_readingOrder) {
-        if (const Link *entry = firstInto(m_contents, link.href))
-            link.title = entry->title;
+        const auto entry = entrypath::entryForHref(link.href);
+        const auto found = entry ? titles.constFind(*entry) : titles.constEnd();
+        if (found != titles.constEnd())
+            link.title = *found;
     }
 }
 
 std::optional<Link> Publication::resource(const QString &href) const
 {
-    const qsizetype hash = href.indexOf(u'#');
-    const QString path = hash < 0 ? href : href.left(hash);
-    for (const Link &link : m_resources) {
-        if (link.href == path)
-            return link;
-    }
-    return std::nullopt;
+    const auto entry = entrypath::entryForHref(href);
+    const auto found = entry ? m_resourceByEntry.constFind(*entry) : m_resourceByEntry.constEnd();
+    if (found == m_resourceByEntry.constEnd())
+        return std::nullopt;
+    return m_resources.at(*found);
+}
+
+std::optional<qsizetype> Publication::readingOrderIndex(const QString &href) const
+{
+    const auto entry = entrypath::entryForHref(href);
+    const auto found = entry ? m_spineByEntry.constFind(*entry) : m_spineByEntry.constEnd();
+    if (found == m_spineByEntry.constEnd())
+        return std::nullopt;
+    return *found;
 }
 
 QByteArray Publication::read(const QString &href) const

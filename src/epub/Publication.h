@@ -38,6 +38,9 @@ public:
 
     // The resource of the manifest at this href (fragment ignored), if any.
     std::optional<Link> resource(const QString &href) const;
+    // Where the resource an href names (percent-encoded or not, fragment ignored) stands in the
+    // reading order, if it is there.
+    std::optional<qsizetype> readingOrderIndex(const QString &href) const;
 
     // The bytes of the entry an href names, font obfuscation removed. Throws PublicationError
     // (refused) when the entry is missing, outside the container, too large or damaged.
@@ -63,6 +66,8 @@ private:
     QList<Link> m_contents;
     std::optional<Link> m_cover;
     QHash<QString, Obfuscation> m_obfuscated; // by entry name
+    QHash<QString, qsizetype> m_resourceByEntry; // first manifest item of each entry
+    QHash<QString, qsizetype> m_spineByEntry; // first spine item of each entry
     QString m_navEntry;
     QString m_ncxEntry;
 };

@@ -12,6 +12,7 @@
 #include <unicode/ucol.h>
 #include <unicode/usearch.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace quillmere {
@@ -27,7 +28,7 @@ const QSet<QString> &blockElements()
     return names;
 }
 
-void collect(const xmlNode *node, QString &out)
+void collect(const xmlNode *node, QString &out, QHash<QString, qsizetype> *ids)
 {
     for (const xmlNode *child = node ? node->children : nullptr; child; child = child->next) {
         if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
@@ -42,7 +43,12 @@ void collect(const xmlNode *node, QString &out)
         const bool block = blockElements().contains(name);
         if (block && !out.isEmpty() && !out.endsWith(u'\n'))
             out += u'\n';
-        collect(child, out);
+        if (ids) {
+            const QString id = XmlDocument::attribute(child, "id");
+            if (!id.isEmpty() && !ids->contains(id))
+                ids->insert(id, out.size());
+        }
+        collect(child, out, ids);
         if (block && !out.isEmpty() && !out.endsWith(u'\n'))
             out += u'\n';
     }
@@ -119,16 +125,33 @@ struct PublicationSearch::Matcher
 };
 
 PublicationSearch::PublicationSearch(
-    std::shared_ptr<const Publication> publication, QString query, QStringList titles)
+    std::shared_ptr<const Publication> publication, QString query, QList<Sections> sections)
     : m_publication(std::move(publication))
     , m_query(query.trimmed())
-    , m_titles(std::move(titles))
+    , m_sections(std::move(sections))
 {
+}
+
+PublicationSearch::PublicationSearch(
+    std::shared_ptr<const Publication> publication, QString query, QStringList titles)
+    : PublicationSearch(std::move(publication), std::move(query), QList<Sections>{})
+{
+    for (const QString &title : std::as_const(titles))
+        m_sections.append({ title, {} });
+}
+
+bool PublicationSearch::isMatchSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0xA0 || u == 0x1680
+        || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F
+        || u == 0x3000 || u == 0xFEFF;
 }
 
 PublicationSearch::~PublicationSearch() = default;
 
-QString PublicationSearch::extractText(const QByteArray &document, bool xhtml)
+QString PublicationSearch::extractText(
+    const QByteArray &document, bool xhtml, QHash<QString, qsizetype> *ids)
 {
     if (document.size() > std::numeric_limits<int>::max())
         return {};
@@ -136,7 +159,7 @@ QString PublicationSearch::extractText(const QByteArray &document, bool xhtml)
     if (xhtml) {
         const XmlDocument parsed(document);
         if (parsed.isValid()) {
-            collect(parsed.root(), out);
+            collect(parsed.root(), out, ids);
             return out;
         }
     }
@@ -144,7 +167,9 @@ QString PublicationSearch::extractText(const QByteArray &document, bool xhtml)
         HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_RECOVER);
     if (!html)
         return {};
-    collect(xmlDocGetRootElement(html), out);
+    if (ids)
+        ids->clear();
+    collect(xmlDocGetRootElement(html), out, ids);
     xmlFreeDoc(html);
     return out;
 }
@@ -166,25 +191,53 @@ std::optional<QList<Locator>> PublicationSearch::nextPage(const std::atomic_bool
             return std::nullopt;
         const qsizetype index = m_next++;
         const Link &link = order.at(index);
-        QString text;
-        try {
-            text = extractText(m_publication->read(link.href), link.type != u"text/html");
-        } catch (const PublicationError &) {
-            continue;
-        }
+        // A chapter that cannot be read ends the search: its matches would be missing unseen.
+        QHash<QString, qsizetype> ids;
+        const QString text
+            = extractText(m_publication->read(link.href), link.type != u"text/html", &ids);
         if (!m_matcher)
             m_matcher = std::make_unique<Matcher>();
         const auto matches = m_matcher->find(m_query, text);
         if (matches.isEmpty())
             continue;
+
+        // Section starts in text order, for the title of each hit.
+        QList<std::pair<qsizetype, QString>> starts;
+        const Sections sections = index < m_sections.size() ? m_sections.at(index) : Sections{};
+        for (const auto &[id, title] : sections.fragments) {
+            const auto found = ids.constFind(id);
+            if (found != ids.constEnd())
+                starts.append({ *found, title });
+        }
+        std::stable_sort(starts.begin(), starts.end(),
+            [](const auto &a, const auto &b) { return a.first < b.first; });
+
+        // The text without white space, where the page script counts occurrences.
+        QString squeezed;
+        QList<qsizetype> squeezedAt(text.size() + 1);
+        squeezed.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            squeezedAt[i] = squeezed.size();
+            if (!isMatchSpace(text.at(i)))
+                squeezed += text.at(i);
+        }
+        squeezedAt[text.size()] = squeezed.size();
+        QHash<QString, std::pair<qsizetype, qint64>> counted; // text → (next search start, count)
+
         QList<Locator> page;
         for (const auto &[offset, length] : matches) {
             Locator locator;
             locator.href = link.path();
             locator.type
                 = link.type.isEmpty() ? QStringLiteral("application/xhtml+xml") : link.type;
-            if (index < m_titles.size() && !m_titles.at(index).isEmpty())
-                locator.title = m_titles.at(index);
+            QString title = sections.atStart;
+            for (const auto &[start, startTitle] : std::as_const(starts)) {
+                if (start > offset)
+                    break;
+                title = startTitle;
+            }
+            if (!title.isEmpty())
+                locator.title = title;
             const double progression = double(offset) / double(text.size());
             locator.progression = progression;
             locator.totalProgression = positions.totalProgression(index, progression);
@@ -192,6 +245,19 @@ std::optional<QList<Locator>> PublicationSearch::nextPage(const std::atomic_bool
             locator.textBefore = before(text, offset, contextLength);
             locator.textHighlight = text.mid(offset, length);
             locator.textAfter = after(text, offset + length, contextLength);
+
+            QString needle = *locator.textHighlight;
+            needle.removeIf(isMatchSpace);
+            if (!needle.isEmpty()) {
+                auto &[from, count] = counted[needle];
+                const qsizetype at = squeezedAt.at(offset);
+                for (qsizetype found = squeezed.indexOf(needle, from); found >= 0 && found < at;
+                     found = squeezed.indexOf(needle, found + 1)) {
+                    ++count;
+                    from = found + 1;
+                }
+                locator.otherLocations.insert(QLatin1String(occurrenceKey), count);
+            }
             page << locator;
         }
         return page;

@@ -18,6 +18,8 @@ public:
         // Stored as is with a CRC or an uncompressed size of our choosing, true or not.
         std::optional<quint32> crc;
         std::optional<quint64> declaredSize;
+        // The data written as if already deflated, so reading inflates them as they are.
+        bool deflatedAsIs = false;
     };
 
     void add(const QByteArray &name, const QByteArray &data) { entries.append({ name, data }); }
@@ -39,6 +41,11 @@ QByteArray packageDocument(const QByteArray &version, const QByteArray &metadata
 QByteArray xhtmlPage(const QByteArray &title);
 QByteArray navDocument(const QByteArray &body);
 QByteArray ncxDocument(const QByteArray &navMap);
+
+// A book whose first chapter, "OEBPS/text/第 一 章 (上).xhtml", holds three sections (ids s1, s2,
+// s3, titled 第1章 to 第3章, the first entry without a fragment) in short paragraphs; the second,
+// "OEBPS/text/莲.xhtml" (contents entry 莲), holds `repeats` paragraphs of "莲花开了。" each.
+EpubFixture sectionedEpub(int repeats = 80);
 
 // A minimal EPUB 3 book: one chapter, nav contents, title "书名".
 EpubFixture minimalEpub3(

@@ -491,6 +491,79 @@ private slots:
             QCOMPARE(error.kind(), PublicationError::Kind::invalid);
         }
     }
+
+    // Writers that leave a wrong count in the end record: the directory itself is read.
+    void opensWhenTheEndRecordMiscounts_data()
+    {
+        QTest::addColumn<int>("declared");
+        QTest::newRow("twice the entries") << -2;
+        QTest::newRow("fewer than there are") << 2;
+        QTest::newRow("none") << 0;
+    }
+    void opensWhenTheEndRecordMiscounts()
+    {
+        QFETCH(int, declared);
+        EpubFixture epub = minimalEpub3();
+        epub.entries.append({ "OEBPS/text/crc.xhtml", xhtmlPage("坏"), true, 0x12345678u });
+        const QString path = write(epub);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const qsizetype end = bytes.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+        QVERIFY(end > 0);
+        const int entries = quint8(bytes[end + 10]) | quint8(bytes[end + 11]) << 8;
+        const int count = declared < 0 ? entries * -declared : declared;
+        for (const int at : { 8, 10 }) {
+            bytes[end + at] = char(count & 0xFF);
+            bytes[end + at + 1] = char(count >> 8);
+        }
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+
+        const auto publication = Publication::open(path);
+        QCOMPARE(publication->metadata().title, QStringLiteral("书名"));
+        QCOMPARE(publication->archive().entryNames().size(), entries);
+        QVERIFY(!publication->read(publication->readingOrder().first().href).isEmpty());
+        // The checks on the entries themselves stay.
+        QVERIFY_THROWS_EXCEPTION(
+            PublicationError, publication->read(QStringLiteral("OEBPS/text/crc.xhtml")));
+    }
+
+    // One form of an href on every side: encoded or not, with a fragment or "./" or not.
+    void findsResourcesByAnyFormOfTheirHref_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<int>("index");
+        QTest::newRow("encoded")
+            << "OEBPS/text/%E7%AC%AC%20%E4%B8%80%20%E7%AB%A0%20(%E4%B8%8A).xhtml" << 1;
+        QTest::newRow("decoded") << "OEBPS/text/第 一 章 (上).xhtml" << 1;
+        QTest::newRow("with a fragment") << "OEBPS/text/第 一 章 (上).xhtml#p2" << 1;
+        QTest::newRow("dotted") << "OEBPS/./text/../text/第%20一%20章%20(上).xhtml" << 1;
+        QTest::newRow("the first") << "OEBPS/a.xhtml" << 0;
+        QTest::newRow("not in the spine") << "OEBPS/text/第一章.xhtml" << -1;
+    }
+    void findsResourcesByAnyFormOfTheirHref()
+    {
+        QFETCH(QString, href);
+        QFETCH(int, index);
+        EpubFixture epub;
+        epub.addContainer();
+        epub.add("OEBPS/content.opf",
+            packageDocument("3.0",
+                "<dc:identifier id=\"uid\">x</dc:identifier><dc:title>书</dc:title>",
+                "<item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+                "<item id=\"b\" href=\"text/第 一 章 (上).xhtml\" "
+                "media-type=\"application/xhtml+xml\"/>",
+                "<spine><itemref idref=\"a\"/><itemref idref=\"b\"/></spine>"));
+        epub.add("OEBPS/a.xhtml", xhtmlPage("甲"));
+        epub.add("OEBPS/text/第 一 章 (上).xhtml", xhtmlPage("乙"));
+        const auto publication = Publication::open(write(epub));
+        const auto found = publication->readingOrderIndex(href);
+        QCOMPARE(found ? int(*found) : -1, index);
+        if (index >= 0)
+            QVERIFY(publication->resource(href));
+    }
 };
 
 QTEST_GUILESS_MAIN(PublicationTest)

@@ -14,6 +14,7 @@
 #include "UserDefaults.h"
 #include "UuidText.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -101,9 +102,17 @@ private slots:
     void searchFailure();
     void searchSnippets_data();
     void searchSnippets();
+    void sectionsTitlePlacesInAFile();
+    void highlightsInAFileWhoseNameNeedsEscaping();
+    void searchEndsOnAnUnreadableChapter();
+    void bookWithoutTextCannotBeSearched();
+    void selectionMenu_data();
+    void selectionMenu();
 
 private:
     std::unique_ptr<EpubReaderController> open(const QString &storedLocator = {});
+    // Replaces the library's book by this one.
+    void useBook(const EpubFixture &epub);
     Book book() const { return *m_env->appState().book(m_bookID); }
 
     AppTestEnvironment *m_env = nullptr;
@@ -149,6 +158,19 @@ std::unique_ptr<EpubReaderController> EpubControllerTest::open(const QString &st
     QTest::qWait(0);
     QCoreApplication::processEvents();
     return controller;
+}
+
+void EpubControllerTest::useBook(const EpubFixture &epub)
+{
+    const QString path = m_env->root() + QStringLiteral("/other.epub");
+    QFile::remove(path);
+    QVERIFY(epub.write(path));
+    AppState &state = m_env->appState();
+    for (const Book &existing : state.books())
+        state.deleteBook(existing.id());
+    state.importFiles({ path });
+    QCOMPARE(state.books().size(), 1);
+    m_bookID = state.books().first().id();
 }
 
 void EpubControllerTest::opensAndTakesThePublicationTitle()
@@ -548,9 +570,18 @@ void EpubControllerTest::bookmarksAndNotes()
     QCOMPARE(book().notes.size(), 2);
     QVERIFY(!book().notes.last().epubSelectionLocator);
 
-    // Jumps: a bookmark without a locator closes the sheet and moves nothing.
+    // Jumps from another resource: the bookmark's page loads and is sent to its place.
+    controller->seek(0);
+    emit controller->bridge()->pageReady(controller->resourceUrl(0).toString());
+    QCOMPARE(controller->resourceIndex(), 0);
+    QSignalSpy loads(controller.get(), &EpubReaderController::loadRequested);
+    QSignalSpy goTo(controller->bridge(), &EpubPageBridge::goTo);
     controller->jumpToBookmark(uuidText(bookmark.id()));
     QCOMPARE(controller->resourceIndex(), 1);
+    QCOMPARE(loads.size(), 1);
+    emit controller->bridge()->pageReady(loads.last().first().toUrl().toString());
+    QCOMPARE(goTo.last().first().toMap().value(QStringLiteral("progression")).toDouble(), 0.5);
+    // A bookmark without a locator closes the sheet and moves nothing.
     m_env->appState().addBookmark(Bookmark(QUuid::createUuid(), Date::now(), QStringLiteral("旧"),
                                       0.1, std::nullopt, QStringLiteral("not json")),
         m_bookID);
@@ -558,8 +589,21 @@ void EpubControllerTest::bookmarksAndNotes()
     controller->jumpToBookmark(uuidText(book().bookmarks.last().id()));
     QVERIFY(!controller->showBookmarks());
     QCOMPARE(controller->resourceIndex(), 1);
+    QCOMPARE(loads.size(), 1);
+    // A note goes to its selection's quote, from wherever the reader is.
+    controller->seek(1);
+    emit controller->bridge()->pageReady(controller->resourceUrl(2).toString());
+    QCOMPARE(controller->resourceIndex(), 2);
     controller->jumpToNote(uuidText(book().notes.first().id()));
     QCOMPARE(controller->resourceIndex(), 1);
+    emit controller->bridge()->pageReady(loads.last().first().toUrl().toString());
+    QCOMPARE(goTo.last()
+                 .first()
+                 .toMap()
+                 .value(QStringLiteral("quote"))
+                 .toMap()
+                 .value(QStringLiteral("highlight")),
+        QStringLiteral(" 正文 "));
 }
 
 void EpubControllerTest::stylePreferences_data()
@@ -648,10 +692,13 @@ void EpubControllerTest::searchAfterAPause()
     controller->setShowSearch(true);
     EpubSearchSession *search = controller->searchSession();
     search->setQuery(QStringLiteral("第"));
+    QTest::qWait(EpubSearchSession::pauseMilliseconds / 2);
     search->setQuery(QStringLiteral("第二"));
     QVERIFY(search->isSearching());
     QCOMPARE(search->notice(), QStringLiteral("正在搜索…"));
     QTRY_VERIFY(!search->isSearching());
+    // Only the query the typing paused on reached the book.
+    QCOMPARE(search->searchesStarted(), 1);
     QCOMPARE(search->count(), 1);
     QCOMPARE(search->header(), QStringLiteral("1 个结果（最多显示 200 个）"));
     QCOMPARE(search->results().first().title, QStringLiteral("第二章"));
@@ -752,6 +799,164 @@ void EpubControllerTest::searchSnippets()
     bare.title = QStringLiteral("第一章");
     QCOMPARE(EpubSearchSession::snippet(bare), QStringLiteral("第一章"));
     QCOMPARE(EpubSearchSession::snippet(Locator{}), QStringLiteral("匹配"));
+}
+
+void EpubControllerTest::sectionsTitlePlacesInAFile()
+{
+    useBook(sectionedEpub(3));
+    const auto controller = open();
+    const QString url = controller->resourceUrl(0).toString();
+    QSignalSpy sections(controller->bridge(), &EpubPageBridge::sections);
+    emit controller->bridge()->pageReady(url);
+    QCOMPARE(sections.size(), 1);
+    QCOMPARE(sections.first().first().toStringList(),
+        QStringList({ QStringLiteral("s2"), QStringLiteral("s3") }));
+
+    // The page says which section the place is in; the bookmark takes its title.
+    emit controller->bridge()->locationReported(url, 0.9, true, QStringLiteral("s3"));
+    controller->addBookmark();
+    QCOMPARE(book().bookmarks.last().title, QStringLiteral("第3章"));
+    emit controller->bridge()->locationReported(url, 0.5, true, QStringLiteral("s2"));
+    QCOMPARE(controller->currentLocator()->title, QStringLiteral("第2章"));
+    emit controller->bridge()->locationReported(url, 0, true, QString());
+    QCOMPARE(controller->currentLocator()->title, QStringLiteral("第1章"));
+    // A selection in a section carries its title into the note.
+    emit controller->bridge()->selectionReported(url,
+        { { QStringLiteral("text"), QStringLiteral("午未") },
+            { QStringLiteral("section"), QStringLiteral("s3") } });
+    QCOMPARE(controller->selection()->title, QStringLiteral("第3章"));
+
+    // Search hits are titled by the section their text lies in.
+    EpubSearchSession *search = controller->searchSession();
+    controller->setShowSearch(true);
+    const QList<std::pair<QString, QString>> hits
+        = { { QStringLiteral("申"), QStringLiteral("第3章") },
+              { QStringLiteral("丙"), QStringLiteral("第1章") },
+              { QStringLiteral("卯"), QStringLiteral("第2章") } };
+    for (const auto &[query, title] : hits) {
+        search->setQuery(query);
+        QTRY_VERIFY(!search->isSearching());
+        QCOMPARE(search->count(), 1);
+        QCOMPARE(search->results().first().title, title);
+    }
+    // Identical paragraphs: each hit knows which occurrence it is.
+    search->setQuery(QStringLiteral("莲花"));
+    QTRY_VERIFY(!search->isSearching());
+    QCOMPARE(search->count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Locator &hit = search->results().at(i);
+        QCOMPARE(hit.title, QStringLiteral("莲"));
+        QCOMPARE(hit.otherLocations.value(QStringLiteral("occurrence")).toInt(-1), i);
+    }
+    QSignalSpy goTo(controller->bridge(), &EpubPageBridge::goTo);
+    controller->selectSearchResult(2);
+    emit controller->bridge()->pageReady(controller->resourceUrl(1).toString());
+    QCOMPARE(goTo.last().first().toMap().value(QStringLiteral("occurrence")).toInt(), 2);
+}
+
+void EpubControllerTest::highlightsInAFileWhoseNameNeedsEscaping()
+{
+    useBook(sectionedEpub(3));
+    const auto controller = open();
+    // As the page reports it.
+    const QString url = controller->resourceUrl(0).toString(QUrl::FullyEncoded);
+    QVERIFY2(url.contains(QStringLiteral("%20")), qPrintable(url));
+    emit controller->bridge()->pageReady(url);
+    QSignalSpy decorations(controller->bridge(), &EpubPageBridge::decorations);
+    emit controller->bridge()->selectionReported(url,
+        { { QStringLiteral("text"), QStringLiteral("丁戊己\n\n庚辛") },
+            { QStringLiteral("before"), QStringLiteral("第1章甲乙丙") } });
+    controller->quickHighlight();
+    QCOMPARE(decorations.size(), 1);
+    QCOMPARE(decorations.last().first().toList().size(), 1);
+
+    // Locators written by hand or by older versions name the file decoded: the same resource.
+    const QString decoded = QStringLiteral(
+        R"({"href":"OEBPS/text/第 一 章 (上).xhtml","type":"application/xhtml+xml",)"
+        R"("text":{"highlight":"寅卯"}})");
+    m_env->appState().addNote(ReadingNote(QUuid::createUuid(), Date::now(), QStringLiteral("寅卯"),
+                                  QString(), 0.1, std::nullopt, decoded, std::nullopt, std::nullopt,
+                                  std::nullopt, decoded, HighlightColor::blue),
+        m_bookID);
+    QCOMPARE(decorations.last().first().toList().size(), 2);
+    QCOMPARE(controller->decorationsFor(1).size(), 0);
+
+    // Opened again, both are drawn on the first page.
+    const auto reopened = open();
+    QSignalSpy drawn(reopened->bridge(), &EpubPageBridge::decorations);
+    emit reopened->bridge()->pageReady(reopened->resourceUrl(0).toString());
+    QCOMPARE(drawn.last().first().toList().size(), 2);
+}
+
+void EpubControllerTest::searchEndsOnAnUnreadableChapter()
+{
+    EpubFixture epub = sectionedEpub(3);
+    // The second chapter's data do not inflate.
+    for (EpubFixture::Entry &entry : epub.entries) {
+        if (entry.name == "OEBPS/text/莲.xhtml") {
+            entry.data = QByteArray("\xff\xfe not deflate data 莲花");
+            entry.deflatedAsIs = true;
+        }
+    }
+    const QString path = m_env->root() + QStringLiteral("/damaged.epub");
+    QVERIFY(epub.write(path));
+    EpubSearchSession search;
+    search.setSource(path, {});
+    // The first chapter's match is found, then the second chapter ends the search.
+    search.setQuery(QStringLiteral("甲乙"));
+    QTRY_VERIFY(!search.isSearching());
+    QCOMPARE(search.count(), 1);
+    QVERIFY(search.errorMessage());
+    QCOMPARE(search.notice(),
+        QStringLiteral("搜索失败：无法打开 EPUB。它可能已损坏、受 DRM 保护，或者格式不受支持。"));
+}
+
+void EpubControllerTest::bookWithoutTextCannotBeSearched()
+{
+    EpubFixture epub;
+    epub.addContainer();
+    epub.add("OEBPS/content.opf",
+        packageDocument("3.0", "<dc:identifier id=\"uid\">x</dc:identifier><dc:title>画</dc:title>",
+            "<item id=\"p1\" href=\"p1.png\" media-type=\"image/png\"/>",
+            "<spine><itemref idref=\"p1\"/></spine>"));
+    epub.add("OEBPS/p1.png", "png");
+    useBook(epub);
+    const auto controller = open();
+    EpubSearchSession *search = controller->searchSession();
+    QVERIFY(!search->isSearching());
+    QCOMPARE(search->notice(), QStringLiteral("这个 EPUB 不支持全文搜索。"));
+    controller->setShowSearch(true);
+    search->setQuery(QStringLiteral("画"));
+    QVERIFY(!search->isSearching());
+    QCOMPARE(search->notice(), QStringLiteral("这个 EPUB 不支持全文搜索。"));
+    QTest::qWait(EpubSearchSession::pauseMilliseconds + 100);
+    QCOMPARE(search->searchesStarted(), 0);
+}
+
+void EpubControllerTest::selectionMenu_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("nothing selected: only 全选")
+        << QString() << QStringList{ QStringLiteral("全选") };
+    QTest::newRow("white space") << QStringLiteral(" \n ")
+                                 << QStringList{ QStringLiteral("拷贝"), QStringLiteral("全选") };
+    QTest::newRow("text") << QStringLiteral("山不在高")
+                          << QStringList{ QStringLiteral("划线"), QStringLiteral("笔记"),
+                                 QStringLiteral("拷贝"), QStringLiteral("全选") };
+}
+
+void EpubControllerTest::selectionMenu()
+{
+    QFETCH(QString, selected);
+    QFETCH(QStringList, titles);
+    const auto controller = open();
+    QStringList shown;
+    for (const QVariant &item : controller->selectionMenu(selected)) {
+        shown << item.toMap().value(QStringLiteral("title")).toString();
+        QVERIFY(!item.toMap().value(QStringLiteral("icon")).toString().isEmpty());
+    }
+    QCOMPARE(shown, titles);
 }
 
 QTEST_MAIN(EpubControllerTest)

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -39,6 +40,10 @@ ApplicationWindow {
     property int answers: 0
     function open(id) { loader.setSource("qrc:/qml/EPUBReaderView.qml", { book: { bookId: id } }) }
     function evaluate(view, code) { view.runJavaScript(code, function(r) { result = r; answers++ }) }
+    // In the world of the reader's own page script.
+    function evaluateInNavigator(view, code) {
+        view.runJavaScript(code, 1, function(r) { result = r; answers++ })
+    }
     Loader { id: loader; anchors.fill: parent }
 }
 )";
@@ -141,8 +146,12 @@ private slots:
     void scrollingMovesThroughTheBook();
     void selectionBecomesAHighlight();
     void settingsSheetAndFailurePanel();
+    void highlightsAcrossBlocksAfterReopening();
+    void searchReachesTheChosenOccurrence();
 
 private:
+    QUuid importBook(const EpubFixture &epub, const QString &name);
+    QVariant evaluateInNavigator(const QString &script);
     void openReader(const QUuid &bookID);
     QVariant evaluate(const QString &script);
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
@@ -411,9 +420,18 @@ void EpubViewTest::contentsAndSearchSheets()
     QCOMPARE(search->count(), 2);
     QTest::qWait(300);
     QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-search"))));
-    controller()->selectSearchResult(0);
+    // The second match, not the first: the page lands on that occurrence.
+    controller()->selectSearchResult(1);
     QVERIFY(!controller()->showSearch());
     QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("陋室铭"));
+    const QString second = QStringLiteral(
+        "(function () { const n = window.__quillmereNavigator;"
+        " const t = n.squeeze(document.body.textContent); const first = t.indexOf('陋室');"
+        " return [n.revealedAt(), t.indexOf('陋室', first + 1)]; })()");
+    QVariantList landed;
+    QTRY_VERIFY(
+        (landed = evaluateInNavigator(second).toList()).size() == 2 && landed.at(0).toInt() >= 0);
+    QCOMPARE(landed.at(0).toInt(), landed.at(1).toInt());
 }
 
 void EpubViewTest::selectionBecomesAHighlight()
@@ -529,6 +547,188 @@ void EpubViewTest::settingsSheetAndFailurePanel()
     QVERIFY(!findItem(window()->contentItem(), QStringLiteral("epubSearchButton"))->isEnabled());
     QTest::qWait(200);
     QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-failed"))));
+}
+
+QUuid EpubViewTest::importBook(const EpubFixture &epub, const QString &name)
+{
+    const QString path = m_env->root() + u'/' + name;
+    if (!epub.write(path))
+        return {};
+    QSet<QUuid> before;
+    for (const Book &book : m_env->appState().books())
+        before << book.id();
+    m_env->appState().importFiles({ path });
+    for (const Book &book : m_env->appState().books()) {
+        if (!before.contains(book.id()))
+            return book.id();
+    }
+    return {};
+}
+
+QVariant EpubViewTest::evaluateInNavigator(const QString &script)
+{
+    const int before = m_window->property("answers").toInt();
+    QMetaObject::invokeMethod(m_window.get(), "evaluateInNavigator",
+        Q_ARG(QVariant, QVariant::fromValue<QObject *>(webView())), Q_ARG(QVariant, script));
+    if (!QTest::qWaitFor([&] { return m_window->property("answers").toInt() > before; }, 10000))
+        return QStringLiteral("no answer");
+    return m_window->property("result");
+}
+
+// Selects from `fromText` in the element `from` to the end of `toText` in `to` (CSS selectors).
+static QString selectScript(
+    const QString &from, const QString &fromText, const QString &to, const QString &toText)
+{
+    return QStringLiteral(
+        "(function () { const a = document.querySelector('%1').firstChild;"
+        " const b = document.querySelector('%3').firstChild; const r = document.createRange();"
+        " r.setStart(a, a.data.indexOf('%2')); r.setEnd(b, b.data.indexOf('%4') + %5);"
+        " const s = getSelection(); s.removeAllRanges(); s.addRange(r); return s.toString(); })()")
+        .arg(from, fromText, to, toText, QString::number(toText.size()));
+}
+
+void EpubViewTest::highlightsAcrossBlocksAfterReopening()
+{
+    const QUuid id = importBook(sectionedEpub(40), QStringLiteral("sections.epub"));
+    QVERIFY(!id.isNull());
+    openReader(id);
+    QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("第一章"));
+    QVERIFY(webView()
+                ->property("url")
+                .toUrl()
+                .toString(QUrl::FullyEncoded)
+                .contains(QStringLiteral("%20")));
+
+    // Across two paragraphs, then across a heading and a paragraph.
+    const QList<QStringList> selections = {
+        { QStringLiteral("body > p:nth-of-type(1)"), QStringLiteral("丁"),
+            QStringLiteral("body > p:nth-of-type(2)"), QStringLiteral("庚辛") },
+        { QStringLiteral("#s2"), QStringLiteral("2章"), QStringLiteral("#s2 + p"),
+            QStringLiteral("寅卯") },
+    };
+    for (const QStringList &selection : selections) {
+        const QString text = evaluate(
+            selectScript(selection.at(0), selection.at(1), selection.at(2), selection.at(3)))
+                                 .toString();
+        QVERIFY2(text.contains(u'\n'), qPrintable(text));
+        QTRY_VERIFY(controller()->hasSelection());
+        QTRY_COMPARE(controller()->selection()->textHighlight, text);
+        controller()->quickHighlight();
+        QTRY_VERIFY(!controller()->hasSelection());
+    }
+    const QList<ReadingNote> notes = book(id).notes;
+    QCOMPARE(notes.size(), 2);
+
+    const QString boxes = QStringLiteral(
+        "(function () { const out = {}; for (const b of "
+        "document.querySelectorAll('.quillmere-decoration')) { const r = b.getBoundingClientRect();"
+        " (out[b.dataset.id] = out[b.dataset.id] || []).push([r.left, r.top, r.width, r.height]); }"
+        " return JSON.stringify(out); })()");
+    // The box of the first line of each highlight sits on its text; checked after reopening,
+    // after the layout above it changes and after a resize.
+    const auto checkDrawn = [&](const QString &screenshot) {
+        QVariantMap drawn;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (drawn
+                = QJsonDocument::fromJson(evaluate(boxes).toString().toUtf8()).toVariant().toMap())
+                    .size()
+                == 2,
+            10000);
+        QTest::qWait(200);
+        const QImage image = window()->grabWindow();
+        QVERIFY(image.save(screenshotPath(screenshot)));
+        const QStringList starts = { QStringLiteral("丁"), QStringLiteral("2") };
+        const QStringList elements
+            = { QStringLiteral("body > p:nth-of-type(1)"), QStringLiteral("#s2") };
+        for (int i = 0; i < 2; ++i) {
+            const QVariantList rects = drawn.value(uuidText(notes.at(i).id())).toList();
+            // Two blocks: at least two lines.
+            QVERIFY2(rects.size() >= 2, qPrintable(screenshot));
+            const QVariantList text = evaluate(
+                QStringLiteral("(function () { const n = document.querySelector('%1').firstChild;"
+                               " const r = document.createRange(); const at = n.data.indexOf('%2');"
+                               " r.setStart(n, at); r.setEnd(n, at + 1);"
+                               " const b = r.getBoundingClientRect(); return [b.left, b.top]; })()")
+                    .arg(elements.at(i), starts.at(i)))
+                                          .toList();
+            double top = 1e9;
+            double left = 0;
+            for (const QVariant &rect : rects) {
+                if (rect.toList().at(1).toDouble() < top) {
+                    top = rect.toList().at(1).toDouble();
+                    left = rect.toList().at(0).toDouble();
+                }
+            }
+            QVERIFY2(qAbs(top - text.at(1).toDouble()) < 4,
+                qPrintable(QStringLiteral("%1: box at %2, text at %3")
+                               .arg(screenshot, QString::number(top), text.at(1).toString())));
+            QVERIFY(qAbs(left + 1 - text.at(0).toDouble()) < 4);
+            const QPoint inWindow = webView()->mapToScene(QPointF(left + 4, top + 4)).toPoint();
+            if (window()->contentItem()->contains(inWindow)) {
+                const QColor painted = image.pixelColor(inWindow);
+                QVERIFY2(painted.blue() < painted.red() - 40, qPrintable(painted.name()));
+            }
+        }
+    };
+    m_window.reset();
+    openReader(id);
+    checkDrawn(QStringLiteral("epub-highlights-reopened"));
+
+    // Content arriving above the highlights (as an image that finishes loading does).
+    evaluate(QStringLiteral("(function () { const d = document.createElement('div');"
+                            " d.style.height = '140px'; document.body.insertBefore(d,"
+                            " document.body.firstChild); return 0; })()"));
+    checkDrawn(QStringLiteral("epub-highlights-relaid"));
+    // Larger text wraps the lines anew.
+    m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 28);
+    checkDrawn(QStringLiteral("epub-highlights-larger"));
+    m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 20);
+
+    // A place in the third section titles its bookmark by it.
+    evaluate(QStringLiteral("document.getElementById('s3').scrollIntoView(); 0"));
+    QTRY_COMPARE(controller()->currentLocator()->title, QStringLiteral("第3章"));
+    controller()->addBookmark();
+    QCOMPARE(book(id).bookmarks.last().title, QStringLiteral("第3章"));
+}
+
+void EpubViewTest::searchReachesTheChosenOccurrence()
+{
+    const QUuid id = importBook(sectionedEpub(80), QStringLiteral("flowers.epub"));
+    QVERIFY(!id.isNull());
+    openReader(id);
+    controller()->setShowSearch(true);
+    EpubSearchSession *search = controller()->searchSession();
+    search->setQuery(QStringLiteral("莲花"));
+    QTRY_VERIFY(!search->isSearching());
+    QCOMPARE(search->count(), 80);
+    QQuickItem *scrubber = findItem(window()->contentItem(), QStringLiteral("epubScrubber"));
+    QVERIFY(scrubber);
+    for (const int row : { 60, 29, 74, 79, 0 }) {
+        controller()->setShowSearch(true);
+        search->setQuery(QStringLiteral("莲花"));
+        QTRY_COMPARE(search->count(), 80);
+        QTRY_VERIFY(!search->isSearching());
+        controller()->selectSearchResult(row);
+        QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("莲"));
+        // Paragraphs are alike: only the occurrence tells them apart.
+        QTRY_COMPARE(
+            evaluateInNavigator(QStringLiteral("window.__quillmereNavigator.revealedAt()")).toInt(),
+            row * 5);
+        const QVariantList rect
+            = evaluate(QStringLiteral("(function () { const r = document.querySelectorAll('p')[%1]"
+                                      ".getBoundingClientRect(); return [r.top, r.bottom]; })()")
+                           .arg(row))
+                  .toList();
+        QCOMPARE(rect.size(), 2);
+        const double top = webView()->mapToScene(QPointF(0, rect.at(0).toDouble())).y();
+        const double bottom = webView()->mapToScene(QPointF(0, rect.at(1).toDouble())).y();
+        const double scrubberTop = scrubber->mapToScene(QPointF(0, 0)).y();
+        QVERIFY2(top >= webView()->mapToScene(QPointF(0, 0)).y() && bottom <= scrubberTop,
+            qPrintable(QStringLiteral("row %1 at %2…%3, scrubber at %4")
+                           .arg(QString::number(row), QString::number(top), QString::number(bottom),
+                               QString::number(scrubberTop))));
+    }
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-search-first"))));
 }
 
 int main(int argc, char *argv[])

@@ -17,11 +17,13 @@
 #include "ReadingNotesModel.h"
 #include "ReadingProgress.h"
 #include "SceneMonitor.h"
+#include "TextSelectionMenu.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonValue>
 #include <QQuickWebEngineProfile>
 #include <QTimer>
 
@@ -253,21 +255,53 @@ void EpubReaderController::openPublication()
         return;
     }
     m_positions = PublicationPositions::of(*m_publication);
-    QStringList titles;
 
     m_tableOfContents = m_publication->contents();
     if (m_tableOfContents.isEmpty())
         m_tableOfContents = m_publication->readingOrder();
     m_contents->setLinks(m_tableOfContents);
+
+    // Which contents entries title which part of each resource, in one pass over the contents.
+    const QList<Link> &order = m_publication->readingOrder();
+    m_sections = QList<PublicationSearch::Sections>(order.size());
+    QList<bool> startsNamed(order.size(), false);
     for (const EpubTocItem &item : flattenToc(m_publication->contents())) {
         if (item.link.href.isEmpty())
             continue;
-        if (const auto index = resourceIndexOf(hrefUrl(item.link.path())))
-            m_sections.append({ *index, item.title });
+        const auto index = m_publication->readingOrderIndex(item.link.href);
+        if (!index)
+            continue;
+        PublicationSearch::Sections &sections = m_sections[*index];
+        const QString fragment = QUrl::fromPercentEncoding(item.link.fragment().toUtf8());
+        if (fragment.isEmpty()) {
+            if (!startsNamed.at(*index)) {
+                startsNamed[*index] = true;
+                sections.atStart = item.title;
+            }
+        } else if (std::none_of(sections.fragments.cbegin(), sections.fragments.cend(),
+                       [&](const auto &known) { return known.first == fragment; })) {
+            sections.fragments.append({ fragment, item.title });
+        }
     }
-    for (qsizetype i = 0; i < m_publication->readingOrder().size(); ++i)
-        titles << sectionTitle(i);
-    m_search->setSource(m_publication->filePath(), titles);
+    // A resource's start is titled by its own entry, else by its first one, else by the
+    // nearest entry before it.
+    QString carried;
+    bool searchable = false;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        PublicationSearch::Sections &sections = m_sections[i];
+        if (!startsNamed.at(i))
+            sections.atStart = !sections.fragments.isEmpty() ? sections.fragments.first().second
+                : !carried.isEmpty()                         ? carried
+                                                             : order.at(i).title;
+        if (!sections.fragments.isEmpty())
+            carried = sections.fragments.last().second;
+        else if (!sections.atStart.isEmpty())
+            carried = sections.atStart;
+        const QString &type = order.at(i).type;
+        searchable = searchable || type.isEmpty() || type == u"application/xhtml+xml"
+            || type == u"text/html";
+    }
+    m_search->setSource(m_publication->filePath(), m_sections, searchable);
 
     // The saved place: its resource, else its total progression; else the beginning.
     m_resourceIndex = 0;
@@ -275,7 +309,7 @@ void EpubReaderController::openPublication()
     if (m_book->epubLocator) {
         if (const auto locator = Locator::fromJson(*m_book->epubLocator)) {
             m_currentLocator = locator;
-            const auto index = resourceIndexOf(hrefUrl(locator->href));
+            const auto index = m_publication->readingOrderIndex(locator->href);
             if (index) {
                 m_resourceIndex = *index;
                 m_pendingTarget = targetOf(*locator);
@@ -369,16 +403,7 @@ std::optional<qsizetype> EpubReaderController::resourceIndexOf(const QUrl &url) 
     QString path = url.path(QUrl::FullyEncoded);
     while (path.startsWith(u'/'))
         path.remove(0, 1);
-    const auto entry = entrypath::entryForHref(path);
-    if (!entry)
-        return std::nullopt;
-    const QString href = entrypath::href(*entry);
-    const QList<Link> &order = m_publication->readingOrder();
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        if (order.at(i).path() == href)
-            return i;
-    }
-    return std::nullopt;
+    return m_publication->readingOrderIndex(path);
 }
 
 bool EpubReaderController::allowsNavigation(const QUrl &url, bool clicked)
@@ -420,6 +445,7 @@ void EpubReaderController::onPageReady(const QString &url)
     if (!(current == m_appliedStyle))
         m_appliedStyle = current;
     emit m_bridge->preferences(EpubStyle::cssVariables(current.preferences()));
+    emit m_bridge->sections(sectionIds(m_resourceIndex));
     emit m_bridge->decorations(decorationsFor(m_resourceIndex));
     const QVariantMap target = m_pendingTarget.value_or(QVariantMap{});
     m_pendingTarget.reset();
@@ -431,7 +457,7 @@ void EpubReaderController::onPageReady(const QString &url)
 }
 
 void EpubReaderController::onLocationReported(
-    const QString &url, double progression, bool scrollable)
+    const QString &url, double progression, bool scrollable, const QString &section)
 {
     if (m_closed)
         return;
@@ -442,10 +468,11 @@ void EpubReaderController::onLocationReported(
     double p = std::isfinite(progression) ? std::clamp(progression, 0.0, 1.0) : 0.0;
     if (!scrollable && m_publication && *index == m_publication->readingOrder().size() - 1)
         p = 1;
-    handleLocationChange(locatorAt(*index, p));
+    handleLocationChange(locatorAt(*index, p, section));
 }
 
-Locator EpubReaderController::locatorAt(qsizetype index, double progression) const
+Locator EpubReaderController::locatorAt(
+    qsizetype index, double progression, const QString &section) const
 {
     Locator locator;
     if (!m_publication || index < 0 || index >= m_publication->readingOrder().size())
@@ -453,7 +480,7 @@ Locator EpubReaderController::locatorAt(qsizetype index, double progression) con
     const Link &link = m_publication->readingOrder().at(index);
     locator.href = link.path();
     locator.type = link.type.isEmpty() ? QStringLiteral("application/xhtml+xml") : link.type;
-    const QString title = sectionTitle(index);
+    const QString title = sectionTitle(index, section);
     if (!title.isEmpty())
         locator.title = title;
     locator.progression = progression;
@@ -462,21 +489,28 @@ Locator EpubReaderController::locatorAt(qsizetype index, double progression) con
     return locator;
 }
 
-QString EpubReaderController::sectionTitle(qsizetype index) const
+QString EpubReaderController::sectionTitle(qsizetype index, const QString &section) const
 {
-    // The first entry into this resource, else the last one before it.
-    QString before;
-    for (const auto &[entryIndex, title] : m_sections) {
-        if (entryIndex == index)
-            return title;
-        if (entryIndex < index)
-            before = title;
+    if (index < 0 || index >= m_sections.size())
+        return {};
+    const PublicationSearch::Sections &sections = m_sections.at(index);
+    if (!section.isEmpty()) {
+        for (const auto &[id, title] : sections.fragments) {
+            if (id == section)
+                return title;
+        }
     }
-    if (!before.isEmpty())
-        return before;
-    if (m_publication && index >= 0 && index < m_publication->readingOrder().size())
-        return m_publication->readingOrder().at(index).title;
-    return {};
+    return sections.atStart;
+}
+
+QStringList EpubReaderController::sectionIds(qsizetype index) const
+{
+    QStringList ids;
+    if (index >= 0 && index < m_sections.size()) {
+        for (const auto &fragment : m_sections.at(index).fragments)
+            ids << fragment.first;
+    }
+    return ids;
 }
 
 void EpubReaderController::handleLocationChange(const Locator &locator)
@@ -598,6 +632,10 @@ QVariantMap EpubReaderController::targetOf(const Locator &locator)
                 { QStringLiteral("highlight"), *locator.textHighlight },
                 { QStringLiteral("after"), locator.textAfter.value_or(QString()) } });
     }
+    const QJsonValue occurrence
+        = locator.otherLocations.value(QLatin1String(PublicationSearch::occurrenceKey));
+    if (occurrence.isDouble() && occurrence.toDouble() >= 0)
+        target.insert(QStringLiteral("occurrence"), occurrence.toInteger());
     if (!locator.fragments.isEmpty())
         target.insert(QStringLiteral("fragment"), locator.fragments.first());
     if (locator.progression)
@@ -609,7 +647,7 @@ void EpubReaderController::go(const Locator &locator)
 {
     if (m_closed || !m_publication)
         return;
-    const auto index = resourceIndexOf(hrefUrl(locator.href));
+    const auto index = m_publication->readingOrderIndex(locator.href);
     if (index) {
         goToResource(*index, targetOf(locator));
         return;
@@ -658,7 +696,7 @@ void EpubReaderController::selectContentsEntry(int row)
     const Link &link = items.at(row).link;
     if (link.href.isEmpty())
         return;
-    const auto index = resourceIndexOf(hrefUrl(link.path()));
+    const auto index = m_publication->readingOrderIndex(link.href);
     if (!index)
         return;
     QVariantMap target;
@@ -724,7 +762,8 @@ void EpubReaderController::onSelectionReported(const QString &url, const QVarian
         double p = selection.value(QStringLiteral("progression")).toDouble(&ok);
         if (!ok || !std::isfinite(p))
             p = 0;
-        Locator locator = locatorAt(*index, std::clamp(p, 0.0, 1.0));
+        Locator locator = locatorAt(
+            *index, std::clamp(p, 0.0, 1.0), selection.value(QStringLiteral("section")).toString());
         locator.textBefore = selection.value(QStringLiteral("before")).toString();
         locator.textHighlight = text;
         locator.textAfter = selection.value(QStringLiteral("after")).toString();
@@ -740,6 +779,17 @@ HighlightColor EpubReaderController::configuredHighlightColor() const
 {
     return HighlightColor::fromRawValue(m_settings->highlightColor())
         .value_or(HighlightColor::yellow);
+}
+
+QVariantList EpubReaderController::selectionMenu(const QString &selectedText) const
+{
+    const TextSelectionMenu menu = TextSelectionMenu::build(selectedText, 0, selectedText.size());
+    QVariantList items;
+    for (const auto &item : menu.items())
+        items.append(
+            QVariantMap{ { QStringLiteral("action"), TextSelectionMenu::actionName(item.action) },
+                { QStringLiteral("title"), item.title }, { QStringLiteral("icon"), item.icon } });
+    return items;
 }
 
 std::optional<QString> EpubReaderController::selectedQuote() const
@@ -871,14 +921,17 @@ QVariantList EpubReaderController::decorationsFor(qsizetype index) const
     const auto live = currentBook();
     if (!live || !m_publication || index < 0 || index >= m_publication->readingOrder().size())
         return list;
-    const QString href = m_publication->readingOrder().at(index).path();
+    const auto entryOf
+        = [](const QString &href) { return entrypath::entryForHref(href).value_or(QString()); };
+    const QString entry = entryOf(m_publication->readingOrder().at(index).href);
     for (const ReadingNote &note : live->notes) {
         if (!note.epubSelectionLocator)
             continue;
         const auto locator = Locator::fromJson(*note.epubSelectionLocator);
         if (!locator || !locator->textHighlight || locator->textHighlight->isEmpty())
             continue;
-        if (QUrl(locator->href).path() != href)
+        // Both sides in one form: decoded, without fragment, from the container's root.
+        if (entryOf(locator->href) != entry)
             continue;
         QColor tint = HighlightColors::uiColor(note.color);
         tint.setAlphaF(0.4f);

@@ -8,6 +8,7 @@
 #include "HighlightColor.h"
 #include "Locator.h"
 #include "PublicationPositions.h"
+#include "PublicationSearch.h"
 #include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
@@ -148,7 +149,8 @@ public:
 
     // The navigator's location report for a resource.
     void handleLocationChange(const Locator &locator);
-    Locator locatorAt(qsizetype index, double progression) const;
+    // `section` is the id of the last contents target at or before the place, if the page knows.
+    Locator locatorAt(qsizetype index, double progression, const QString &section = {}) const;
     void commitProgress(double progress, const std::optional<QString> &locatorJSON);
 
     // The scrubber: drag start and end.
@@ -166,6 +168,9 @@ public:
     // Highlights, notes and bookmarks.
     HighlightColor configuredHighlightColor() const;
     std::optional<QString> selectedQuote() const;
+    // The selection menu for the text selected in the page: 划线 and 笔记 for text that is not
+    // only white space, 拷贝 for any selection, 全选 always ({action, title, icon} each).
+    Q_INVOKABLE QVariantList selectionMenu(const QString &selectedText) const;
     Q_INVOKABLE void quickHighlight();
     Q_INVOKABLE void quickNote();
     // The toolbar's "笔记": the selection (if any) goes into the next draft.
@@ -207,7 +212,8 @@ protected:
 private:
     void openPublication();
     void onPageReady(const QString &url);
-    void onLocationReported(const QString &url, double progression, bool scrollable);
+    void onLocationReported(
+        const QString &url, double progression, bool scrollable, const QString &section);
     void onSelectionReported(const QString &url, const QVariantMap &selection);
     void onNeighbourRequested(int direction);
     void onStyleChanged();
@@ -217,7 +223,8 @@ private:
     void setPending(std::optional<QString> quote, std::optional<Locator> locator);
     void republish();
     double now() const;
-    QString sectionTitle(qsizetype index) const;
+    QString sectionTitle(qsizetype index, const QString &section = {}) const;
+    QStringList sectionIds(qsizetype index) const;
 
     Clock m_clock;
     ReaderSettings *m_settings;
@@ -231,7 +238,7 @@ private:
     std::shared_ptr<const Publication> m_publication;
     PublicationPositions m_positions;
     QList<Link> m_tableOfContents;
-    QList<std::pair<qsizetype, QString>> m_sections; // contents entries by resource
+    QList<PublicationSearch::Sections> m_sections; // by resource of the reading order
 
     QPointer<QQuickWebEngineProfile> m_profile;
     EpubSchemeHandler *m_handler = nullptr;

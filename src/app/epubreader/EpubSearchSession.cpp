@@ -51,10 +51,13 @@ EpubSearchSession::~EpubSearchSession()
     cancelRunning();
 }
 
-void EpubSearchSession::setSource(const QString &filePath, const QStringList &titles)
+void EpubSearchSession::setSource(
+    const QString &filePath, const QList<PublicationSearch::Sections> &sections, bool searchable)
 {
     m_filePath = filePath;
-    m_titles = titles;
+    m_sections = sections;
+    m_searchable = searchable;
+    emit stateChanged();
 }
 
 void EpubSearchSession::cancelRunning()
@@ -75,7 +78,7 @@ void EpubSearchSession::setQuery(const QString &query)
     cancelRunning();
     m_results.clear();
     m_errorMessage.reset();
-    m_isSearching = !query.trimmed().isEmpty();
+    m_isSearching = m_searchable && !query.trimmed().isEmpty();
     emit resultsChanged();
     emit stateChanged();
     if (m_isSearching)
@@ -103,10 +106,11 @@ void EpubSearchSession::start()
     m_cancel = cancel;
     const QString path = m_filePath;
     const QString query = m_query.trimmed();
-    const QStringList titles = m_titles;
+    const QList<PublicationSearch::Sections> sections = m_sections;
     const QPointer<EpubSearchSession> guard(this);
+    ++m_started;
 
-    QThreadPool::globalInstance()->start([guard, generation, cancel, path, query, titles] {
+    QThreadPool::globalInstance()->start([guard, generation, cancel, path, query, sections] {
         QObject *gui = QCoreApplication::instance();
         if (!gui)
             return;
@@ -123,7 +127,7 @@ void EpubSearchSession::start()
         try {
             // Its own handle on the file, so the navigator's reads never wait for the search.
             std::shared_ptr<const Publication> publication = Publication::open(path);
-            PublicationSearch search(publication, query, titles);
+            PublicationSearch search(publication, query, sections);
             int collected = 0;
             while (collected < maximumResults && !cancel->load()) {
                 auto page = search.nextPage(cancel.get());
@@ -174,6 +178,8 @@ QVariantList EpubSearchSession::resultList() const
 
 QString EpubSearchSession::notice() const
 {
+    if (!m_searchable)
+        return QCoreApplication::translate("EpubReader", "这个 EPUB 不支持全文搜索。");
     const QString trimmed = m_query.trimmed();
     if (trimmed.isEmpty())
         return QCoreApplication::translate("EpubReader", "输入关键词搜索 EPUB 全文。");

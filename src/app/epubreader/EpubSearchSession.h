@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Locator.h"
+#include "PublicationSearch.h"
 
 #include <QList>
 #include <QObject>
@@ -37,9 +38,13 @@ public:
     explicit EpubSearchSession(QObject *parent = nullptr);
     ~EpubSearchSession() override;
 
-    // The book file searched (opened again on the worker) and the section titles of its
-    // resources.
-    void setSource(const QString &filePath, const QStringList &titles);
+    // The book file searched (opened again on the worker), the section titles of its
+    // resources and whether it has text to search at all.
+    void setSource(const QString &filePath, const QList<PublicationSearch::Sections> &sections,
+        bool searchable = true);
+    bool isSearchable() const { return m_searchable; }
+    // How many searches reached the book (a paused query that was replaced never does).
+    int searchesStarted() const { return m_started; }
 
     const QString &query() const { return m_query; }
     void setQuery(const QString &query);
@@ -71,7 +76,9 @@ private:
     void finish(quint64 generation, std::optional<QString> error);
 
     QString m_filePath;
-    QStringList m_titles;
+    QList<PublicationSearch::Sections> m_sections;
+    bool m_searchable = true;
+    int m_started = 0;
     QString m_query;
     QList<Locator> m_results;
     bool m_isSearching = false;

@@ -76,7 +76,9 @@ Item {
         onContextMenuRequested: function(request) {
             request.accepted = true
             selectionMenu.hasText = request.selectedText.length > 0
-            selectionMenu.popup(request.position.x, request.position.y)
+            selectionMenu.entries = root.controller.selectionMenu(request.selectedText)
+            if (selectionMenu.entries.length > 0)
+                selectionMenu.popup(request.position.x, request.position.y)
         }
     }
 
@@ -86,33 +88,45 @@ Item {
         function onExternalLinkRequested(url) { Qt.openUrlExternally(url) }
     }
 
+    // As the text reader's: 划线 and 笔记 for text, 拷贝 for any selection, 全选 always.
     Menu {
         id: selectionMenu
         objectName: "epubSelectionMenu"
         property bool hasText: false
+        property var entries: []
         font: ReaderFontFaces.uiFont(15)
-        width: 160
-        topPadding: 6
-        bottomPadding: 6
+        padding: 6
         background: Rectangle {
+            implicitWidth: 168
             radius: 10
             color: AppTheme.card
             border.color: Qt.rgba(0, 0, 0, 0.12)
         }
-        MenuItem {
-            text: qsTr("拷贝")
-            enabled: selectionMenu.hasText
-            onTriggered: view.triggerWebAction(WebEngineView.Copy)
+
+        function trigger(action) {
+            if (action === "highlight")
+                root.highlightRequested()
+            else if (action === "note")
+                root.noteRequested()
+            else if (action === "copy")
+                view.triggerWebAction(WebEngineView.Copy)
+            else if (action === "selectAll")
+                view.triggerWebAction(WebEngineView.SelectAll)
         }
-        MenuItem {
-            text: qsTr("划线")
-            enabled: selectionMenu.hasText
-            onTriggered: root.highlightRequested()
-        }
-        MenuItem {
-            text: qsTr("笔记")
-            enabled: selectionMenu.hasText
-            onTriggered: root.noteRequested()
+
+        Instantiator {
+            model: selectionMenu.entries
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "epubMenuItem_" + modelData.action
+                text: modelData.title
+                icon.source: "qrc:/resources/txt-icons/" + modelData.icon + ".svg"
+                icon.width: 18
+                icon.height: 18
+                onTriggered: selectionMenu.trigger(modelData.action)
+            }
+            onObjectAdded: (index, object) => selectionMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => selectionMenu.removeItem(object)
         }
     }
 

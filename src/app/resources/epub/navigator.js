@@ -11,6 +11,16 @@
     var decorations = [];
     var layer = null;
     var contextLength = 200;
+    var sectionIds = [];
+    // A place the reader was sent to, kept in view while the page still lays out (images,
+    // fonts) until the user moves.
+    var revealed = null;
+    var redrawFrame = 0;
+    // White space as the reader's search sees it; runs of it, and block boundaries, never
+    // decide whether a quote matches.
+    var spaceClass = "[\\t\\n\\v\\f\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff]";
+    var spaces = new RegExp(spaceClass, "g");
+    var space = new RegExp(spaceClass);
 
     function scroller() {
         return document.scrollingElement || document.documentElement;
@@ -46,7 +56,7 @@
     function report() {
         reportTimer = 0;
         if (bridge)
-            bridge.location(window.location.href, progression(), extent() > 0);
+            bridge.location(window.location.href, progression(), extent() > 0, currentSection(null));
     }
     function scheduleReport() {
         if (!reportTimer)
@@ -62,9 +72,34 @@
         while ((node = walker.nextNode())) {
             if (layer && layer.contains(node))
                 continue;
+            var parent = node.parentNode && node.parentNode.localName;
+            if (parent === "script" || parent === "style" || parent === "title")
+                continue;
             nodes.push(node);
         }
         return nodes;
+    }
+    function squeeze(text) {
+        return (text || "").replace(spaces, "");
+    }
+    // The page's text without white space, with the node and offset of each character kept.
+    function squeezedText() {
+        var nodes = textNodes();
+        var parts = [];
+        var nodeOf = [];
+        var offsetOf = [];
+        for (var i = 0; i < nodes.length; ++i) {
+            var data = nodes[i].data;
+            for (var j = 0; j < data.length; ++j) {
+                var c = data.charAt(j);
+                if (space.test(c))
+                    continue;
+                parts.push(c);
+                nodeOf.push(i);
+                offsetOf.push(j);
+            }
+        }
+        return { text: parts.join(""), nodes: nodes, nodeOf: nodeOf, offsetOf: offsetOf };
     }
     function flatText(nodes) {
         var parts = [];
@@ -77,13 +112,6 @@
         }
         return { text: parts.join(""), starts: starts, nodes: nodes };
     }
-    function pointAt(flat, index) {
-        for (var i = flat.nodes.length - 1; i >= 0; --i) {
-            if (flat.starts[i] <= index)
-                return { node: flat.nodes[i], offset: Math.min(index - flat.starts[i], flat.nodes[i].data.length) };
-        }
-        return null;
-    }
     function indexOfPoint(flat, node, nodeOffset) {
         for (var i = 0; i < flat.nodes.length; ++i) {
             if (flat.nodes[i] === node)
@@ -91,41 +119,51 @@
         }
         return -1;
     }
-    // The range of a quote: with its context first, then the text alone.
-    function findQuote(quote) {
+    // The range of a quote, white space ignored: of all the places its text occurs, the one
+    // whose surrounding text agrees longest with the quote's context; among equals the
+    // occurrence the quote names, else the first.
+    function findQuote(quote, squeezed) {
         if (!quote || !quote.highlight)
             return null;
-        var flat = flatText(textNodes());
-        var text = flat.text;
-        var before = quote.before || "";
-        var after = quote.after || "";
-        var at = -1;
-        var whole = text.indexOf(before + quote.highlight + after);
-        if (whole >= 0)
-            at = whole + before.length;
-        if (at < 0 && before.length > 0) {
-            var withBefore = text.indexOf(before + quote.highlight);
-            if (withBefore >= 0)
-                at = withBefore + before.length;
-        }
-        if (at < 0 && after.length > 0) {
-            var withAfter = text.indexOf(quote.highlight + after);
-            if (withAfter >= 0)
-                at = withAfter;
-        }
-        if (at < 0)
-            at = text.indexOf(quote.highlight);
-        if (at < 0)
+        var highlight = squeeze(quote.highlight);
+        if (!highlight.length)
             return null;
-        var start = pointAt(flat, at);
-        var end = pointAt(flat, at + quote.highlight.length);
-        if (!start || !end)
+        squeezed = squeezed || squeezedText();
+        var text = squeezed.text;
+        var before = squeeze(quote.before);
+        var after = squeeze(quote.after);
+        var wanted = typeof quote.occurrence === "number" ? quote.occurrence : -1;
+        var best = -1;
+        var bestScore = -1;
+        var ordinal = 0;
+        for (var at = text.indexOf(highlight); at >= 0; at = text.indexOf(highlight, at + 1), ++ordinal) {
+            var score = 0;
+            while (score < before.length && at - score - 1 >= 0
+                   && text.charCodeAt(at - score - 1) === before.charCodeAt(before.length - score - 1))
+                ++score;
+            var end = at + highlight.length;
+            var tail = 0;
+            while (tail < after.length && end + tail < text.length
+                   && text.charCodeAt(end + tail) === after.charCodeAt(tail))
+                ++tail;
+            score += tail;
+            if (score > bestScore || (score === bestScore && ordinal === wanted)) {
+                best = at;
+                bestScore = score;
+            }
+            if (wanted < 0 && score === before.length + after.length)
+                break;
+        }
+        if (best < 0)
             return null;
+        var last = best + highlight.length - 1;
         var range = document.createRange();
-        range.setStart(start.node, start.offset);
-        range.setEnd(end.node, end.offset);
+        range.setStart(squeezed.nodes[squeezed.nodeOf[best]], squeezed.offsetOf[best]);
+        range.setEnd(squeezed.nodes[squeezed.nodeOf[last]], squeezed.offsetOf[last] + 1);
+        range.squeezedAt = best;
         return range;
     }
+    // The range a third of the way down the page, clear of the bars at both ends.
     function revealRange(range) {
         var rect = range.getBoundingClientRect();
         if (isVertical())
@@ -134,13 +172,43 @@
             setOffset(Math.max(0, offset() + rect.top - window.innerHeight / 3));
     }
 
+    // The last of the page's contents targets that starts at or before a point: by default
+    // the reading line a third of the way into the page.
+    function currentSection(point) {
+        var mode = window.getComputedStyle(document.documentElement).writingMode || "";
+        var x = point ? point.x : (mode === "vertical-rl" ? window.innerWidth * 2 / 3 : window.innerWidth / 3);
+        var y = point ? point.y : window.innerHeight / 3;
+        var found = null;
+        var foundId = "";
+        for (var i = 0; i < sectionIds.length; ++i) {
+            var element = document.getElementById(sectionIds[i]);
+            if (!element)
+                continue;
+            var rect = element.getBoundingClientRect();
+            var started = mode === "vertical-rl" ? rect.right >= x - 1
+                : mode.indexOf("vertical") === 0 ? rect.left <= x + 1
+                : rect.top <= y + 1;
+            if (!started)
+                continue;
+            if (!found || (found.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING)) {
+                found = element;
+                foundId = sectionIds[i];
+            }
+        }
+        return foundId;
+    }
     function goTo(target) {
         arrivedAt = Date.now();
         target = target || {};
+        revealed = null;
         if (target.quote) {
-            var range = findQuote(target.quote);
+            var quote = target.quote;
+            if (typeof target.occurrence === "number")
+                quote = { before: quote.before, highlight: quote.highlight, after: quote.after, occurrence: target.occurrence };
+            var range = findQuote(quote);
             if (range) {
                 revealRange(range);
+                revealed = range;
                 report();
                 return;
             }
@@ -191,7 +259,8 @@
         var rect = range.getBoundingClientRect();
         var max = extent();
         var place = max > 0 ? Math.min(1, Math.max(0, (offset() + (isVertical() ? rect.left : rect.top)) / (max + window.innerHeight))) : 0;
-        bridge.selection(window.location.href, { text: text, before: before, after: after, progression: place });
+        bridge.selection(window.location.href, { text: text, before: before, after: after, progression: place,
+                                                 section: currentSection({ x: rect.left, y: rect.top }) });
     }
 
     function ensureLayer() {
@@ -210,9 +279,10 @@
         while (target.firstChild)
             target.removeChild(target.firstChild);
         var layerRect = target.getBoundingClientRect();
+        var squeezed = decorations.length ? squeezedText() : null;
         for (var i = 0; i < decorations.length; ++i) {
             var decoration = decorations[i];
-            var range = findQuote(decoration);
+            var range = findQuote(decoration, squeezed);
             if (!range)
                 continue;
             var rects = range.getClientRects();
@@ -233,6 +303,23 @@
     function setDecorations(list) {
         decorations = list || [];
         drawDecorations();
+    }
+    // The page laid out anew (an image arrived, a font loaded, the window changed): the boxes
+    // follow their text, and a place just jumped to stays in view.
+    function relayout() {
+        if (redrawFrame)
+            return;
+        redrawFrame = window.requestAnimationFrame(function () {
+            redrawFrame = 0;
+            if (revealed)
+                revealRange(revealed);
+            if (decorations.length)
+                drawDecorations();
+            scheduleReport();
+        });
+    }
+    function userMoved() {
+        revealed = null;
     }
     function clearSelection() {
         var selection = window.getSelection();
@@ -273,9 +360,21 @@
 
     function start() {
         window.addEventListener("scroll", scheduleReport, { passive: true });
-        window.addEventListener("resize", function () { drawDecorations(); scheduleReport(); });
+        window.addEventListener("resize", relayout);
+        window.addEventListener("load", relayout);
         window.addEventListener("wheel", onWheel, { passive: true });
         window.addEventListener("keydown", onKey);
+        for (var name of ["wheel", "keydown", "mousedown", "touchstart"])
+            window.addEventListener(name, userMoved, { passive: true, capture: true });
+        document.addEventListener("load", relayout, true);
+        if (document.fonts)
+            document.fonts.addEventListener("loadingdone", relayout);
+        if (window.ResizeObserver) {
+            var observer = new ResizeObserver(relayout);
+            observer.observe(document.documentElement);
+            if (document.body)
+                observer.observe(document.body);
+        }
         document.addEventListener("selectionchange", function () {
             if (selectionTimer)
                 window.clearTimeout(selectionTimer);
@@ -284,6 +383,7 @@
         new QWebChannel(qt.webChannelTransport, function (channel) {
             bridge = channel.objects.bridge;
             bridge.goTo.connect(goTo);
+            bridge.sections.connect(function (ids) { sectionIds = ids || []; scheduleReport(); });
             bridge.preferences.connect(applyPreferences);
             bridge.decorations.connect(setDecorations);
             bridge.clearSelection.connect(clearSelection);
@@ -291,7 +391,13 @@
         });
     }
 
-    window.__quillmereNavigator = { progression: progression, goTo: goTo };
+    window.__quillmereNavigator = {
+        progression: progression,
+        goTo: goTo,
+        // Where the last jump to a quote landed, in the page's text without white space.
+        revealedAt: function () { return revealed ? revealed.squeezedAt : -1; },
+        squeeze: squeeze
+    };
     if (document.readyState === "loading")
         document.addEventListener("DOMContentLoaded", start);
     else
