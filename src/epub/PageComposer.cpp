@@ -274,9 +274,15 @@ QByteArray propertyValue(const xmlAttr *attribute)
     return result;
 }
 
-// A value that would run script when followed or loaded.
-bool isScriptUrl(const QByteArray &value)
+// An address, or an animated value, that would run script when followed or loaded.
+bool isScriptUrl(const xmlAttr *attribute, const QByteArray &value)
 {
+    static const QList<QByteArray> names
+        = { "href", "src", "action", "formaction", "data", "poster", "background", "lowsrc",
+              "dynsrc", "cite", "longdesc", "srcset", "to", "from", "by", "values" };
+    if (!attribute->name
+        || !names.contains(QByteArray(reinterpret_cast<const char *>(attribute->name)).toLower()))
+        return false;
     QByteArray compact;
     for (const char c : value) {
         if (static_cast<unsigned char>(c) > 0x20)
@@ -326,7 +332,7 @@ void clean(xmlNode *node, bool html)
                 xmlAttr *following = attribute->next;
                 const bool handler
                     = attribute->name && xmlStrncasecmp(attribute->name, xml("on"), 2) == 0;
-                if (handler || isScriptUrl(propertyValue(attribute))) {
+                if (handler || isScriptUrl(attribute, propertyValue(attribute))) {
                     xmlRemoveProp(attribute);
                 } else if (attribute->name && !attribute->ns
                     && xmlStrcasecmp(attribute->name, xml("style")) == 0) {
@@ -415,6 +421,16 @@ bool prepend(xmlNode *head, const QByteArray &headMarkup, bool html)
     return true;
 }
 
+QByteArray dump(xmlDoc *doc)
+{
+    xmlChar *bytes = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(doc, &bytes, &size, "UTF-8");
+    const QByteArray result(reinterpret_cast<const char *>(bytes), size);
+    xmlFree(bytes);
+    return result;
+}
+
 // Entities declared by the book would be expanded by the engine into markup we never saw.
 bool declaresEntities(const xmlDoc *doc)
 {
@@ -426,19 +442,14 @@ std::optional<QByteArray> composeXhtml(const QByteArray &document, const QByteAr
 {
     const XmlDocument parsed(document);
     xmlNode *root = parsed.root();
-    if (!root || !named(root, "html") || !inXhtml(root) || xmlStrcmp(root->name, xml("html")) != 0
+    if (!root || xmlStrcmp(root->name, xml("html")) != 0 || !inXhtml(root)
         || declaresEntities(root->doc))
         return std::nullopt;
     xmlDoc *doc = root->doc;
     clean(reinterpret_cast<xmlNode *>(doc), false);
     if (!prepend(headOf(root, false), headMarkup, false))
         return QByteArray();
-    xmlChar *bytes = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc, &bytes, &size, "UTF-8");
-    const QByteArray result(reinterpret_cast<const char *>(bytes), size);
-    xmlFree(bytes);
-    return result;
+    return dump(doc);
 }
 
 // The encoding an HTML page declares in its first bytes, as the engine would find it.
@@ -541,12 +552,7 @@ QByteArray PageComposer::cleanXmlResource(const QByteArray &document)
         return {};
     xmlDoc *doc = parsed.root()->doc;
     clean(reinterpret_cast<xmlNode *>(doc), false);
-    xmlChar *bytes = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc, &bytes, &size, "UTF-8");
-    const QByteArray result(reinterpret_cast<const char *>(bytes), size);
-    xmlFree(bytes);
-    return result;
+    return dump(doc);
 }
 
 QByteArray PageComposer::scaleFontSizes(const QByteArray &css, bool declarations, bool root)

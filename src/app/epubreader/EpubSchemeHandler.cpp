@@ -25,7 +25,7 @@ QByteArray EpubSchemeHandler::contentSecurityPolicy()
     return "default-src epub: data:; script-src 'none'; object-src 'none'; "
            "style-src epub: data: 'unsafe-inline'; img-src epub: data: blob:; "
            "font-src epub: data:; media-src epub: data: blob:; connect-src 'none'; "
-           "frame-src epub:; worker-src 'none'; form-action 'none'; base-uri epub:";
+           "form-action 'none'; base-uri epub:";
 }
 
 void EpubSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
