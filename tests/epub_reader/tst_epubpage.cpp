@@ -451,6 +451,8 @@ void EpubPageTest::fontScaleReachesEveryText()
     m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 32);
     QTRY_VERIFY(evaluate(measure).toList() != small);
     const QVariantList large = evaluate(measure).toList();
+    QTest::qWait(200);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-font-32"))));
     QCOMPARE(small.size(), 7);
     QCOMPARE(large.size(), 7);
     for (int i = 0; i < small.size(); ++i) {
