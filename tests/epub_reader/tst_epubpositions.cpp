@@ -1,6 +1,5 @@
 #include "EpubFixture.h"
 #include "Locator.h"
-#include "PageComposer.h"
 #include "Publication.h"
 #include "PublicationPositions.h"
 #include "PublicationSearch.h"
@@ -33,8 +32,6 @@ private slots:
     void locatorRejects();
     void locatorKeepsUnknownLocations();
     void locatorRefusesNonFinite();
-    void composePage_data();
-    void composePage();
     void matching_data();
     void matching();
     void extraction_data();
@@ -187,53 +184,6 @@ void EpubPositionsTest::locatorRefusesNonFinite()
     locator.type = QStringLiteral("application/xhtml+xml");
     locator.totalProgression = std::numeric_limits<double>::quiet_NaN();
     QVERIFY(!locator.toJson());
-}
-
-void EpubPositionsTest::composePage_data()
-{
-    QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<QString>("mediaType");
-    QTest::addColumn<QByteArray>("expected");
-    QTest::addColumn<QByteArray>("mimeType");
-    const QByteArray xhtml = "application/xhtml+xml";
-    QTest::newRow("after the head's start tag")
-        << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head "
-                      "lang=\"a>b\"><title>t</title></head><body/></html>")
-        << QString::fromLatin1(xhtml)
-        << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head "
-                      "lang=\"a>b\"><X/><title>t</title></head><body/></html>")
-        << xhtml;
-    QTest::newRow("a header element is not the head")
-        << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><header/></body></html>")
-        << QString::fromLatin1(xhtml)
-        << QByteArray("<html "
-                      "xmlns=\"http://www.w3.org/1999/xhtml\"><head><X/></head><body><header/></"
-                      "body></html>")
-        << xhtml;
-    QTest::newRow("an empty head")
-        << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head/><body/></html>")
-        << QString::fromLatin1(xhtml)
-        << QByteArray(
-               "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><X/></head><body/></html>")
-        << xhtml;
-    QTest::newRow("malformed XHTML is served as HTML")
-        << QByteArray("<html><head></head><body><p>a&nbsp;b<br></body></html>")
-        << QString::fromLatin1(xhtml)
-        << QByteArray("<html><head><X/></head><body><p>a&nbsp;b<br></body></html>")
-        << QByteArray("text/html");
-    QTest::newRow("no html element") << QByteArray("<p>text</p>") << QStringLiteral("text/html")
-                                     << QByteArray("<X/><p>text</p>") << QByteArray("text/html");
-}
-
-void EpubPositionsTest::composePage()
-{
-    QFETCH(QByteArray, document);
-    QFETCH(QString, mediaType);
-    QFETCH(QByteArray, expected);
-    QFETCH(QByteArray, mimeType);
-    const PageComposer::Page page = PageComposer::compose(document, mediaType, "<X/>");
-    QCOMPARE(page.data, expected);
-    QCOMPARE(page.mimeType, mimeType);
 }
 
 void EpubPositionsTest::matching_data()

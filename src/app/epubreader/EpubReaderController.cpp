@@ -361,6 +361,11 @@ QUrl EpubReaderController::attachProfile(QObject *object)
             m_publication, host, [guard] { return guard ? guard->headMarkup() : QByteArray(); },
             this);
         m_interceptor = new EpubRequestInterceptor(host, this);
+        connect(m_handler, &EpubSchemeHandler::pageRefused, this,
+            [this](const QUrl &url, const QString &message) {
+                if (resourceIndexOf(url) == m_resourceIndex)
+                    setChapterError(message);
+            });
         profile->installUrlSchemeHandler(EpubSchemeHandler::scheme, m_handler);
         profile->setUrlRequestInterceptor(m_interceptor);
     }
@@ -436,6 +441,7 @@ void EpubReaderController::onPageReady(const QString &url)
     }
     if (*index != m_resourceIndex) {
         // An in-book link took the navigator elsewhere.
+        setChapterError({});
         m_resourceIndex = *index;
         m_pendingTarget.reset();
         emit resourceChanged();
@@ -670,11 +676,20 @@ void EpubReaderController::goToResource(qsizetype index, QVariantMap target)
         emit m_bridge->goTo(target);
         return;
     }
+    setChapterError({});
     m_resourceIndex = index;
     m_pendingTarget = target;
     m_pageReady = false;
     emit resourceChanged();
     emit loadRequested(resourceUrl(index, target.value(QStringLiteral("fragment")).toString()));
+}
+
+void EpubReaderController::setChapterError(const QString &message)
+{
+    if (message == m_chapterError)
+        return;
+    m_chapterError = message;
+    emit contentStateChanged();
 }
 
 void EpubReaderController::onNeighbourRequested(int direction)

@@ -46,6 +46,8 @@ class EpubReaderController : public ReaderSession
     Q_PROPERTY(bool hasPublication READ hasPublication NOTIFY contentStateChanged)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY contentStateChanged)
     Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
+    // Why the resource on screen could not be shown, while the rest of the book can.
+    Q_PROPERTY(QString chapterError READ chapterError NOTIFY contentStateChanged)
     Q_PROPERTY(QString displayTitle READ displayTitle NOTIFY displayTitleChanged)
     Q_PROPERTY(bool navigatorAvailable READ navigatorAvailable CONSTANT)
     Q_PROPERTY(quillmere::EpubPageBridge *bridge READ bridge CONSTANT)
@@ -92,6 +94,7 @@ public:
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
     static QString failureTitle();
+    const QString &chapterError() const { return m_chapterError; }
     QString displayTitle() const;
     bool navigatorAvailable() const;
     EpubPageBridge *bridge() const { return m_bridge; }
@@ -218,6 +221,7 @@ private:
     void onNeighbourRequested(int direction);
     void onStyleChanged();
     void goToResource(qsizetype index, QVariantMap target);
+    void setChapterError(const QString &message);
     static QVariantMap targetOf(const Locator &locator);
     void setScrubberProgress(double progress);
     void setPending(std::optional<QString> quote, std::optional<Locator> locator);
@@ -234,6 +238,7 @@ private:
 
     bool m_isLoading = true;
     std::optional<QString> m_errorMessage;
+    QString m_chapterError;
     QString m_displayTitle;
     std::shared_ptr<const Publication> m_publication;
     PublicationPositions m_positions;

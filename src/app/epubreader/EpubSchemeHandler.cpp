@@ -39,21 +39,31 @@ void EpubSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
     QString href = url.path(QUrl::FullyEncoded);
     while (href.startsWith(u'/'))
         href.remove(0, 1);
+    const auto link = m_publication->resource(href);
+    const bool page = link && PageComposer::isContentDocument(link->type);
     QByteArray data;
     try {
         data = m_publication->read(href);
-    } catch (const PublicationError &) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        return;
+    } catch (const PublicationError &error) {
+        if (!page) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        emit pageRefused(url, error.localizedDescription());
+        data = "<html><head></head><body></body></html>";
     }
-    const auto link = m_publication->resource(href);
     QByteArray mimeType = link && !link->type.isEmpty() ? link->type.toUtf8()
                                                         : QByteArray("application/octet-stream");
-    if (link && PageComposer::isContentDocument(link->type)) {
-        PageComposer::Page page
+    if (page) {
+        PageComposer::Page composed
             = PageComposer::compose(data, link->type, m_headMarkup ? m_headMarkup() : QByteArray());
-        data = std::move(page.data);
-        mimeType = std::move(page.mimeType);
+        data = std::move(composed.data);
+        mimeType = std::move(composed.mimeType);
+    } else if (mimeType == "text/css") {
+        data = PageComposer::scaleFontSizes(data);
+    } else if (mimeType.endsWith("+xml") || mimeType.endsWith("/xml")) {
+        // Shown as a frame or a page of its own, an SVG or other XML document could run script.
+        data = PageComposer::cleanXmlResource(data);
     }
     auto *buffer = new QBuffer(job);
     buffer->setData(data);

@@ -32,6 +32,11 @@ public:
     // the book, never the network.
     static QByteArray contentSecurityPolicy();
 
+signals:
+    // A page of the book the archive would not give (damaged, over its cap): the navigator gets
+    // an empty page instead of the engine's error page, and `message` says why.
+    void pageRefused(const QUrl &url, const QString &message);
+
 private:
     std::shared_ptr<const Publication> m_publication;
     QString m_host;

@@ -5,6 +5,8 @@
 #include <QWebEngineUrlScheme>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <unistd.h>
+
 namespace quillmere {
 
 namespace {
@@ -13,10 +15,31 @@ bool ready = false;
 
 } // namespace
 
+bool turnOffSandboxForRoot(unsigned effectiveUserId, std::FILE *notice)
+{
+    if (effectiveUserId != 0)
+        return false;
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (notice) {
+        std::fputs("Quillmere: running as root, so the web engine's sandbox is off for EPUB pages "
+                   "(book scripts and remote loads stay blocked).\n",
+            notice);
+        std::fflush(notice);
+    }
+    return true;
+}
+
 void prepareEpubWebEngine()
+{
+    prepareEpubWebEngine(unsigned(geteuid()));
+}
+
+void prepareEpubWebEngine(unsigned effectiveUserId)
 {
     if (ready)
         return;
+    turnOffSandboxForRoot(effectiveUserId, stderr);
     QWebEngineUrlScheme scheme(EpubSchemeHandler::scheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed

@@ -165,6 +165,7 @@ Rectangle {
         ColumnLayout {
             objectName: "epubFailure"
             visible: controller.contentState === EpubReaderController.Failed
+                || controller.chapterError.length > 0
             anchors.centerIn: parent
             width: Math.min(parent.width - 56, 480)
             spacing: 14
@@ -184,7 +185,7 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: controller.failureTitle
+                text: controller.chapterError.length > 0 ? qsTr("无法显示这一章") : controller.failureTitle
                 textFormat: Text.PlainText
                 font.family: ShelfStyle.sans
                 font.pixelSize: ShelfStyle.headline
@@ -195,7 +196,7 @@ Rectangle {
                 objectName: "epubFailureMessage"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
-                text: controller.errorMessage
+                text: controller.chapterError.length > 0 ? controller.chapterError : controller.errorMessage
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 lineHeight: 1.2
@@ -208,6 +209,7 @@ Rectangle {
         Rectangle {
             anchors.fill: parent
             visible: controller.contentState === EpubReaderController.Reading
+                && controller.chapterError.length === 0
             color: controller.pageBackground
 
             Loader {
