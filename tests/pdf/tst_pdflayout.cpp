@@ -196,6 +196,76 @@ private slots:
         QCOMPARE(layoutFor(Mode::singlePageContinuous, zoom).scale(), scale);
     }
 
+    // A long document of mixed sizes: the indexed queries give what a walk over every page
+    // gives, in every mode.
+    void longDocumentQueriesMatchAWalkOverEveryPage_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("single page") << Mode::singlePage << 1.0;
+        QTest::newRow("single page zoomed") << Mode::singlePage << 3.0;
+        QTest::newRow("continuous") << Mode::singlePageContinuous << 1.0;
+        QTest::newRow("continuous zoomed out") << Mode::singlePageContinuous << 0.3;
+        QTest::newRow("two up") << Mode::twoUp << 1.0;
+        QTest::newRow("two up continuous") << Mode::twoUpContinuous << 2.0;
+    }
+    void longDocumentQueriesMatchAWalkOverEveryPage()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(double, zoom);
+        QList<QSizeF> sizes;
+        for (int i = 0; i < 3001; ++i)
+            sizes << (i % 7 == 3 ? QSizeF(842, 595)
+                    : i % 5 == 0 ? QSizeF(300, 900)
+                                 : QSizeF(612, 792));
+        PdfPageLayout layout;
+        layout.setPageSizes(sizes);
+        layout.setMode(mode);
+        layout.setViewportSize({ 900, 700 });
+        layout.setZoom(zoom);
+
+        // Rows follow one another without overlapping, and the content ends after the last.
+        double bottom = 0;
+        for (int row = 0; row < layout.rowCount(); ++row) {
+            QVERIFY(layout.rowTop(row) >= bottom);
+            bottom = layout.rowTop(row) + layout.rowHeight(row);
+            QCOMPARE(layout.rowAt(layout.rowTop(row)), row);
+            QCOMPARE(layout.rowAt(bottom - 0.01), row);
+        }
+        QVERIFY(layout.contentSize().height() >= bottom);
+
+        const double step = layout.contentSize().height() / 301;
+        for (double y = 0; y < layout.contentSize().height(); y += step) {
+            for (const double x : { -40.0, 5.0, 300.0, 450.0, 880.0, 2000.0 }) {
+                const QPointF point(x, y);
+                int walkedAt = -1;
+                int walkedNear = -1;
+                double nearest = 0;
+                for (int page = 0; page < layout.pageCount(); ++page) {
+                    const QRectF rect = layout.pageRect(page);
+                    if (rect.contains(point))
+                        walkedAt = page;
+                    const double dx = std::max({ rect.left() - x, 0.0, x - rect.right() });
+                    const double dy = std::max({ rect.top() - y, 0.0, y - rect.bottom() });
+                    if (walkedNear < 0 || dx * dx + dy * dy < nearest) {
+                        walkedNear = page;
+                        nearest = dx * dx + dy * dy;
+                    }
+                }
+                const auto at = layout.pageAt(point);
+                QCOMPARE(at ? at->first : -1, walkedAt);
+                QCOMPARE(layout.pageNear(point)->first, walkedNear);
+            }
+            // The pages near a stretch of content are exactly those whose rows meet it.
+            const auto [first, last] = layout.pagesBetween(y, y + 700);
+            QVERIFY(first <= last);
+            QVERIFY(layout.pageRect(first).top() <= y + 700);
+            const int lastRow = layout.rowOfPage(last);
+            QVERIFY(layout.rowTop(lastRow) <= y + 700);
+            QVERIFY(lastRow == layout.rowCount() - 1 || layout.rowTop(lastRow + 1) > y + 700);
+        }
+    }
+
     void emptyDocumentHasNoRows()
     {
         PdfPageLayout layout;
@@ -205,6 +275,8 @@ private slots:
         QCOMPARE(layout.currentPage(100), 0);
         QVERIFY(layout.pageRect(0).isNull());
         QVERIFY(!layout.pageAt(QPointF(10, 10)));
+        QVERIFY(!layout.pageNear(QPointF(10, 10)));
+        QCOMPARE(layout.contentSize().height(), 0.0);
     }
 };
 

@@ -123,7 +123,8 @@ Item {
             compare(findChild(reader, "pageMenuButton").text, "7 / 10")
             // The page shown is drawn; pages far away keep no image.
             tryVerify(() => pageItem(reader, 6).hasImage)
-            verify(!pageItem(reader, 0).hasImage)
+            const far = pageItem(reader, 0)
+            verify(far === null || !far.hasImage)
             // The page menu picks the display mode.
             mouseClick(findChild(reader, "pageMenuButton"))
             const menu = findChild(reader, "pageMenu")

@@ -163,17 +163,20 @@ Item {
             scale: view.liveScale
 
             Repeater {
-                model: view.layout.pageCount
+                model: PdfVisiblePages {
+                    id: nearPages
+                    objectName: "pdfNearPages"
+                    layout: view.layout
+                    viewTop: flick.contentY
+                }
                 delegate: Item {
                     id: pageSlot
-                    required property int index
+                    required property int page
                     readonly property rect box: {
-                        view.layout.contentHeight
-                        return view.layout.pageRect(index)
+                        view.layout.revision
+                        return view.layout.pageRect(page)
                     }
-                    readonly property bool near: y + height > flick.contentY - flick.height
-                        && y < flick.contentY + 2 * flick.height
-                    objectName: "pdfPage" + index
+                    objectName: "pdfPage" + page
                     x: box.x
                     y: box.y
                     width: box.width
@@ -188,9 +191,8 @@ Item {
                     PdfPageItem {
                         anchors.fill: parent
                         source: view.controller.renderSource
-                        page: pageSlot.index
+                        page: pageSlot.page
                         renderScale: view.layout.scale
-                        active: pageSlot.near
                     }
                 }
             }
@@ -201,7 +203,7 @@ Item {
                 delegate: Rectangle {
                     required property var modelData
                     readonly property rect box: {
-                        view.layout.contentHeight
+                        view.layout.revision
                         return view.layout.contentRect(modelData.page, modelData.x, modelData.y,
                             modelData.width, modelData.height)
                     }
@@ -218,7 +220,7 @@ Item {
                 delegate: Rectangle {
                     required property var modelData
                     readonly property rect box: {
-                        view.layout.contentHeight
+                        view.layout.revision
                         return view.layout.contentRect(modelData.page, modelData.x, modelData.y,
                             modelData.width, modelData.height)
                     }
