@@ -238,24 +238,29 @@ QPointF PdfPageLayout::contentPoint(int page, const QPointF &pagePoint) const
         + QPointF(pagePoint.x() * m_scale, (m_sizes.at(page).height() - pagePoint.y()) * m_scale);
 }
 
-int PdfPageLayout::currentPage(double contentY) const
+int PdfPageLayout::currentPage(double contentY, int movedTo, bool stillThere) const
 {
-    const int rows = rowCount();
-    if (rows == 0)
+    const int count = pageCount();
+    if (count == 0)
         return 0;
-    // The row under the view's centre; but a row that starts inside the view before that
-    // centre comes first, so short rows shown after a jump keep the page jumped to.
-    const double centre = contentY + m_viewport.height() / 2;
-    const double tail = isContinuous() ? gap / 2 : 0;
-    const auto bottomAfterCentre = std::upper_bound(
-        m_rowTops.begin(), m_rowTops.end(), centre, [&](double c, const double &top) {
-            const int r = int(&top - m_rowTops.data());
-            return c < top + rowHeight(r) + tail;
-        });
-    const auto startsInView = std::lower_bound(m_rowTops.begin(), m_rowTops.end(), contentY - 0.5);
-    const int row = std::min({ int(bottomAfterCentre - m_rowTops.begin()),
-        int(startsInView - m_rowTops.begin()), rows - 1 });
+    const bool moved = movedTo >= 0 && movedTo < count;
+    if (moved && stillThere)
+        return movedTo;
+    const double limit = scrollLimit();
+    if (limit > 0.5 && contentY >= limit - 0.5)
+        return count - 1;
+    if (contentY <= 0.5)
+        return 0;
+    const int row = rowAt(contentY + m_viewport.height() / 2);
+    if (moved && rowOfPage(movedTo) == row)
+        return movedTo;
     return pagesInRow(row).value(0, 0);
+}
+
+std::pair<double, double> PdfPageLayout::rowScrollRange(int row) const
+{
+    const double top = rowTop(row);
+    return { top, std::max(top, top + rowHeight(row) - m_viewport.height()) };
 }
 
 double PdfPageLayout::contentYFor(int page, std::optional<QPointF> pagePoint) const
@@ -264,15 +269,45 @@ double PdfPageLayout::contentYFor(int page, std::optional<QPointF> pagePoint) co
         return 0;
     page = std::clamp(page, 0, pageCount() - 1);
     const int row = rowOfPage(page);
-    double y = rowTop(row);
-    if (isContinuous()) {
-        y -= gap;
-        if (pagePoint) {
-            const double height = m_sizes.at(page).height();
-            y = pageRect(page).top() + std::max(0.0, height - pagePoint->y()) * m_scale;
-        }
+    double y = rowTop(row) - (isContinuous() ? gap : 0);
+    if (pagePoint) {
+        const double height = m_sizes.at(page).height();
+        y = pageRect(page).top() + std::max(0.0, height - pagePoint->y()) * m_scale;
     }
-    return isContinuous() ? std::clamp(y, 0.0, scrollLimit()) : y;
+    if (isContinuous())
+        return std::clamp(y, 0.0, scrollLimit());
+    const auto [first, last] = rowScrollRange(row);
+    return std::clamp(y, first, last);
+}
+
+double PdfPageLayout::clampScroll(double y) const
+{
+    if (pageCount() == 0)
+        return 0;
+    const double inContent = std::clamp(y, 0.0, scrollLimit());
+    if (isContinuous())
+        return inContent;
+    const auto [first, last] = rowScrollRange(rowAt(inContent));
+    return std::clamp(inContent, first, last);
+}
+
+double PdfPageLayout::scrolledBy(double y, double delta) const
+{
+    if (pageCount() == 0)
+        return 0;
+    y = clampScroll(y);
+    if (isContinuous() || delta == 0)
+        return clampScroll(y + delta);
+    const int row = rowAt(y);
+    const auto [first, last] = rowScrollRange(row);
+    if (delta > 0) {
+        if (y < last - 0.5)
+            return std::min(y + delta, last);
+        return row + 1 < rowCount() ? rowScrollRange(row + 1).first : y;
+    }
+    if (y > first + 0.5)
+        return std::max(y + delta, first);
+    return row > 0 ? rowScrollRange(row - 1).second : y;
 }
 
 } // namespace quillmere

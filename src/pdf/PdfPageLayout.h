@@ -39,6 +39,8 @@ public:
 
     Mode mode() const { return m_mode; }
     int pageCount() const { return int(m_sizes.size()); }
+    // The page's displayed size in points; empty outside the document.
+    QSizeF pageSize(int page) const { return m_sizes.value(page); }
     const QSizeF &viewportSize() const { return m_viewport; }
     double zoom() const { return m_zoom; }
     // The zoom as drawn: the drawn scale over the fit scale.
@@ -73,18 +75,33 @@ public:
     // The page nearest to a content point, also in the margins, with the point in its space.
     std::optional<std::pair<int, QPointF>> pageNear(const QPointF &contentPoint) const;
     QPointF contentPoint(int page, const QPointF &pagePoint) const;
-    // The page shown by a view scrolled to `contentY` (the left page of a spread): the first row
-    // that starts inside the view or lies under its centre.
-    int currentPage(double contentY) const;
+    // The page being read in a view scrolled to `contentY`:
+    // - `movedTo` while the view stands where a move to that page put it (a jump, the first
+    //   placement, a page turn; a change of layout keeps it there), so a jump to a short page
+    //   reports that page even when the next one lies under the centre;
+    // - else the last page once the view is at the end of the scroll range (a book read to its
+    //   end reports its last page), the first page at the start of a range that scrolls;
+    // - else the page under the view's centre line (a gap counts with the row above it); of a
+    //   spread, `movedTo` when it is in that spread, else the left page.
+    int currentPage(double contentY, int movedTo = -1, bool stillThere = false) const;
     // Scroll offset that shows the page at the point (default: its top left corner), kept to the
-    // content.
+    // content and, in the single modes, to the page's row.
     double contentYFor(int page, std::optional<QPointF> pagePoint = std::nullopt) const;
+    // The nearest offset the view can stand at: within the content, and in the single modes
+    // within the row under `y` (a row taller than the view scrolls within itself).
+    double clampScroll(double y) const;
+    // Where a scroll by `delta` pixels from `y` ends. The single modes scroll within the row;
+    // once its end is shown, a further step goes to the next row's top (going back: to the end of
+    // the row before).
+    double scrolledBy(double y, double delta) const;
 
 private:
     void relayout();
     QSizeF rowPointSize(int row) const;
     double rowDrawnWidth(int row) const;
     QPointF pagePoint(int page, const QPointF &contentPoint) const;
+    // The scroll offsets at which a row's slot fills the view, first and last.
+    std::pair<double, double> rowScrollRange(int row) const;
 
     QList<QSizeF> m_sizes;
     Mode m_mode = Mode::singlePageContinuous;

@@ -59,7 +59,20 @@ public:
     Q_INVOKABLE double rowHeight(int row) const { return m_layout.rowHeight(row); }
     Q_INVOKABLE int rowAt(double y) const { return m_layout.rowAt(y); }
     Q_INVOKABLE int rowOfPage(int page) const { return m_layout.rowOfPage(page); }
-    Q_INVOKABLE int currentPage(double contentY) const { return m_layout.currentPage(contentY); }
+    Q_INVOKABLE int currentPage(double contentY, int movedTo = -1, bool stillThere = false) const
+    {
+        return m_layout.currentPage(contentY, movedTo, stillThere);
+    }
+    Q_INVOKABLE double clampScroll(double y) const { return m_layout.clampScroll(y); }
+    Q_INVOKABLE double scrolledBy(double y, double delta) const
+    {
+        return m_layout.scrolledBy(y, delta);
+    }
+    // The offset that shows `page` with `offset` points of it above the view's top.
+    Q_INVOKABLE double contentYForOffset(int page, double offset) const
+    {
+        return m_layout.contentYFor(page, QPointF(0, m_layout.pageSize(page).height() - offset));
+    }
     Q_INVOKABLE double contentYFor(int page) const { return m_layout.contentYFor(page); }
     Q_INVOKABLE double contentYForPoint(int page, double x, double y) const
     {
