@@ -144,6 +144,16 @@ const PdfPageText *PdfDocument::pageText(int pageIndex) const
         return nullptr;
     if (const auto found = m_texts.find(pageIndex); found != m_texts.end())
         return found->second.get();
+    std::unique_ptr<PdfPageText> result = readPageText(pageIndex);
+    const PdfPageText *text = result.get();
+    m_texts.emplace(pageIndex, std::move(result));
+    return text;
+}
+
+std::unique_ptr<PdfPageText> PdfDocument::readPageText(int pageIndex) const
+{
+    if (pageIndex < 0 || pageIndex >= m_pageCount)
+        return nullptr;
     auto result = std::make_unique<PdfPageText>();
     if (const std::unique_ptr<Poppler::Page> page = m_document->page(pageIndex)) {
         result->pageSize = page->pageSizeF();
@@ -174,9 +184,7 @@ const PdfPageText *PdfDocument::pageText(int pageIndex) const
             }
         }
     }
-    const PdfPageText *text = result.get();
-    m_texts.emplace(pageIndex, std::move(result));
-    return text;
+    return result;
 }
 
 QImage PdfDocument::thumbnail(int pageIndex, const QSize &box) const

@@ -58,6 +58,10 @@ public:
 
     // The page's characters with their boxes, read once and kept; null outside the document.
     const PdfPageText *pageText(int pageIndex) const;
+    // The same read afresh and not kept, for a pass over every page that needs each only once.
+    std::unique_ptr<PdfPageText> readPageText(int pageIndex) const;
+    // Pages whose text is kept.
+    int keptPageTexts() const { return int(m_texts.size()); }
 
     // The page fitted into `box` pixels and centred on a white image of exactly that size.
     QImage thumbnail(int pageIndex, const QSize &box) const;

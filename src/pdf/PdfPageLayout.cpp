@@ -15,21 +15,25 @@ PdfPageLayout::Mode PdfPageLayout::modeForRawValue(qint64 rawValue)
 void PdfPageLayout::setPageSizes(QList<QSizeF> sizes)
 {
     m_sizes = std::move(sizes);
+    relayout();
 }
 
 void PdfPageLayout::setMode(Mode mode)
 {
     m_mode = mode;
+    relayout();
 }
 
 void PdfPageLayout::setViewportSize(const QSizeF &size)
 {
     m_viewport = size;
+    relayout();
 }
 
 void PdfPageLayout::setZoom(double ratio)
 {
     m_zoom = std::isfinite(ratio) && ratio > 0 ? ratio : 1;
+    relayout();
 }
 
 bool PdfPageLayout::isContinuous() const
@@ -68,7 +72,9 @@ QList<int> PdfPageLayout::pagesInRow(int row) const
 QSizeF PdfPageLayout::rowPointSize(int row) const
 {
     QSizeF size(0, 0);
-    for (const int page : pagesInRow(row)) {
+    const int first = row * pagesPerRow();
+    const int end = std::min(pageCount(), first + pagesPerRow());
+    for (int page = std::max(first, 0); page < end; ++page) {
         const QSizeF &pageSize = m_sizes.at(page);
         size.setWidth(size.width() + std::max(0.0, pageSize.width()));
         size.setHeight(std::max(size.height(), pageSize.height()));
@@ -76,32 +82,45 @@ QSizeF PdfPageLayout::rowPointSize(int row) const
     return size;
 }
 
-double PdfPageLayout::fitScale() const
+double PdfPageLayout::rowDrawnWidth(int row) const
 {
+    const int pages = std::min(pageCount() - row * pagesPerRow(), pagesPerRow());
+    return rowPointSize(row).width() * m_scale + gap * (pages - 1);
+}
+
+void PdfPageLayout::relayout()
+{
+    const int rows = rowCount();
     double widest = 0;
     double tallest = 0;
-    for (int row = 0; row < rowCount(); ++row) {
+    for (int row = 0; row < rows; ++row) {
         const QSizeF size = rowPointSize(row);
         widest = std::max(widest, size.width());
         tallest = std::max(tallest, size.height());
     }
-    if (widest <= 0 || m_viewport.width() <= 0)
-        return 1;
-    const double width = std::max(1.0, m_viewport.width() - gap * (pagesPerRow() + 1));
-    double fit = width / widest;
-    if (!isContinuous() && tallest > 0 && m_viewport.height() > 0)
-        fit = std::min(fit, std::max(1.0, m_viewport.height() - 2 * gap) / tallest);
-    return fit;
-}
+    m_fit = 1;
+    if (widest > 0 && m_viewport.width() > 0) {
+        const double width = std::max(1.0, m_viewport.width() - gap * (pagesPerRow() + 1));
+        m_fit = width / widest;
+        if (!isContinuous() && tallest > 0 && m_viewport.height() > 0)
+            m_fit = std::min(m_fit, std::max(1.0, m_viewport.height() - 2 * gap) / tallest);
+    }
+    m_scale = std::clamp(m_fit * m_zoom, minimumScale, maximumScale);
 
-double PdfPageLayout::scale() const
-{
-    return std::clamp(fitScale() * m_zoom, minimumScale, maximumScale);
+    m_rowTops.assign(size_t(rows), 0.0);
+    double top = isContinuous() ? gap : 0;
+    double width = m_viewport.width();
+    for (int row = 0; row < rows; ++row) {
+        m_rowTops[size_t(row)] = top;
+        top += rowHeight(row) + (isContinuous() ? gap : 0);
+        width = std::max(width, rowDrawnWidth(row) + 2 * gap);
+    }
+    m_content = QSizeF(width, rows == 0 ? 0 : top);
 }
 
 double PdfPageLayout::rowHeight(int row) const
 {
-    const double drawn = rowPointSize(row).height() * scale();
+    const double drawn = rowPointSize(row).height() * m_scale;
     if (isContinuous())
         return drawn;
     return std::max(drawn + 2 * gap, m_viewport.height());
@@ -109,33 +128,35 @@ double PdfPageLayout::rowHeight(int row) const
 
 double PdfPageLayout::rowTop(int row) const
 {
-    if (row <= 0)
+    if (m_rowTops.empty())
         return isContinuous() ? gap : 0;
-    if (!isContinuous()) {
-        double top = 0;
-        for (int r = 0; r < row; ++r)
-            top += rowHeight(r);
-        return top;
-    }
-    double top = gap;
-    for (int r = 0; r < row; ++r)
-        top += rowHeight(r) + gap;
-    return top;
+    if (row < 0)
+        return m_rowTops.front();
+    if (row >= int(m_rowTops.size()))
+        return m_content.height();
+    return m_rowTops[size_t(row)];
 }
 
-QSizeF PdfPageLayout::contentSize() const
+int PdfPageLayout::rowAt(double y) const
 {
-    double width = m_viewport.width();
-    for (int row = 0; row < rowCount(); ++row) {
-        const double rowWidth
-            = rowPointSize(row).width() * scale() + gap * (pagesInRow(row).size() + 1);
-        width = std::max(width, rowWidth);
-    }
-    const int rows = rowCount();
-    double height = rows == 0 ? 0 : rowTop(rows - 1) + rowHeight(rows - 1);
-    if (isContinuous() && rows > 0)
-        height += gap;
-    return QSizeF(width, height);
+    if (m_rowTops.empty())
+        return 0;
+    const auto after = std::upper_bound(m_rowTops.begin(), m_rowTops.end(), y);
+    return std::max(0, int(after - m_rowTops.begin()) - 1);
+}
+
+double PdfPageLayout::scrollLimit() const
+{
+    return std::max(0.0, m_content.height() - m_viewport.height());
+}
+
+std::pair<int, int> PdfPageLayout::pagesBetween(double top, double bottom) const
+{
+    if (pageCount() == 0)
+        return { 0, -1 };
+    const QList<int> first = pagesInRow(rowAt(top));
+    const QList<int> last = pagesInRow(rowAt(std::max(top, bottom)));
+    return { first.first(), last.last() };
 }
 
 QRectF PdfPageLayout::pageRect(int page) const
@@ -143,59 +164,69 @@ QRectF PdfPageLayout::pageRect(int page) const
     if (page < 0 || page >= pageCount())
         return QRectF();
     const int row = rowOfPage(page);
-    const QList<int> pages = pagesInRow(row);
-    const double s = scale();
-    const double rowWidth = rowPointSize(row).width() * s + gap * (pages.size() - 1);
-    const double rowDrawnHeight = rowPointSize(row).height() * s;
-    double x = std::max(gap, (contentSize().width() - rowWidth) / 2);
+    const double rowDrawnHeight = rowPointSize(row).height() * m_scale;
+    double x = std::max(gap, (m_content.width() - rowDrawnWidth(row)) / 2);
     const double slotTop
         = rowTop(row) + (isContinuous() ? 0 : (rowHeight(row) - rowDrawnHeight) / 2);
-    for (const int p : pages) {
-        const QSizeF size = m_sizes.at(p) * s;
-        if (p == page)
-            return QRectF(
-                x, slotTop + (rowDrawnHeight - size.height()) / 2, size.width(), size.height());
-        x += size.width() + gap;
-    }
-    return QRectF();
+    for (int p = row * pagesPerRow(); p < page; ++p)
+        x += m_sizes.at(p).width() * m_scale + gap;
+    const QSizeF size = m_sizes.at(page) * m_scale;
+    return QRectF(x, slotTop + (rowDrawnHeight - size.height()) / 2, size.width(), size.height());
+}
+
+QPointF PdfPageLayout::pagePoint(int page, const QPointF &contentPoint) const
+{
+    const QPointF local = contentPoint - pageRect(page).topLeft();
+    return QPointF(local.x() / m_scale, m_sizes.at(page).height() - local.y() / m_scale);
 }
 
 std::optional<std::pair<int, QPointF>> PdfPageLayout::pageAt(const QPointF &contentPoint) const
 {
-    const double s = scale();
-    for (int page = 0; page < pageCount(); ++page) {
-        const QRectF rect = pageRect(page);
-        if (rect.contains(contentPoint)) {
-            const QPointF local = contentPoint - rect.topLeft();
-            return std::make_pair(
-                page, QPointF(local.x() / s, m_sizes.at(page).height() - local.y() / s));
-        }
+    if (pageCount() == 0)
+        return std::nullopt;
+    for (const int page : pagesInRow(rowAt(contentPoint.y()))) {
+        if (pageRect(page).contains(contentPoint))
+            return std::make_pair(page, pagePoint(page, contentPoint));
     }
     return std::nullopt;
 }
 
 std::optional<std::pair<int, QPointF>> PdfPageLayout::pageNear(const QPointF &contentPoint) const
 {
+    if (pageCount() == 0)
+        return std::nullopt;
     int best = -1;
     double bestDistance = 0;
-    for (int page = 0; page < pageCount(); ++page) {
-        const QRectF rect = pageRect(page);
-        const double dx
-            = std::max({ rect.left() - contentPoint.x(), 0.0, contentPoint.x() - rect.right() });
-        const double dy
-            = std::max({ rect.top() - contentPoint.y(), 0.0, contentPoint.y() - rect.bottom() });
-        const double distance = dx * dx + dy * dy;
-        if (best < 0 || distance < bestDistance) {
-            best = page;
-            bestDistance = distance;
+    const auto consider = [&](int row) {
+        for (const int page : pagesInRow(row)) {
+            const QRectF rect = pageRect(page);
+            const double dx = std::max(
+                { rect.left() - contentPoint.x(), 0.0, contentPoint.x() - rect.right() });
+            const double dy = std::max(
+                { rect.top() - contentPoint.y(), 0.0, contentPoint.y() - rect.bottom() });
+            const double distance = dx * dx + dy * dy;
+            if (best < 0 || distance < bestDistance) {
+                best = page;
+                bestDistance = distance;
+            }
         }
+    };
+    // Out from the row under the point, while a farther row could still be nearer.
+    const int row = rowAt(contentPoint.y());
+    consider(row);
+    for (int r = row - 1; r >= 0; --r) {
+        const double dy = contentPoint.y() - (rowTop(r) + rowHeight(r));
+        if (dy > 0 && dy * dy >= bestDistance)
+            break;
+        consider(r);
     }
-    if (best < 0)
-        return std::nullopt;
-    const QRectF rect = pageRect(best);
-    const QPointF local = contentPoint - rect.topLeft();
-    const double s = scale();
-    return std::make_pair(best, QPointF(local.x() / s, m_sizes.at(best).height() - local.y() / s));
+    for (int r = row + 1; r < rowCount(); ++r) {
+        const double dy = rowTop(r) - contentPoint.y();
+        if (dy > 0 && dy * dy >= bestDistance)
+            break;
+        consider(r);
+    }
+    return std::make_pair(best, pagePoint(best, contentPoint));
 }
 
 QPointF PdfPageLayout::contentPoint(int page, const QPointF &pagePoint) const
@@ -203,28 +234,33 @@ QPointF PdfPageLayout::contentPoint(int page, const QPointF &pagePoint) const
     const QRectF rect = pageRect(page);
     if (rect.isNull())
         return QPointF();
-    const double s = scale();
     return rect.topLeft()
-        + QPointF(pagePoint.x() * s, (m_sizes.at(page).height() - pagePoint.y()) * s);
+        + QPointF(pagePoint.x() * m_scale, (m_sizes.at(page).height() - pagePoint.y()) * m_scale);
 }
 
-int PdfPageLayout::currentPage(double contentY) const
+int PdfPageLayout::currentPage(double contentY, int movedTo, bool stillThere) const
 {
-    const int rows = rowCount();
-    if (rows == 0)
+    const int count = pageCount();
+    if (count == 0)
         return 0;
-    // The row under the view's centre; but a row that starts inside the view before that
-    // centre comes first, so short rows shown after a jump keep the page jumped to.
-    const double centre = contentY + m_viewport.height() / 2;
-    int row = rows - 1;
-    for (int r = 0; r < rows; ++r) {
-        const double bottom = rowTop(r) + rowHeight(r) + (isContinuous() ? gap / 2 : 0);
-        if (centre < bottom || rowTop(r) >= contentY - 0.5) {
-            row = r;
-            break;
-        }
-    }
+    const bool moved = movedTo >= 0 && movedTo < count;
+    if (moved && stillThere)
+        return movedTo;
+    const double limit = scrollLimit();
+    if (limit > 0.5 && contentY >= limit - 0.5)
+        return count - 1;
+    if (contentY <= 0.5)
+        return 0;
+    const int row = rowAt(contentY + m_viewport.height() / 2);
+    if (moved && rowOfPage(movedTo) == row)
+        return movedTo;
     return pagesInRow(row).value(0, 0);
+}
+
+std::pair<double, double> PdfPageLayout::rowScrollRange(int row) const
+{
+    const double top = rowTop(row);
+    return { top, std::max(top, top + rowHeight(row) - m_viewport.height()) };
 }
 
 double PdfPageLayout::contentYFor(int page, std::optional<QPointF> pagePoint) const
@@ -233,16 +269,45 @@ double PdfPageLayout::contentYFor(int page, std::optional<QPointF> pagePoint) co
         return 0;
     page = std::clamp(page, 0, pageCount() - 1);
     const int row = rowOfPage(page);
-    double y = rowTop(row);
-    if (isContinuous()) {
-        y -= gap;
-        if (pagePoint) {
-            const double height = m_sizes.at(page).height();
-            y = pageRect(page).top() + std::max(0.0, height - pagePoint->y()) * scale();
-        }
+    double y = rowTop(row) - (isContinuous() ? gap : 0);
+    if (pagePoint) {
+        const double height = m_sizes.at(page).height();
+        y = pageRect(page).top() + std::max(0.0, height - pagePoint->y()) * m_scale;
     }
-    const double limit = std::max(0.0, contentSize().height() - m_viewport.height());
-    return isContinuous() ? std::clamp(y, 0.0, limit) : y;
+    if (isContinuous())
+        return std::clamp(y, 0.0, scrollLimit());
+    const auto [first, last] = rowScrollRange(row);
+    return std::clamp(y, first, last);
+}
+
+double PdfPageLayout::clampScroll(double y) const
+{
+    if (pageCount() == 0)
+        return 0;
+    const double inContent = std::clamp(y, 0.0, scrollLimit());
+    if (isContinuous())
+        return inContent;
+    const auto [first, last] = rowScrollRange(rowAt(inContent));
+    return std::clamp(inContent, first, last);
+}
+
+double PdfPageLayout::scrolledBy(double y, double delta) const
+{
+    if (pageCount() == 0)
+        return 0;
+    y = clampScroll(y);
+    if (isContinuous() || delta == 0)
+        return clampScroll(y + delta);
+    const int row = rowAt(y);
+    const auto [first, last] = rowScrollRange(row);
+    if (delta > 0) {
+        if (y < last - 0.5)
+            return std::min(y + delta, last);
+        return row + 1 < rowCount() ? rowScrollRange(row + 1).first : y;
+    }
+    if (y > first + 0.5)
+        return std::max(y + delta, first);
+    return row > 0 ? rowScrollRange(row - 1).second : y;
 }
 
 } // namespace quillmere

@@ -45,7 +45,8 @@ PdfTextSearch::Outcome PdfTextSearch::find(const PdfDocument &document, const QS
             outcome.cancelled = true;
             return outcome;
         }
-        const PdfPageText *text = document.pageText(page);
+        // Read for this page only and dropped after it: a long document is never held whole.
+        const std::unique_ptr<PdfPageText> text = document.readPageText(page);
         if (!text)
             continue;
         const QString haystack = searchable(text->text, origin);

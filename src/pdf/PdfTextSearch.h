@@ -25,7 +25,8 @@ struct Outcome
 
 // The query is trimmed; an empty one finds nothing. Hits never overlap. A Chinese sentence
 // broken over two lines is found across the break. `cancelled` is asked
-// before every page; once it says yes the search stops and reports itself cancelled.
+// before every page; once it says yes the search stops and reports itself cancelled. Each page's
+// text is read for the search alone and dropped once searched; the document keeps none of it.
 Outcome find(const PdfDocument &document, const QString &query, int limit = maximumHits,
     const std::function<bool()> &cancelled = {});
 

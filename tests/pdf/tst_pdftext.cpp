@@ -1,8 +1,10 @@
+#include "GeneratedPdf.h"
 #include "PdfDocument.h"
 #include "PdfPageText.h"
 #include "PdfSelection.h"
 #include "PdfTextSearch.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -177,6 +179,116 @@ private slots:
             *document, QStringLiteral("pdf"), 200, [&asked] { return ++asked > 1; });
         QVERIFY(outcome.cancelled);
         QCOMPARE(outcome.hits.size(), 2); // the first page only
+    }
+
+    // Each page's text is read for the search and dropped: the document keeps none, and the hits
+    // are those of a walk over every page's text, in the same order.
+    void searchKeepsNoPageText()
+    {
+        QTemporaryDir dir;
+        QList<generatedpdf::Page> pages = generatedpdf::textPages(40);
+        for (int i = 0; i < pages.size(); i += 3)
+            pages[i].lines << QStringLiteral("a Needle and a needle again")
+                           << QStringLiteral("NEEDLE");
+        const QString path = dir.filePath("search.pdf");
+        QVERIFY(generatedpdf::write(path, pages));
+        const auto document = PdfDocument::open(path).document;
+        QVERIFY(document);
+        const auto outcome = PdfTextSearch::find(*document, QStringLiteral("needle"));
+        QCOMPARE(document->keptPageTexts(), 0);
+
+        QList<PdfSearchHit> walked;
+        for (int page = 0; page < document->pageCount(); ++page) {
+            const QString &text = document->pageText(page)->text;
+            for (qsizetype at = 0;
+                 (at = text.indexOf(QStringLiteral("needle"), at, Qt::CaseInsensitive)) >= 0;
+                 at += 6)
+                walked.append({ page, int(at), int(at) + 6, text.mid(at, 6) });
+        }
+        QCOMPARE(walked.size(), 14 * 3);
+        QCOMPARE(outcome.hits.size(), walked.size());
+        for (int i = 0; i < walked.size(); ++i) {
+            const PdfSearchHit &hit = outcome.hits.at(i);
+            QCOMPARE(hit.page, walked.at(i).page);
+            QCOMPARE(hit.from, walked.at(i).from);
+            QCOMPARE(hit.to, walked.at(i).to);
+            QCOMPARE(hit.text, walked.at(i).text);
+        }
+        QCOMPARE(
+            PdfTextSearch::findInFile(path, QStringLiteral("needle")).hits.size(), walked.size());
+    }
+
+    // On rotated pages and on pages cropped away from the origin, the selection's line boxes
+    // cover the glyphs as they are drawn.
+    void selectionCoversTheDrawnGlyphs_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QSizeF>("displayed");
+        QTest::newRow("upright") << 0 << QSizeF(612, 792);
+        QTest::newRow("rotated 90") << 3 << QSizeF(792, 612);
+        QTest::newRow("cropped") << 7 << QSizeF(400, 500);
+        QTest::newRow("rotated 270 and cropped") << 9 << QSizeF(500, 400);
+        QTest::newRow("rotated 180") << 11 << QSizeF(612, 792);
+    }
+    void selectionCoversTheDrawnGlyphs()
+    {
+        QFETCH(int, page);
+        QFETCH(QSizeF, displayed);
+        QTemporaryDir dir;
+        QList<generatedpdf::Page> pages = generatedpdf::textPages(12, { 612, 792 }, 0);
+        for (generatedpdf::Page &p : pages) {
+            p.fontSize = 18;
+            p.top = 260;
+            p.left = 150;
+            p.lines = { QStringLiteral("Wide glyphs: MWgjpq"), QStringLiteral("second line ()"),
+                QStringLiteral("third") };
+        }
+        pages[3].rotate = 90;
+        pages[7].cropBox = QRectF(100, 150, 400, 500);
+        pages[9].rotate = 270;
+        pages[9].cropBox = QRectF(100, 150, 400, 500);
+        pages[11].rotate = 180;
+        const QString path = dir.filePath("turned.pdf");
+        QVERIFY(generatedpdf::write(path, pages));
+        const auto document = PdfDocument::open(path).document;
+        QVERIFY(document);
+        QCOMPARE(document->pageSize(page), displayed);
+
+        const PdfPageText *text = document->pageText(page);
+        const PdfSelection selection({ { page, 0, text->size() } }, lookup(*document));
+        QCOMPARE(selection.lines().size(), 3);
+        const double scale = 2;
+        const QImage image = document->renderPage(page, scale);
+        QVERIFY(!image.isNull());
+        QList<QRect> boxes;
+        for (const PdfSelection::Line &line : selection.lines()) {
+            const QRectF &b = line.bounds;
+            // Page space has its origin at the bottom left; the image at the top left.
+            boxes << QRectF(b.left() * scale, (displayed.height() - b.bottom()) * scale,
+                b.width() * scale, b.height() * scale)
+                         .toAlignedRect()
+                         .adjusted(-3, -3, 3, 3); // anti-aliasing, about a point
+        }
+        QList<int> inked(boxes.size(), 0);
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) > 100)
+                    continue;
+                ++dark;
+                bool covered = false;
+                for (int i = 0; i < boxes.size(); ++i) {
+                    if (boxes.at(i).contains(x, y)) {
+                        covered = true;
+                        ++inked[i];
+                    }
+                }
+                QVERIFY2(covered, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+            }
+        }
+        QVERIFY(dark > 500);
+        for (const int count : inked)
+            QVERIFY(count > 50);
     }
 
     void hitTextBecomesASelection()

@@ -5,6 +5,7 @@
 #include "PdfReaderController.h"
 #include "PdfSearchSession.h"
 #include "PdfViewLayout.h"
+#include "PdfVisiblePages.h"
 #include "ReadingNote.h"
 #include "ReadingNotesModel.h"
 #include "SceneMonitor.h"
@@ -722,6 +723,44 @@ private slots:
         const auto draft = ReadingNotesModel::noteFromValue(reader->noteDraft());
         QCOMPARE(draft->progress, 0.0);
         QCOMPARE(draft->location, 0);
+    }
+
+    // Only pages within a view height of the view get a delegate; scrolling adds and drops pages
+    // at the ends and keeps the others.
+    void nearPagesFollowTheView()
+    {
+        PdfViewLayout layout;
+        layout.setPageSizes(QList<QSizeF>(3000, QSizeF(612, 792)));
+        layout.setViewportWidth(800);
+        layout.setViewportHeight(700);
+        PdfVisiblePages pages;
+        pages.setLayout(&layout);
+        QCOMPARE(pages.firstPage(), 0);
+        QVERIFY(pages.rowCount() >= 2 && pages.rowCount() <= 4);
+        QCOMPARE(pages.data(pages.index(0), PdfVisiblePages::PageRole).toInt(), 0);
+
+        QSignalSpy resets(&pages, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&pages, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&pages, &QAbstractItemModel::rowsRemoved);
+        const double nearEnd = layout.layout().contentYFor(2990);
+        pages.setViewTop(nearEnd);
+        QCOMPARE(resets.count(), 1);
+        const int first = pages.firstPage();
+        QVERIFY(first <= 2990 && first >= 2987);
+        QVERIFY(pages.lastPage() <= 2994);
+        // A small scroll: pages enter and leave at the ends.
+        pages.setViewTop(nearEnd + 1500);
+        QCOMPARE(resets.count(), 1);
+        QVERIFY(inserted.count() >= 1);
+        QVERIFY(removed.count() >= 1);
+        QVERIFY(pages.firstPage() > first);
+        for (int row = 0; row < pages.rowCount(); ++row)
+            QCOMPARE(pages.data(pages.index(row), PdfVisiblePages::PageRole).toInt(),
+                pages.firstPage() + row);
+        // A change of mode places the same stretch again.
+        layout.setMode(PdfPageLayout::Mode::twoUpContinuous);
+        QCOMPARE(pages.firstPage() % 2, 0);
+        QVERIFY(pages.rowCount() <= 12);
     }
 
     void highlightsOnMissingPagesAreNotDrawn()

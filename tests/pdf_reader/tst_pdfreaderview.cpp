@@ -1,6 +1,7 @@
 #include "AppState.h"
 #include "AppTestEnvironment.h"
 #include "BookLibrary.h"
+#include "GeneratedPdf.h"
 #include "LibraryController.h"
 #include "ReaderSettings.h"
 #include "ReadingNotesModel.h"
@@ -12,6 +13,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QtQuickTest>
 
 using namespace quillmere;
@@ -46,12 +48,24 @@ public:
         m_env.appState().reload();
         return LibraryController::bookMap(book);
     }
+    // A generated book of `count` pages of one size in points, three lines of text each.
+    Q_INVOKABLE QVariantMap generatedBook(int count, double width, double height)
+    {
+        const QString path = m_files.filePath(
+            QStringLiteral("generated-%1-%2x%3.pdf").arg(count).arg(width).arg(height));
+        if (!generatedpdf::write(path, generatedpdf::textPages(count, QSizeF(width, height))))
+            return {};
+        const Book book = m_env.appState().library().importBook(path, true, std::nullopt);
+        m_env.appState().reload();
+        return LibraryController::bookMap(book);
+    }
     Q_INVOKABLE QVariantMap stored(const QString &bookId) const
     {
         const auto book = m_env.appState().library().book(*parseUuidText(bookId));
         if (!book)
             return {};
         return { { QStringLiteral("location"), book->location },
+            { QStringLiteral("progress"), book->progress },
             { QStringLiteral("opened"), book->lastOpenedAt.has_value() },
             { QStringLiteral("notes"), book->notes.size() } };
     }
@@ -76,6 +90,7 @@ public:
 
 private:
     AppTestEnvironment &m_env;
+    QTemporaryDir m_files;
 };
 
 class Setup : public QObject

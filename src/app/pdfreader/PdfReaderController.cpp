@@ -385,12 +385,15 @@ void PdfReaderController::applyUserZoom(double ratio)
 {
     if (m_closed || !std::isfinite(ratio) || ratio <= 0)
         return;
-    m_layout->setZoom(ratio);
     const double fit = m_layout->fitScale();
-    if (fit <= 0)
+    if (!(fit > 0))
         return;
-    // What is drawn, kept to the view's range, is what the book keeps.
-    defaults()->setDouble(scaleKey(), m_layout->scale() / fit);
+    // Past the largest or smallest drawable size the factor stops growing, so the first step
+    // back changes the page at once; what is drawn is what the book keeps.
+    const double kept
+        = std::clamp(ratio * fit, PdfPageLayout::minimumScale, PdfPageLayout::maximumScale) / fit;
+    m_layout->setZoom(kept);
+    defaults()->setDouble(scaleKey(), m_layout->scale() / m_layout->fitScale());
 }
 
 double PdfReaderController::restoredZoom() const

@@ -4,6 +4,7 @@
 #include "PdfReaderController.h"
 #include "PdfSearchSession.h"
 #include "PdfViewLayout.h"
+#include "PdfVisiblePages.h"
 
 #include <QQmlEngine>
 
@@ -18,6 +19,7 @@ void registerPdfReaderQmlTypes()
     const char *uri = "Quillmere";
     qmlRegisterType<PdfReaderController>(uri, 1, 0, "PdfReaderController");
     qmlRegisterType<PdfPageItem>(uri, 1, 0, "PdfPageItem");
+    qmlRegisterType<PdfVisiblePages>(uri, 1, 0, "PdfVisiblePages");
     qmlRegisterUncreatableType<PdfViewLayout>(
         uri, 1, 0, "PdfViewLayout", QStringLiteral("provided by PdfReaderController"));
     qmlRegisterUncreatableType<PdfSearchSession>(

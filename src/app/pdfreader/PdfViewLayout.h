@@ -19,11 +19,13 @@ class PdfViewLayout : public QObject
     Q_PROPERTY(int mode READ modeValue NOTIFY changed)
     Q_PROPERTY(bool continuous READ continuous NOTIFY changed)
     Q_PROPERTY(double zoom READ zoom NOTIFY changed)
+    Q_PROPERTY(double effectiveZoom READ effectiveZoom NOTIFY changed)
     Q_PROPERTY(double scale READ scale NOTIFY changed)
     Q_PROPERTY(double fitScale READ fitScale NOTIFY changed)
     Q_PROPERTY(double contentWidth READ contentWidth NOTIFY changed)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY changed)
     Q_PROPERTY(int rowCount READ rowCount NOTIFY changed)
+    Q_PROPERTY(double scrollLimit READ scrollLimit NOTIFY changed)
     // Counts the changes, so a view can tell positions taken before the last one.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
 
@@ -43,17 +45,34 @@ public:
     int modeValue() const { return int(m_layout.mode()); }
     bool continuous() const { return m_layout.isContinuous(); }
     double zoom() const { return m_layout.zoom(); }
+    double effectiveZoom() const { return m_layout.effectiveZoom(); }
     double scale() const { return m_layout.scale(); }
     double fitScale() const { return m_layout.fitScale(); }
     double contentWidth() const { return m_layout.contentSize().width(); }
     double contentHeight() const { return m_layout.contentSize().height(); }
     int rowCount() const { return m_layout.rowCount(); }
+    double scrollLimit() const { return m_layout.scrollLimit(); }
     int revision() const { return m_revision; }
 
     Q_INVOKABLE QRectF pageRect(int page) const { return m_layout.pageRect(page); }
     Q_INVOKABLE double rowTop(int row) const { return m_layout.rowTop(row); }
+    Q_INVOKABLE double rowHeight(int row) const { return m_layout.rowHeight(row); }
+    Q_INVOKABLE int rowAt(double y) const { return m_layout.rowAt(y); }
     Q_INVOKABLE int rowOfPage(int page) const { return m_layout.rowOfPage(page); }
-    Q_INVOKABLE int currentPage(double contentY) const { return m_layout.currentPage(contentY); }
+    Q_INVOKABLE int currentPage(double contentY, int movedTo = -1, bool stillThere = false) const
+    {
+        return m_layout.currentPage(contentY, movedTo, stillThere);
+    }
+    Q_INVOKABLE double clampScroll(double y) const { return m_layout.clampScroll(y); }
+    Q_INVOKABLE double scrolledBy(double y, double delta) const
+    {
+        return m_layout.scrolledBy(y, delta);
+    }
+    // The offset that shows `page` with `offset` points of it above the view's top.
+    Q_INVOKABLE double contentYForOffset(int page, double offset) const
+    {
+        return m_layout.contentYFor(page, QPointF(0, m_layout.pageSize(page).height() - offset));
+    }
     Q_INVOKABLE double contentYFor(int page) const { return m_layout.contentYFor(page); }
     Q_INVOKABLE double contentYForPoint(int page, double x, double y) const
     {

@@ -123,7 +123,8 @@ Item {
             compare(findChild(reader, "pageMenuButton").text, "7 / 10")
             // The page shown is drawn; pages far away keep no image.
             tryVerify(() => pageItem(reader, 6).hasImage)
-            verify(!pageItem(reader, 0).hasImage)
+            const far = pageItem(reader, 0)
+            verify(far === null || !far.hasImage)
             // The page menu picks the display mode.
             mouseClick(findChild(reader, "pageMenuButton"))
             const menu = findChild(reader, "pageMenu")
@@ -244,6 +245,160 @@ Item {
             compare(draft.quote, "page 3 of ten")
             compare(draft.location, 2)
             controller.showNotes = false
+        }
+
+        function viewOf(reader) { return findChild(reader, "pdfDocumentView") }
+        function settle(reader) {
+            const controller = controllerOf(reader)
+            tryVerify(() => viewOf(reader).settledRevision === controller.layout.revision
+                && viewOf(reader).placed)
+            wait(20)
+        }
+
+        // A page zoomed past the view scrolls within itself before the next page comes, by
+        // keys, wheel and scroll bar, in both single modes.
+        function test_zoomedPageScrollsWithinItself_data() {
+            return [{ tag: "single", mode: 0, next: 1 }, { tag: "two-up", mode: 2, next: 2 }]
+        }
+        function test_zoomedPageScrollsWithinItself(data) {
+            const book = testSupport.generatedBook(24, 612, 792)
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            controller.displayMode = data.mode
+            settle(reader)
+            controller.applyUserZoom(4)
+            settle(reader)
+            const view = viewOf(reader)
+            const flick = findChild(reader, "pdfFlickable")
+            const end = flick.contentHeight - flick.height
+            verify(end > flick.height * 2, String(end))
+            verify(flick.contentWidth > flick.width)
+            verify(findChild(reader, "pdfVerticalScrollBar").visible)
+            compare(flick.contentY, 0)
+            view.forceActiveFocus()
+            // A screen at a time within the page, the page reported all along.
+            keyClick(Qt.Key_PageDown)
+            compare(flick.contentY, flick.height * 0.9)
+            compare(controller.currentPage, 0)
+            keyClick(Qt.Key_Down)
+            compare(flick.contentY, flick.height * 1.8)
+            const selector = findChild(reader, "pdfSelector")
+            mouseWheel(viewOf(reader), 100, 100, 0, -120)
+            compare(flick.contentY, Math.min(end, flick.height * 1.8 + 100))
+            compare(controller.currentPage, 0)
+            testSupport.screenshot(reader, "pdf-reader-zoomed-" + data.tag)
+            let guard = 0
+            while (flick.contentY < flick.contentHeight - flick.height - 0.5 && guard++ < 20)
+                keyClick(Qt.Key_PageDown)
+            compare(controller.currentPage, 0)
+            // Its end shown, the next step turns the page, to the next page's top.
+            keyClick(Qt.Key_PageDown)
+            compare(controller.currentPage, data.next)
+            compare(flick.contentY, 0)
+            // Back: the end of the page before.
+            keyClick(Qt.Key_PageUp)
+            compare(controller.currentPage, 0)
+            verify(Math.abs(flick.contentY - (flick.contentHeight - flick.height)) < 1)
+            // Sideways by the keys when the page is wider than the view.
+            const x = flick.contentX
+            keyClick(Qt.Key_Right)
+            verify(flick.contentX !== x)
+            compare(controller.currentPage, 0)
+            // Not zoomed, a step is a page.
+            controller.applyUserZoom(1)
+            settle(reader)
+            keyClick(Qt.Key_Down)
+            compare(controller.currentPage, data.next)
+            keyClick(Qt.Key_Right)
+            compare(controller.currentPage, 2 * data.next)
+        }
+
+        // The page reported is the page being read: the last page at the end, the page jumped
+        // to, a right-hand page of a spread, in every mode.
+        function test_reportedPage_data() {
+            const rows = []
+            const names = ["single", "continuous", "two-up", "two-up-continuous"]
+            for (const mode of [0, 1, 2, 3]) {
+                rows.push({ tag: names[mode] + ", short landscape pages", mode: mode,
+                    width: 842, height: 300 })
+                rows.push({ tag: names[mode] + ", portrait pages", mode: mode,
+                    width: 612, height: 792 })
+            }
+            return rows
+        }
+        function test_reportedPage(data) {
+            const book = testSupport.generatedBook(100, data.width, data.height)
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            controller.displayMode = data.mode
+            settle(reader)
+            compare(controller.currentPage, 0)
+            const view = viewOf(reader)
+            // Scrolled to the end as the scroll bar or a flick would: the last page, finished.
+            view.userScrolled()
+            view.moveTo(1e9)
+            compare(controller.currentPage, 99)
+            controller.saveNow()
+            compare(testSupport.stored(book.bookId).location, 99)
+            compare(testSupport.stored(book.bookId).progress, 1)
+            compare(findChild(reader, "pageMenuButton").text, "100 / 100")
+            // A jump to a right-hand page is saved as that page, also after a resize.
+            controller.jumpToPage(41)
+            wait(20)
+            compare(controller.currentPage, 41)
+            compare(testSupport.stored(book.bookId).location, 41)
+            host.height = 700
+            settle(reader)
+            compare(controller.currentPage, 41)
+            host.height = 760
+            settle(reader)
+            compare(controller.currentPage, 41)
+            // Back at the start: the first page.
+            view.userScrolled()
+            view.moveTo(0)
+            compare(controller.currentPage, 0)
+        }
+
+        // Zooming in far past the largest drawable size: the first step out shrinks the page.
+        function test_zoomStopsAtTheLargestSize() {
+            const book = testSupport.generatedBook(12, 612, 792)
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            controller.displayMode = 1
+            settle(reader)
+            const selector = findChild(reader, "pdfSelector")
+            for (let i = 0; i < 40; ++i)
+                mouseWheel(viewOf(reader), 100, 100, 0, 120, Qt.NoButton, Qt.ControlModifier)
+            settle(reader)
+            const layout = controller.layout
+            compare(layout.scale, 8)
+            const stored = Number(testSupport.setting("pdf.scale." + book.bookId))
+            verify(Math.abs(stored - 8 / layout.fitScale) < 1e-9, String(stored))
+            const widest = layout.pageRect(0).width
+            mouseWheel(viewOf(reader), 100, 100, 0, -120, Qt.NoButton, Qt.ControlModifier)
+            settle(reader)
+            verify(layout.pageRect(0).width < widest - 1)
+            for (let i = 0; i < 60; ++i)
+                mouseWheel(viewOf(reader), 100, 100, 0, -120, Qt.NoButton, Qt.ControlModifier)
+            compare(layout.scale, 0.25)
+            mouseWheel(viewOf(reader), 100, 100, 0, 120, Qt.NoButton, Qt.ControlModifier)
+            verify(layout.scale > 0.25)
+        }
+
+        // Only pages near the view have delegates, in a long book, and the far ones none.
+        function test_longBookKeepsOnlyNearPages() {
+            const book = testSupport.generatedBook(3000, 612, 792)
+            const reader = openReader(book)
+            const controller = controllerOf(reader)
+            controller.displayMode = 1
+            settle(reader)
+            controller.jumpToPage(2990)
+            waitForPage(reader, 2990)
+            compare(controller.currentPage, 2990)
+            verify(findChild(reader, "pdfPage0") === null)
+            const near = findChild(reader, "pdfNearPages")
+            verify(near.lastPage - near.firstPage < 10)
+            testSupport.screenshot(reader, "pdf-reader-3000-pages")
         }
 
         function test_failurePanel() {

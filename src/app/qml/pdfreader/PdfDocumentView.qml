@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import Quillmere
 
-// The pages of an open PDF, laid out by the reader's layout: continuous modes scroll freely,
-// single modes move one row at a time. It reports the page it shows, moves when the reader asks,
-// draws stored highlights and the live selection, selects text by dragging, and zooms by pinch
-// and Ctrl+wheel.
+// The pages of an open PDF, laid out by the reader's layout: continuous modes scroll freely over
+// every page; single modes show one row, which scrolls within itself when it is taller or wider
+// than the view. It reports the page being read, moves when the reader asks, draws stored
+// highlights and the live selection, selects text by dragging, and zooms by pinch and Ctrl+wheel.
+// Positions are the layout's content coordinates ("layout y"); in the single modes the Flickable
+// holds the shown row alone, `rowOffset` below the layout's top.
 Item {
     id: view
     objectName: "pdfDocumentView"
@@ -15,6 +17,10 @@ Item {
     // Set once the first placement has run; no page is reported before it.
     property bool placed: false
     property int reportedPage: -1
+    // The page the last jump went to, and whether the view still stands where it put it: the
+    // user's own scrolling ends that.
+    property int movedTo: -1
+    property bool stillThere: false
     // The place kept through a change of layout: a page and how far down it, in points.
     property int anchorPage: 0
     property real anchorOffset: 0
@@ -23,6 +29,14 @@ Item {
     property int settledRevision: -1
     // Pinch scale shown before the pages are laid out again.
     property real liveScale: 1
+    // The row shown in the single modes.
+    property int shownRow: 0
+    readonly property real rowOffset: {
+        layout.revision
+        return layout.continuous ? 0 : layout.rowTop(shownRow)
+    }
+    readonly property real viewTop: flick.contentY + rowOffset
+    property bool moving: false
 
     signal selectionMenuRequested(real x, real y)
 
@@ -33,41 +47,66 @@ Item {
     Binding { target: view.layout; property: "viewportHeight"; value: flick.height }
 
     function reportPage() {
-        if (!placed || layout.revision !== settledRevision)
+        if (!placed || moving || layout.revision !== settledRevision)
             return
-        const page = layout.currentPage(flick.contentY)
-        rememberAnchor(page)
+        rememberAnchor()
+        const page = layout.currentPage(viewTop, movedTo, stillThere)
         if (page !== reportedPage) {
             reportedPage = page
             controller.handlePageChange(page, layout.pageCount)
         }
     }
 
-    function rememberAnchor(page) {
-        anchorPage = page
-        const top = layout.pageRect(page).y
-        anchorOffset = Math.max(0, flick.contentY - top) / layout.scale
+    // The page at the view's top and how far down it the view stands.
+    function rememberAnchor() {
+        const row = layout.rowAt(viewTop + 8)
+        anchorPage = Math.min(layout.pageCount - 1, row * (layout.mode >= 2 ? 2 : 1))
+        anchorOffset = Math.max(0, viewTop - layout.pageRect(anchorPage).y) / layout.scale
     }
 
-    function scrollTo(y) {
-        const limit = Math.max(0, flick.contentHeight - flick.height)
-        flick.contentY = Math.max(0, Math.min(y, limit))
+    // Every move of the view goes through here: kept to where the view can stand, and in the
+    // single modes to the row that holds it.
+    function moveTo(y) {
+        const target = layout.clampScroll(y)
+        moving = true
+        if (!layout.continuous)
+            shownRow = layout.rowAt(target)
+        flick.contentY = target - rowOffset
+        moving = false
+        reportPage()
+    }
+
+    function moveX(x) {
+        flick.contentX = Math.max(0, Math.min(x, flick.contentWidth - flick.width))
+    }
+
+    // The user scrolled: the page jumped to no longer holds.
+    function userScrolled() {
+        stillThere = false
+    }
+
+    function scrollBy(delta) {
+        userScrolled()
+        flick.cancelFlick()
+        moveTo(layout.scrolledBy(viewTop, delta))
     }
 
     function goTo(page, hasPoint, x, y) {
         flick.cancelFlick()
-        scrollTo(hasPoint ? layout.contentYForPoint(page, x, y) : layout.contentYFor(page))
-        reportPage()
+        movedTo = page
+        stillThere = true
+        moveTo(hasPoint ? layout.contentYForPoint(page, x, y) : layout.contentYFor(page))
     }
 
     function placeInitial() {
         if (placed || flick.width <= 0 || flick.height <= 0 || layout.pageCount < 1)
             return
-        scrollTo(layout.contentYFor(controller.initialPage))
-        flick.contentX = Math.max(0, (flick.contentWidth - flick.width) / 2)
+        movedTo = controller.initialPage
+        stillThere = true
         placed = true
         settledRevision = layout.revision
-        reportPage()
+        moveTo(layout.contentYFor(controller.initialPage))
+        flick.contentX = Math.max(0, (flick.contentWidth - flick.width) / 2)
     }
 
     function restoreAnchor() {
@@ -75,25 +114,21 @@ Item {
             placeInitial()
             return
         }
-        if (layout.continuous && anchorOffset > 0) {
-            const top = layout.pageRect(anchorPage).y
-            scrollTo(top + anchorOffset * layout.scale)
-        } else {
-            scrollTo(layout.contentYFor(anchorPage))
-        }
-        flick.contentX = Math.max(0, Math.min(flick.contentX, flick.contentWidth - flick.width))
         settledRevision = layout.revision
-        reportPage()
+        moveTo(anchorOffset > 0 ? layout.contentYForOffset(anchorPage, anchorOffset)
+                                : layout.contentYFor(anchorPage))
+        moveX(flick.contentX)
     }
 
+    // A page turn in the single modes: the next or previous row, from its top.
     function step(rows) {
-        const row = layout.rowOfPage(reportedPage < 0 ? 0 : reportedPage)
-        const target = Math.max(0, Math.min(layout.rowCount - 1, row + rows))
-        goTo(target * (layout.mode >= 2 ? 2 : 1), false, 0, 0)
+        userScrolled()
+        const target = Math.max(0, Math.min(layout.rowCount - 1, layout.rowAt(viewTop) + rows))
+        moveTo(layout.rowTop(target))
     }
 
     function zoomBy(factor) {
-        controller.applyUserZoom(layout.zoom * factor)
+        controller.applyUserZoom(layout.effectiveZoom * factor)
     }
 
     Connections {
@@ -108,21 +143,33 @@ Item {
 
     Keys.onPressed: event => {
         const continuous = layout.continuous
+        const screen = flick.height * 0.9
+        const wide = flick.contentWidth > flick.width + 0.5
         switch (event.key) {
         case Qt.Key_PageDown:
         case Qt.Key_Space:
-            continuous ? scrollTo(flick.contentY + flick.height * 0.9) : step(1)
+            scrollBy(screen)
             break
         case Qt.Key_PageUp:
-            continuous ? scrollTo(flick.contentY - flick.height * 0.9) : step(-1)
+            scrollBy(-screen)
             break
         case Qt.Key_Down:
-        case Qt.Key_Right:
-            continuous ? scrollTo(flick.contentY + 60) : step(1)
+            scrollBy(continuous ? 60 : screen)
             break
         case Qt.Key_Up:
+            scrollBy(continuous ? -60 : -screen)
+            break
+        case Qt.Key_Right:
+            if (wide)
+                moveX(flick.contentX + 60)
+            else
+                continuous ? scrollBy(60) : step(1)
+            break
         case Qt.Key_Left:
-            continuous ? scrollTo(flick.contentY - 60) : step(-1)
+            if (wide)
+                moveX(flick.contentX - 60)
+            else
+                continuous ? scrollBy(-60) : step(-1)
             break
         case Qt.Key_Home:
             goTo(0, false, 0, 0)
@@ -145,35 +192,55 @@ Item {
         objectName: "pdfFlickable"
         anchors.fill: parent
         contentWidth: view.layout.contentWidth
-        contentHeight: view.layout.contentHeight
-        interactive: view.layout.continuous
+        contentHeight: {
+            view.layout.revision
+            return view.layout.continuous ? view.layout.contentHeight
+                                          : view.layout.rowHeight(view.shownRow)
+        }
         boundsBehavior: Flickable.StopAtBounds
         onContentYChanged: view.reportPage()
+        onMovementStarted: view.userScrolled()
         onWidthChanged: Qt.callLater(view.placeInitial)
         onHeightChanged: Qt.callLater(view.placeInitial)
 
-        ScrollBar.vertical: ScrollBar { policy: view.layout.continuous ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
-        ScrollBar.horizontal: ScrollBar { }
+        ScrollBar.vertical: ScrollBar {
+            objectName: "pdfVerticalScrollBar"
+            policy: ScrollBar.AsNeeded
+            onPressedChanged: if (pressed) view.userScrolled()
+        }
+        ScrollBar.horizontal: ScrollBar {
+            objectName: "pdfHorizontalScrollBar"
+            policy: ScrollBar.AsNeeded
+        }
 
         Item {
             id: pages
-            width: flick.contentWidth
-            height: flick.contentHeight
-            transformOrigin: Item.Center
-            scale: view.liveScale
+            y: -view.rowOffset
+            width: view.layout.contentWidth
+            height: view.layout.contentHeight
+            // A pinch scales what is shown about the view's centre.
+            transform: Scale {
+                origin.x: flick.contentX + flick.width / 2
+                origin.y: view.viewTop + flick.height / 2
+                xScale: view.liveScale
+                yScale: view.liveScale
+            }
 
             Repeater {
-                model: view.layout.pageCount
+                model: PdfVisiblePages {
+                    id: nearPages
+                    objectName: "pdfNearPages"
+                    layout: view.layout
+                    viewTop: view.viewTop
+                }
                 delegate: Item {
                     id: pageSlot
-                    required property int index
+                    required property int page
                     readonly property rect box: {
-                        view.layout.contentHeight
-                        return view.layout.pageRect(index)
+                        view.layout.revision
+                        return view.layout.pageRect(page)
                     }
-                    readonly property bool near: y + height > flick.contentY - flick.height
-                        && y < flick.contentY + 2 * flick.height
-                    objectName: "pdfPage" + index
+                    objectName: "pdfPage" + page
                     x: box.x
                     y: box.y
                     width: box.width
@@ -188,9 +255,8 @@ Item {
                     PdfPageItem {
                         anchors.fill: parent
                         source: view.controller.renderSource
-                        page: pageSlot.index
+                        page: pageSlot.page
                         renderScale: view.layout.scale
-                        active: pageSlot.near
                     }
                 }
             }
@@ -201,7 +267,7 @@ Item {
                 delegate: Rectangle {
                     required property var modelData
                     readonly property rect box: {
-                        view.layout.contentHeight
+                        view.layout.revision
                         return view.layout.contentRect(modelData.page, modelData.x, modelData.y,
                             modelData.width, modelData.height)
                     }
@@ -218,7 +284,7 @@ Item {
                 delegate: Rectangle {
                     required property var modelData
                     readonly property rect box: {
-                        view.layout.contentHeight
+                        view.layout.revision
                         return view.layout.contentRect(modelData.page, modelData.x, modelData.y,
                             modelData.width, modelData.height)
                     }
@@ -267,12 +333,15 @@ Item {
                         view.zoomBy(Math.pow(1.1, wheel.angleDelta.y / 120))
                         return
                     }
-                    if (!view.layout.continuous) {
-                        if (wheel.angleDelta.y !== 0)
-                            view.step(wheel.angleDelta.y < 0 ? 1 : -1)
-                        return
-                    }
-                    wheel.accepted = false
+                    // 100 px a notch; a touchpad's own pixels as they come.
+                    const dy = wheel.pixelDelta.y !== 0 ? -wheel.pixelDelta.y
+                                                        : -wheel.angleDelta.y / 120 * 100
+                    const dx = wheel.pixelDelta.x !== 0 ? -wheel.pixelDelta.x
+                                                        : -wheel.angleDelta.x / 120 * 100
+                    if (dy !== 0)
+                        view.scrollBy(dy)
+                    if (dx !== 0)
+                        view.moveX(flick.contentX + dx)
                 }
             }
         }
