@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -68,9 +69,65 @@ QList<Book> AppState::displayOrder(QList<Book> books)
     return books;
 }
 
+void AppState::publishAll()
+{
+    m_library->takeChanges();
+    m_books.publish(displayOrder(m_library->books()));
+}
+
 void AppState::reload()
 {
-    m_books.publish(displayOrder(m_library->books()));
+    BookLibrary::Changes changes = m_library->takeChanges();
+    if (changes.all || m_books.count() != m_library->books().size()) {
+        m_books.publish(displayOrder(m_library->books()));
+        return;
+    }
+    // A book edited twice is published once.
+    QSet<QUuid> seen;
+    QList<QUuid> ids;
+    for (const QUuid &id : std::as_const(changes.books)) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            ids.append(id);
+        }
+    }
+    republish(ids);
+}
+
+void AppState::republish(const QList<QUuid> &bookIDs)
+{
+    QList<Book> changed;
+    changed.reserve(bookIDs.size());
+    if (bookIDs.size() <= 4) {
+        for (const QUuid &id : bookIDs) {
+            const std::optional<Book> b = m_library->book(id);
+            if (!b) {
+                publishAll();
+                return;
+            }
+            changed.append(*b);
+        }
+    } else {
+        QHash<QUuid, qsizetype> indexOf;
+        const QList<Book> &all = m_library->books();
+        indexOf.reserve(all.size());
+        for (qsizetype i = all.size() - 1; i >= 0; --i)
+            indexOf.insert(all.at(i).id(), i);
+        for (const QUuid &id : bookIDs) {
+            const qsizetype i = indexOf.value(id, -1);
+            if (i < 0) {
+                publishAll();
+                return;
+            }
+            changed.append(all.at(i));
+        }
+    }
+    const auto keepsPlace = [](const Book &shown, const Book &next) {
+        return shown.lastOpenedAt.value_or(shown.addedAt)
+            == next.lastOpenedAt.value_or(next.addedAt);
+    };
+    if (!m_books.updateInPlace(changed, keepsPlace))
+        publishAll();
 }
 
 void AppState::scheduleMetadataRefresh(const Book &book, bool force)
@@ -84,14 +141,19 @@ std::optional<QString> AppState::bookFilePath(const Book &book) const
     return m_library->fileURL(book);
 }
 
-void AppState::updateMetadata(const QUuid &bookID, const std::optional<QString> &title,
-    const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
-    bool markScanned)
+QList<QUuid> AppState::updateMetadata(
+    const QList<MetadataScanStore::Result> &results, QList<std::pair<QUuid, QString>> &failed)
 {
-    m_library->updateMetadata(bookID, title, author, coverJPEGData, markScanned);
+    QList<BookLibrary::MetadataUpdate> updates;
+    updates.reserve(results.size());
+    for (const MetadataScanStore::Result &r : results)
+        updates.append({ r.bookID, r.title, r.author, r.coverJPEGData, true });
+    return m_library->updateMetadata(updates, [&](const QUuid &bookID, const Error &error) {
+        failed.append({ bookID, error.localizedDescription() });
+    });
 }
 
-void AppState::metadataStored(const QUuid &)
+void AppState::metadataStored(const QList<QUuid> &)
 {
     reload();
 }

@@ -60,6 +60,8 @@ public:
     // Clears the message only when it is still the one that was shown.
     Q_INVOKABLE void dismissAlert(const QString &shownMessage);
 
+    // Publishes what changed in the library since the last time: the changed books in their
+    // rows when their place in the display order stays, otherwise the whole list.
     void reload();
     void importFiles(
         const QStringList &paths, const QHash<QString, TextEncoding> &encodingOverrides = {});
@@ -84,16 +86,17 @@ signals:
     void metadataRefreshRequested(const QUuid &bookID, bool force);
 
 private:
+    void publishAll();
+    void republish(const QList<QUuid> &bookIDs);
     template <typename Edit> void editLibrary(Edit &&edit, bool reportFailure = true);
     void scheduleMetadataRefresh(const Book &book, bool force);
     std::optional<QString> locateSample(const QString &name, const QString &extension);
 
     // What the metadata scan stores through.
     std::optional<QString> bookFilePath(const Book &book) const override;
-    void updateMetadata(const QUuid &bookID, const std::optional<QString> &title,
-        const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
-        bool markScanned) override;
-    void metadataStored(const QUuid &bookID) override;
+    QList<QUuid> updateMetadata(const QList<MetadataScanStore::Result> &results,
+        QList<std::pair<QUuid, QString>> &failed) override;
+    void metadataStored(const QList<QUuid> &bookIDs) override;
     void reportAlert(const QString &message) override;
 
     std::unique_ptr<BookLibrary> m_library;

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 
 namespace quillmere {
 
@@ -135,17 +136,21 @@ void BookLibrary::replaceBook(qsizetype index, Book book)
 {
     m_books[index] = std::move(book);
     m_encodedBooks[index].clear();
+    if (!m_changes.all)
+        m_changes.books.append(m_books.at(index).id());
 }
 
 void BookLibrary::insertBook(qsizetype index, Book book)
 {
     m_books.insert(index, std::move(book));
     m_encodedBooks.insert(index, QByteArray());
+    m_changes = { true, {} };
 }
 
 Book BookLibrary::takeBook(qsizetype index)
 {
     m_encodedBooks.removeAt(index);
+    m_changes = { true, {} };
     return m_books.takeAt(index);
 }
 
@@ -385,45 +390,82 @@ void BookLibrary::updateMetadata(const QUuid &bookID, const std::optional<QStrin
     const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
     bool markScanned)
 {
-    const qsizetype index = indexOf(bookID);
-    if (index < 0)
-        return;
-    Book changed = m_books.at(index);
-    if (title) {
-        const QString trimmed = title->trimmed();
-        if (!trimmed.isEmpty())
-            changed.title = trimmed;
-    }
-    if (author) {
-        const QString trimmed = author->trimmed();
-        changed.author = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-    }
+    std::exception_ptr coverFailure;
+    updateMetadata({ MetadataUpdate{ bookID, title, author, coverJPEGData, markScanned } },
+        [&](const QUuid &, const Error &) { coverFailure = std::current_exception(); });
+    if (coverFailure)
+        std::rethrow_exception(coverFailure);
+}
 
-    const std::optional<QString> previousCover = changed.coverFileName;
-    std::optional<QString> newCover;
-    if (coverJPEGData) {
-        ensureDirectories();
-        const QString name = uuidText(bookID) + QStringLiteral("-cover.jpg");
-        try {
-            m_fileSystem->writeFileAtomically(joined(m_booksDirectory, name), *coverJPEGData);
-        } catch (const Error &error) {
-            throw BookLibraryError::copyFailed(error.localizedDescription());
+QList<QUuid> BookLibrary::updateMetadata(
+    const QList<MetadataUpdate> &updates, const CoverFailure &coverFailed)
+{
+    struct Applied
+    {
+        qsizetype index;
+        Book previous;
+        std::optional<QString> newCover;
+    };
+    QList<Applied> applied;
+    QList<QUuid> stored;
+    for (const MetadataUpdate &u : updates) {
+        const qsizetype index = indexOf(u.bookID);
+        if (index < 0)
+            continue;
+        Book changed = m_books.at(index);
+        if (u.title) {
+            const QString trimmed = u.title->trimmed();
+            if (!trimmed.isEmpty())
+                changed.title = trimmed;
         }
-        changed.coverFileName = name;
-        newCover = name;
+        if (u.author) {
+            const QString trimmed = u.author->trimmed();
+            changed.author = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+        }
+        std::optional<QString> newCover;
+        if (u.coverJPEGData) {
+            try {
+                ensureDirectories();
+                const QString name = uuidText(u.bookID) + QStringLiteral("-cover.jpg");
+                try {
+                    m_fileSystem->writeFileAtomically(
+                        joined(m_booksDirectory, name), *u.coverJPEGData);
+                } catch (const Error &error) {
+                    throw BookLibraryError::copyFailed(error.localizedDescription());
+                }
+                changed.coverFileName = name;
+                newCover = name;
+            } catch (const Error &error) {
+                if (coverFailed)
+                    coverFailed(u.bookID, error);
+                continue;
+            }
+        }
+        if (u.markScanned)
+            changed.metadataUpdatedAt = m_clock();
+        applied.append({ index, m_books.at(index), newCover });
+        replaceBook(index, std::move(changed));
+        stored.append(u.bookID);
     }
-    if (markScanned)
-        changed.metadataUpdatedAt = m_clock();
+    if (applied.isEmpty())
+        return stored;
 
     try {
-        update(changed);
-    } catch (const BookLibraryError &) {
-        if (newCover && !previousCover)
-            removeQuietly(joined(m_booksDirectory, *newCover));
-        throw;
+        persist();
+    } catch (const Error &error) {
+        for (qsizetype i = applied.size() - 1; i >= 0; --i) {
+            Applied &a = applied[i];
+            if (a.newCover && !a.previous.coverFileName)
+                removeQuietly(joined(m_booksDirectory, *a.newCover));
+            replaceBook(a.index, std::move(a.previous));
+        }
+        throw BookLibraryError::persistenceFailed(error.localizedDescription());
     }
-    if (newCover && previousCover && *previousCover != *newCover)
-        removeQuietly(pathInBooksDirectory(*previousCover));
+    for (const Applied &a : std::as_const(applied)) {
+        if (a.newCover && a.previous.coverFileName && *a.previous.coverFileName != *a.newCover)
+            removeQuietly(pathInBooksDirectory(*a.previous.coverFileName));
+    }
+    return stored;
 }
 
 std::optional<Book> BookLibrary::book(const QUuid &bookID) const

@@ -3,6 +3,7 @@
 #include "Book.h"
 #include "Bookmark.h"
 #include "Date.h"
+#include "Error.h"
 #include "FileSystem.h"
 #include "ReadingNote.h"
 #include "TextEncoding.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quillmere {
 
@@ -73,11 +75,35 @@ public:
         const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
         bool markScanned);
 
+    struct MetadataUpdate
+    {
+        QUuid bookID;
+        std::optional<QString> title;
+        std::optional<QString> author;
+        std::optional<QByteArray> coverJPEGData;
+        bool markScanned = true;
+    };
+    // Many updates with one save. A book whose cover cannot be written is left as it was and
+    // handed to `coverFailed`, called inside the handler of the error (the others go on); a
+    // failed save puts every book back and throws. Returns the books stored, in order.
+    using CoverFailure = std::function<void(const QUuid &bookID, const Error &error)>;
+    QList<QUuid> updateMetadata(
+        const QList<MetadataUpdate> &updates, const CoverFailure &coverFailed);
+
     std::optional<Book> book(const QUuid &bookID) const;
     // Absent when the stored name is not a single plain file name: such a name is never
     // joined to the books folder, so it can't reach outside it.
     std::optional<QString> fileURL(const Book &book) const;
     std::optional<QString> coverURL(const Book &book) const;
+
+    // What changed in memory since the last call: the books replaced, or `all` once a book
+    // was added or removed (and at first).
+    struct Changes
+    {
+        bool all = false;
+        QList<QUuid> books;
+    };
+    Changes takeChanges() { return std::exchange(m_changes, Changes{}); }
 
     // Removes regular files in the books folder that no book names; returns their names.
     QStringList cleanupOrphanedFiles();
@@ -115,6 +141,7 @@ private:
     bool m_didFailToLoadIndex = false;
     std::shared_ptr<FileSystem> m_fileSystem;
     Clock m_clock;
+    Changes m_changes{ true, {} };
 };
 
 } // namespace quillmere
