@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -22,6 +23,18 @@ AppState::AppState(std::unique_ptr<BookLibrary> library, Options options, QObjec
     , m_metadataScans(std::make_unique<MetadataScanScheduler>(
           static_cast<MetadataScanStore &>(*this), m_options.metadataExtractor))
 {
+    if (m_options.backgroundWork) {
+        QPointer<AppState> self(this);
+        m_library->writeInBackground([self](const QString &message) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, message] {
+                    if (self)
+                        self->setAlertMessage(message);
+                },
+                Qt::QueuedConnection);
+        });
+    }
     const bool recovered = m_library->didRecoverFromBackup();
     if (!recovered && m_options.allowOrphanCleanup)
         m_library->cleanupOrphanedFiles();
@@ -35,7 +48,11 @@ AppState::AppState(std::unique_ptr<BookLibrary> library, Options options, QObjec
         scheduleMetadataRefresh(b, false);
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // Every change reaches the disk before the window's owner goes.
+    m_library->flush();
+}
 
 std::optional<Book> AppState::book(const QUuid &id) const
 {

@@ -41,6 +41,9 @@ public:
         QString samplesDirectory = QStringLiteral(":/resources/Samples");
         // Reads title, author and cover from a PDF or EPUB file (tests inject their own).
         MetadataScanScheduler::Extractor metadataExtractor;
+        // Index writes and imports off the GUI thread (the application's way); without it
+        // every save is done, and its failure shown, before the call returns.
+        bool backgroundWork = false;
     };
 
     AppState(std::unique_ptr<BookLibrary> library, Options options, QObject *parent = nullptr);

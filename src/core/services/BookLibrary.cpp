@@ -2,6 +2,7 @@
 
 #include "BookLibraryError.h"
 #include "ContentHasher.h"
+#include "FileSystemError.h"
 #include "LocalFileSystem.h"
 #include "PathExtension.h"
 #include "ReadingProgress.h"
@@ -40,6 +41,40 @@ BookLibrary::BookLibrary(
     m_didRecoverFromBackup = result.fromBackup;
     m_didLoadValidIndex = result.loadedValid;
     m_didFailToLoadIndex = result.failed;
+    const auto loaded = result.failed
+        ? BookLibraryWriter::LoadedIndex::unreadable
+        : (result.fromBackup ? BookLibraryWriter::LoadedIndex::recovered
+                             : BookLibraryWriter::LoadedIndex::valid);
+    m_writer
+        = std::make_unique<BookLibraryWriter>(BookLibraryWriter::Paths{ m_booksDirectory,
+                                                  m_indexURL, backupIndexURL(), corruptIndexURL() },
+            m_fileSystem, loaded);
+}
+
+BookLibrary::~BookLibrary() = default;
+
+void BookLibrary::writeInBackground(std::function<void(const QString &message)> failed)
+{
+    m_inBackground = true;
+    m_writer->startThread([failed = std::move(failed)](const std::exception_ptr &failure) {
+        QString message;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Error &error) {
+            message = BookLibraryError::persistenceFailed(error.localizedDescription())
+                          .localizedDescription();
+        } catch (const std::exception &error) {
+            message = BookLibraryError::persistenceFailed(QString::fromLocal8Bit(error.what()))
+                          .localizedDescription();
+        }
+        if (failed)
+            failed(message);
+    });
+}
+
+void BookLibrary::flush()
+{
+    m_writer->flush();
 }
 
 BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QString &backupURL,
@@ -95,41 +130,24 @@ void BookLibrary::ensureDirectories()
 
 void BookLibrary::persist()
 {
-    ensureDirectories();
-    const QByteArray bytes = encodedIndex();
-    if (m_fileSystem->exists(m_indexURL)) {
-        const QByteArray previous = m_fileSystem->readFile(m_indexURL);
-        // An index that could not be read at start-up is the only trace of the old library:
-        // keep it before the first save replaces it.
-        if (m_didFailToLoadIndex)
-            m_fileSystem->writeFileAtomically(corruptIndexURL(), previous);
-        m_fileSystem->writeFileAtomically(backupIndexURL(), previous);
-    }
-    m_fileSystem->writeFileAtomically(m_indexURL, bytes);
+    if (m_inBackground)
+        m_writer->submit(encodedBooks());
+    else
+        m_writer->writeNow(encodedBooks());
     m_didLoadValidIndex = true;
     m_didFailToLoadIndex = false;
 }
 
-QByteArray BookLibrary::encodedIndex()
+QList<QByteArray> BookLibrary::encodedBooks()
 {
-    // The same bytes as Book::encodeList, reusing the form of every book left unchanged since
-    // the last save: an edit of one book re-encodes only that book.
-    qsizetype size = 2;
+    // The same bytes as Book::encodeList once joined, reusing the form of every book left
+    // unchanged since the last save: an edit of one book re-encodes only that book, and the
+    // list itself is shared with the writer, not copied.
     for (qsizetype i = 0; i < m_books.size(); ++i) {
         if (m_encodedBooks.at(i).isEmpty())
             m_encodedBooks[i] = m_books.at(i).encoded();
-        size += m_encodedBooks.at(i).size() + 1;
     }
-    QByteArray bytes;
-    bytes.reserve(size);
-    bytes.append('[');
-    for (qsizetype i = 0; i < m_encodedBooks.size(); ++i) {
-        if (i > 0)
-            bytes.append(',');
-        bytes.append(m_encodedBooks.at(i));
-    }
-    bytes.append(']');
-    return bytes;
+    return m_encodedBooks;
 }
 
 void BookLibrary::replaceBook(qsizetype index, Book book)
@@ -248,6 +266,11 @@ Book BookLibrary::importBook(
     const QString destination = joined(m_booksDirectory, fileName);
     try {
         m_fileSystem->copyFile(sourcePath, destination);
+    } catch (const FileSystemError &error) {
+        // The user knows the book by the file they chose, not by the copy's inner name.
+        throw BookLibraryError::copyFailed(
+            FileSystemError(FileSystemError::Operation::copy, sourcePath, error.reason())
+                .localizedDescription());
     } catch (const Error &error) {
         throw BookLibraryError::copyFailed(error.localizedDescription());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Book.h"
+#include "BookLibraryWriter.h"
 #include "Bookmark.h"
 #include "Date.h"
 #include "Error.h"
@@ -34,6 +35,7 @@ public:
     // Loads at once (recovering from the backup when it must); never fails, creates no folder.
     BookLibrary(
         QString booksDirectory, QString indexURL, std::shared_ptr<FileSystem> fileSystem = nullptr);
+    ~BookLibrary();
     BookLibrary(const BookLibrary &) = delete;
     BookLibrary &operator=(const BookLibrary &) = delete;
 
@@ -46,6 +48,14 @@ public:
     bool didRecoverFromBackup() const { return m_didRecoverFromBackup; }
     bool didLoadValidIndex() const { return m_didLoadValidIndex; }
     bool didFailToLoadIndex() const { return m_didFailToLoadIndex; }
+
+    // From now on every save is written on a writer thread of the library's own and the
+    // operations return before it is on disk: they no longer throw for a failed save, which
+    // goes to `failed` (on the writer thread) as its persistenceFailed message, and memory
+    // keeps the change, which the next save writes again. The destructor waits for the writes.
+    void writeInBackground(std::function<void(const QString &message)> failed);
+    // Returns once every save so far is on disk or has failed.
+    void flush();
 
     // Where imports and scans take "now" from.
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -120,7 +130,7 @@ private:
     static LoadResult loadBooks(const QString &indexURL, const QString &backupURL,
         const QString &corruptURL, FileSystem &fileSystem);
     void persist();
-    QByteArray encodedIndex();
+    QList<QByteArray> encodedBooks();
     // The only changes of `m_books`: each keeps the encoded form beside it in step.
     void replaceBook(qsizetype index, Book book);
     void insertBook(qsizetype index, Book book);
@@ -141,6 +151,9 @@ private:
     bool m_didFailToLoadIndex = false;
     std::shared_ptr<FileSystem> m_fileSystem;
     Clock m_clock;
+    bool m_inBackground = false;
+    // Last: it writes from the other fields' snapshots until it is gone.
+    std::unique_ptr<BookLibraryWriter> m_writer;
     Changes m_changes{ true, {} };
 };
 
