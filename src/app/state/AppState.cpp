@@ -2,6 +2,7 @@
 
 #include "BookLibrary.h"
 #include "Error.h"
+#include "ImportQueue.h"
 #include "PathExtension.h"
 
 #include <QCoreApplication>
@@ -50,7 +51,12 @@ AppState::AppState(std::unique_ptr<BookLibrary> library, Options options, QObjec
 
 AppState::~AppState()
 {
-    // Every change reaches the disk before the window's owner goes.
+    // The file being copied is finished and stored, the rest not begun; every change reaches
+    // the disk before the window's owner goes.
+    if (m_imports) {
+        m_imports->stop();
+        takeImports(true);
+    }
     m_library->flush();
 }
 
@@ -183,6 +189,25 @@ void AppState::reportAlert(const QString &message)
 void AppState::importFiles(
     const QStringList &paths, const QHash<QString, TextEncoding> &encodingOverrides)
 {
+    if (m_options.backgroundWork) {
+        if (paths.isEmpty())
+            return;
+        if (!m_imports) {
+            m_imports = std::make_unique<ImportQueue>(*m_library, [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { takeImports(false); }, Qt::QueuedConnection);
+            });
+        }
+        // What is prepared but not yet taken is known to the queue; the rest to the library.
+        takeImports(false);
+        const bool wasImporting = isImporting();
+        const quint64 job
+            = m_imports->enqueue({ paths, encodingOverrides, m_library->knownContents() });
+        m_importSummaries.append({ job, {}, {} });
+        if (!wasImporting)
+            emit importingChanged();
+        return;
+    }
     QList<Book> imported;
     QStringList lines;
     for (const QString &path : paths) {
@@ -202,6 +227,61 @@ void AppState::importFiles(
         const QString prefix
             = imported.isEmpty() ? QString() : tr("已导入 %1 本。\n\n").arg(imported.size());
         setAlertMessage(prefix + lines.join(u'\n'));
+    }
+}
+
+void AppState::takeImports(bool quitting)
+{
+    if (!m_imports)
+        return;
+    std::deque<ImportQueue::Outcome> outcomes = m_imports->takeOutcomes();
+    if (outcomes.empty())
+        return;
+    QList<BookLibrary::PreparedImport> prepared;
+    for (const ImportQueue::Outcome &o : outcomes) {
+        if (o.prepared)
+            prepared.append(*o.prepared);
+    }
+    QList<Book> added;
+    QString saveFailure;
+    try {
+        added = m_library->addPrepared(prepared);
+    } catch (const Error &error) {
+        saveFailure = error.localizedDescription();
+    }
+    if (quitting)
+        return;
+    reload();
+
+    qsizetype next = 0;
+    for (const ImportQueue::Outcome &o : outcomes) {
+        const auto summary = std::find_if(m_importSummaries.begin(), m_importSummaries.end(),
+            [&](const ImportSummary &s) { return s.job == o.job; });
+        if (summary == m_importSummaries.end())
+            continue;
+        if (o.prepared) {
+            if (saveFailure.isEmpty())
+                summary->imported.append(added.at(next++));
+            else
+                summary->lines << tr("%1：%2").arg(lastPathComponent(o.path), saveFailure);
+        } else {
+            summary->lines << tr("%1：%2").arg(lastPathComponent(o.path), o.failure);
+        }
+        if (!o.endsJob)
+            continue;
+        const ImportSummary done = *summary;
+        m_importSummaries.erase(summary);
+        for (const Book &b : done.imported)
+            scheduleMetadataRefresh(b, false);
+        if (!done.lines.isEmpty()) {
+            const QString prefix = done.imported.isEmpty()
+                ? QString()
+                : tr("已导入 %1 本。\n\n").arg(done.imported.size());
+            setAlertMessage(prefix + done.lines.join(u'\n'));
+        }
+        if (m_importSummaries.isEmpty())
+            emit importingChanged();
+        emit importFinished();
     }
 }
 

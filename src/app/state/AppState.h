@@ -20,6 +20,7 @@ class QTemporaryDir;
 namespace quillmere {
 
 class BookLibrary;
+class ImportQueue;
 
 // The one facade through which the views see and change the library. It owns the store for the
 // whole run, publishes the sorted list and carries the application's single message.
@@ -31,6 +32,7 @@ class AppState : public QObject, private MetadataScanStore
     Q_PROPERTY(QString alertMessage READ alertMessageText WRITE setAlertMessageText NOTIFY
             alertMessageChanged)
     Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertMessageChanged)
+    Q_PROPERTY(bool importing READ isImporting NOTIFY importingChanged)
 
 public:
     struct Options
@@ -69,6 +71,8 @@ public:
     void importFiles(
         const QStringList &paths, const QHash<QString, TextEncoding> &encodingOverrides = {});
     void importBundledSamples();
+    // An import is being copied in the background.
+    bool isImporting() const { return !m_importSummaries.isEmpty(); }
     void deleteBook(const QUuid &bookID);
     void markOpened(const QUuid &bookID);
     void addBookmark(const Bookmark &bookmark, const QUuid &bookID);
@@ -85,11 +89,15 @@ public:
 
 signals:
     void alertMessageChanged();
+    void importingChanged();
+    // Every book of this import call is stored (or failed) and its summary shown.
+    void importFinished();
     // Emitted for every book an import or the start-up wants scanned for metadata.
     void metadataRefreshRequested(const QUuid &bookID, bool force);
 
 private:
     void publishAll();
+    void takeImports(bool quitting);
     void republish(const QList<QUuid> &bookIDs);
     template <typename Edit> void editLibrary(Edit &&edit, bool reportFailure = true);
     void scheduleMetadataRefresh(const Book &book, bool force);
@@ -107,6 +115,14 @@ private:
     BookListModel m_books;
     std::optional<QString> m_alertMessage;
     std::unique_ptr<QTemporaryDir> m_sampleCopies;
+    struct ImportSummary
+    {
+        quint64 job = 0;
+        QList<Book> imported;
+        QStringList lines;
+    };
+    QList<ImportSummary> m_importSummaries; // one per import still running, in order
+    std::unique_ptr<ImportQueue> m_imports;
     // Last: its destructor waits for extractions that still refer to this object.
     std::unique_ptr<MetadataScanScheduler> m_metadataScans;
 };

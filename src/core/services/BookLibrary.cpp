@@ -122,7 +122,7 @@ BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QS
     return LoadResult{ std::move(backupBooks), true, true, false };
 }
 
-void BookLibrary::ensureDirectories()
+void BookLibrary::ensureDirectories() const
 {
     m_fileSystem->createDirectories(m_booksDirectory);
     m_fileSystem->createDirectories(QFileInfo(m_indexURL).absolutePath());
@@ -188,7 +188,7 @@ std::optional<QString> BookLibrary::pathInBooksDirectory(const QString &name) co
     return joined(m_booksDirectory, name);
 }
 
-void BookLibrary::removeQuietly(const std::optional<QString> &path)
+void BookLibrary::removeQuietly(const std::optional<QString> &path) const
 {
     if (!path)
         return;
@@ -226,6 +226,26 @@ void BookLibrary::edit(const QUuid &bookID, const std::function<bool(Book &)> &c
 Book BookLibrary::importBook(
     const QString &sourcePath, bool allowDuplicates, std::optional<TextEncoding> textEncoding)
 {
+    QList<KnownContent> known = knownContents();
+    const PreparedImport prepared = prepareImport(sourcePath, allowDuplicates, textEncoding, known);
+    return addPrepared({ prepared }).constFirst();
+}
+
+QList<BookLibrary::KnownContent> BookLibrary::knownContents() const
+{
+    QList<KnownContent> known;
+    known.reserve(m_books.size());
+    for (const Book &stored : m_books) {
+        known.append({ stored.title, stored.contentHash,
+            stored.contentHash ? std::nullopt : pathInBooksDirectory(stored.fileName) });
+    }
+    return known;
+}
+
+BookLibrary::PreparedImport BookLibrary::prepareImport(const QString &sourcePath,
+    bool allowDuplicates, std::optional<TextEncoding> textEncoding,
+    QList<KnownContent> &known) const
+{
     const QString extension = pathExtension(sourcePath);
     const std::optional<BookFormat> format = BookFormat::fromFileExtension(extension);
     if (!format)
@@ -243,20 +263,19 @@ Book BookLibrary::importBook(
     }
 
     if (hash && !allowDuplicates) {
-        for (const Book &stored : std::as_const(m_books)) {
-            std::optional<QString> known = stored.contentHash;
-            if (!known) {
-                const std::optional<QString> copy = pathInBooksDirectory(stored.fileName);
-                if (!copy)
+        for (KnownContent &stored : known) {
+            if (!stored.contentHash) {
+                if (!stored.copyPath)
                     continue;
                 try {
-                    const std::unique_ptr<QIODevice> device = m_fileSystem->openForReading(*copy);
-                    known = ContentHasher::sha256(*device);
+                    const std::unique_ptr<QIODevice> device
+                        = m_fileSystem->openForReading(*stored.copyPath);
+                    stored.contentHash = ContentHasher::sha256(*device);
                 } catch (const std::exception &) {
                     continue;
                 }
             }
-            if (*known == *hash)
+            if (*stored.contentHash == *hash)
                 throw BookLibraryError::duplicate(stored.title);
         }
     }
@@ -278,22 +297,42 @@ Book BookLibrary::importBook(
     QString title = deletingPathExtension(lastPathComponent(sourcePath)).trimmed();
     if (title.isEmpty())
         title = QCoreApplication::translate("BookLibrary", "未命名");
+    known.append({ title, hash, std::nullopt });
+    return PreparedImport{ id, *format, fileName, std::move(title), hash,
+        *format == BookFormat::txt ? textEncoding : std::nullopt };
+}
 
-    Book book(id, std::move(title), std::nullopt, *format, fileName, m_clock(), std::nullopt, 0, 0,
-        std::nullopt, std::nullopt, {}, {}, std::nullopt, hash, std::nullopt,
-        *format == BookFormat::txt ? textEncoding : std::nullopt);
-    insertBook(m_books.size(), book);
+QList<Book> BookLibrary::addPrepared(const QList<PreparedImport> &prepared)
+{
+    QList<Book> added;
+    added.reserve(prepared.size());
+    for (const PreparedImport &p : prepared) {
+        Book book(p.id, p.title, std::nullopt, p.format, p.fileName, m_clock(), std::nullopt, 0, 0,
+            std::nullopt, std::nullopt, {}, {}, std::nullopt, p.contentHash, std::nullopt,
+            p.textEncoding);
+        insertBook(m_books.size(), book);
+        added.append(std::move(book));
+    }
+    if (added.isEmpty())
+        return added;
     try {
         persist();
     } catch (const Error &error) {
-        removeQuietly(destination);
-        for (qsizetype i = m_books.size() - 1; i >= 0; --i) {
-            if (m_books.at(i).id() == id)
-                takeBook(i);
+        for (const PreparedImport &p : prepared) {
+            discardPrepared(p);
+            for (qsizetype i = m_books.size() - 1; i >= 0; --i) {
+                if (m_books.at(i).id() == p.id)
+                    takeBook(i);
+            }
         }
         throw BookLibraryError::persistenceFailed(error.localizedDescription());
     }
-    return book;
+    return added;
+}
+
+void BookLibrary::discardPrepared(const PreparedImport &prepared)
+{
+    removeQuietly(joined(m_booksDirectory, prepared.fileName));
 }
 
 void BookLibrary::deleteBook(const QUuid &bookID)

@@ -68,6 +68,34 @@ public:
         const QString &sourcePath, bool allowDuplicates, std::optional<TextEncoding> textEncoding);
     void deleteBook(const QUuid &bookID);
 
+    // Import in two steps, so the slow one can run on another thread: `prepareImport` checks,
+    // hashes and copies the file and touches nothing in memory; `addPrepared` (on the
+    // library's own thread) stores the books with one save, or removes their copies when that
+    // save fails and throws.
+    struct KnownContent
+    {
+        QString title;
+        std::optional<QString> contentHash;
+        std::optional<QString> copyPath; // hashed when contentHash is absent
+    };
+    struct PreparedImport
+    {
+        QUuid id;
+        BookFormat format;
+        QString fileName;
+        QString title;
+        std::optional<QString> contentHash;
+        std::optional<TextEncoding> textEncoding;
+    };
+    QList<KnownContent> knownContents() const;
+    // Safe on any thread. Compares against `known` (filling in hashes it had to compute) and
+    // adds the new book to it. Throws as importBook does.
+    PreparedImport prepareImport(const QString &sourcePath, bool allowDuplicates,
+        std::optional<TextEncoding> textEncoding, QList<KnownContent> &known) const;
+    QList<Book> addPrepared(const QList<PreparedImport> &prepared);
+    // Removes the copy of an import that will not be added.
+    void discardPrepared(const PreparedImport &prepared);
+
     void markOpened(const QUuid &bookID, Date at);
     void updateProgress(const QUuid &bookID, double progress,
         std::optional<qint64> location = std::nullopt,
@@ -135,10 +163,10 @@ private:
     void replaceBook(qsizetype index, Book book);
     void insertBook(qsizetype index, Book book);
     Book takeBook(qsizetype index);
-    void ensureDirectories();
+    void ensureDirectories() const;
     qsizetype indexOf(const QUuid &bookID) const;
     std::optional<QString> pathInBooksDirectory(const QString &name) const;
-    void removeQuietly(const std::optional<QString> &path);
+    void removeQuietly(const std::optional<QString> &path) const;
     // Applies `change` to a copy of the book and saves it when `change` returns true.
     void edit(const QUuid &bookID, const std::function<bool(Book &)> &change);
 
