@@ -118,6 +118,7 @@ int runApplication(int argc, char *argv[])
     const LibraryLocation location = StoreLocation::choose(StoreBaseFolders::standard());
     AppState::Options options;
     options.allowOrphanCleanup = location.allowsOrphanCleanup();
+    options.backgroundWork = true;
     AppState appState(
         std::make_unique<BookLibrary>(location.booksFolder, location.indexFile), options);
     QObject::connect(&instance, &SingleInstance::filesReceived, &appState,

@@ -52,6 +52,8 @@ public:
     QList<Update> updates;
     QList<QUuid> stored;
     QStringList alerts;
+    int batches = 0;
+    int publications = 0;
 
     void add(const Book &book) { books.insert(book.id(), book); }
 
@@ -68,19 +70,30 @@ public:
             return std::nullopt;
         return QStringLiteral("/library/Books/") + book.fileName;
     }
-    void updateMetadata(const QUuid &bookID, const std::optional<QString> &title,
-        const std::optional<QString> &author, const std::optional<QByteArray> &cover,
-        bool markScanned) override
+    QList<QUuid> updateMetadata(
+        const QList<Result> &results, QList<std::pair<QUuid, QString>> &) override
     {
-        updates.append({ bookID, title, author, cover, markScanned,
-            QThread::currentThread() == qApp->thread() });
+        ++batches;
+        for (const Result &r : results) {
+            updates.append({ r.bookID, r.title, r.author, r.coverJPEGData, true,
+                QThread::currentThread() == qApp->thread() });
+        }
         if (failing)
             throw DiskFullError();
-        const auto found = books.find(bookID);
-        if (markScanned && found != books.end())
-            found->metadataUpdatedAt = Date::now();
+        QList<QUuid> ids;
+        for (const Result &r : results) {
+            const auto found = books.find(r.bookID);
+            if (found != books.end())
+                found->metadataUpdatedAt = Date::now();
+            ids.append(r.bookID);
+        }
+        return ids;
     }
-    void metadataStored(const QUuid &bookID) override { stored.append(bookID); }
+    void metadataStored(const QList<QUuid> &bookIDs) override
+    {
+        stored.append(bookIDs);
+        ++publications;
+    }
     void reportAlert(const QString &message) override { alerts.append(message); }
 };
 
@@ -318,6 +331,35 @@ private slots:
         QCOMPARE(store.updates.size(), 20);
         for (const FakeStore::Update &update : std::as_const(store.updates))
             QVERIFY(update.onGuiThread);
+    }
+
+    void resultsArrivingTogetherAreStoredAsOneBatch()
+    {
+        FakeStore store;
+        FakeExtractor extractor;
+        extractor.state->held = true;
+        extractor.state->result.title = QStringLiteral("新书名");
+        MetadataScanScheduler scheduler(store, extractor.function());
+        const auto release = qScopeGuard([&] { extractor.state->gate.release(100); });
+        QSignalSpy finished(&scheduler, &MetadataScanScheduler::scanFinished);
+        QList<QUuid> ids;
+        for (int i = 0; i < 12; ++i) {
+            const Book book = makeBook(BookFormat::pdf, false, QStringLiteral("书%1").arg(i));
+            store.add(book);
+            ids << book.id();
+            scheduler.scheduleMetadataRefresh(book, false);
+        }
+        // One book is deleted while its scan runs: its result joins no batch.
+        QTRY_VERIFY(extractor.state->started.available() >= 1);
+        store.books.remove(ids.last());
+        extractor.state->gate.release(12);
+        QTRY_COMPARE(finished.size(), 12);
+
+        QCOMPARE(store.batches, 1);
+        QCOMPARE(store.publications, 1);
+        QCOMPARE(store.stored.size(), 11);
+        QVERIFY(!store.stored.contains(ids.last()));
+        QVERIFY(store.alerts.isEmpty());
     }
 
     void unusableFileNameIsAMissingFile()

@@ -41,11 +41,13 @@ private:
 
 void FaultyFileSystem::failOn(Op op, const QString &pathSuffix, int skip)
 {
+    std::lock_guard lock(m_mutex);
     m_faults.append(Fault{ op, pathSuffix, skip });
 }
 
 int FaultyFileSystem::calls(Op op, const QString &pathSuffix) const
 {
+    std::lock_guard lock(m_mutex);
     int n = 0;
     for (const Call &call : m_calls) {
         if (call.op == op && call.path.endsWith(pathSuffix))
@@ -56,6 +58,7 @@ int FaultyFileSystem::calls(Op op, const QString &pathSuffix) const
 
 bool FaultyFileSystem::record(Op op, const QString &path)
 {
+    std::lock_guard lock(m_mutex);
     m_calls.append(Call{ op, path });
     for (Fault &fault : m_faults) {
         if (fault.op != op || !path.endsWith(fault.suffix))
@@ -116,6 +119,8 @@ std::unique_ptr<QIODevice> FaultyFileSystem::openForReading(const QString &path)
 
 void FaultyFileSystem::writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
+    if (m_writeHook)
+        m_writeHook(path);
     check(Op::write, path);
     m_real.writeFileAtomically(path, bytes);
 }

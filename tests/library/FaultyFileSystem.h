@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <mutex>
+
 namespace quillmere {
 
 // The real file system with failures injected on chosen operations and paths, and a log of
@@ -18,11 +21,20 @@ public:
     // Fails `op` on paths ending with `pathSuffix` (every path when empty), after `skip`
     // calls that succeed; the fault stays until cleared.
     void failOn(Op op, const QString &pathSuffix = QString(), int skip = 0);
-    void clearFaults() { m_faults.clear(); }
+    void clearFaults()
+    {
+        std::lock_guard lock(m_mutex);
+        m_faults.clear();
+    }
 
     // Calls of `op` on paths ending with `pathSuffix` so far (failed ones included).
     int calls(Op op, const QString &pathSuffix = QString()) const;
     void clearCalls() { m_calls.clear(); }
+    // Runs before every write, on the writing thread: a test holds a writer with it.
+    void setWriteHook(std::function<void(const QString &path)> hook)
+    {
+        m_writeHook = std::move(hook);
+    }
 
     Kind kind(const QString &path, bool followSymbolicLinks = true) const override;
     QByteArray readFile(const QString &path) override;
@@ -50,6 +62,8 @@ private:
     void check(Op op, const QString &path);
 
     LocalFileSystem m_real;
+    std::function<void(const QString &path)> m_writeHook;
+    mutable std::recursive_mutex m_mutex; // the library's writer thread calls in too
     QList<Fault> m_faults;
     mutable QList<Call> m_calls;
 };

@@ -8,6 +8,10 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+
 #include <sys/stat.h>
 
 using namespace quillmere;
@@ -38,6 +42,7 @@ private slots:
     void unhashableSourceImportsWithoutHash();
     void failedSaveLeavesNoCopyAndNoRecord();
     void failedCopyLeavesNoRecord();
+    void failingDiskKeepsTheSystemsReason();
     void folderCreationFailureIsThrownUnchanged();
 };
 
@@ -343,8 +348,40 @@ void LibraryImportTest::failedCopyLeavesNoRecord()
     QVERIFY(error);
     QCOMPARE(error->kind(), BookLibraryError::Kind::copyFailed);
     QVERIFY(error->localizedDescription().startsWith(QStringLiteral("复制文件失败：")));
+    // The user's file is named, never the copy's inner name.
+    QCOMPARE(error->localizedDescription(),
+        QStringLiteral("复制文件失败：无法复制文件“a.epub”：injected failure"));
     QVERIFY(library->books().isEmpty());
     QVERIFY(!fileExists(folder.index()));
+    QVERIFY(bookFolderEntries(folder).isEmpty());
+}
+
+// A full disk or an over-long file must keep the system's reason, not "Unknown error".
+void LibraryImportTest::failingDiskKeepsTheSystemsReason()
+{
+    QCOMPARE(FileSystemError::fromErrno(
+                 FileSystemError::Operation::write, QStringLiteral("/x/library.json.bak"), ENOSPC)
+                 .localizedDescription(),
+        QStringLiteral("无法写入文件“library.json.bak”：磁盘空间不足"));
+
+    LibraryFolder folder;
+    const auto library = folder.open();
+    const QString path = source(folder, QStringLiteral("大书.txt"), QByteArray(256 * 1024, 'a'));
+    struct rlimit previous
+    {
+    };
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = previous;
+    limited.rlim_cur = 64 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const auto error = libraryErrorOf([&] { library->importBook(path, false, {}); });
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, oldHandler);
+    QVERIFY(error);
+    QCOMPARE(error->localizedDescription(),
+        QStringLiteral("复制文件失败：无法复制文件“大书.txt”：")
+            + FileSystemError::errnoReason(EFBIG));
     QVERIFY(bookFolderEntries(folder).isEmpty());
 }
 

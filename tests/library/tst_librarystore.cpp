@@ -4,7 +4,13 @@
 #include "BookLibraryError.h"
 #include "FileSystemError.h"
 
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 using namespace quillmere;
 using Op = FaultyFileSystem::Op;
@@ -59,6 +65,9 @@ private slots:
 
     void failedLoadKeepsOldLibrary();
     void failedLoadSaveFailsWhenUnreadableIndexCannotBeKept();
+    void saveAfterRecoveryNeverBacksUpDamagedBytes();
+    void backgroundSavesCoalesceAndFinishBeforeExit();
+    void backgroundSaveFailureIsReported();
 };
 
 void LibraryStoreTest::loadSituations_data()
@@ -365,6 +374,105 @@ void LibraryStoreTest::failedLoadSaveFailsWhenUnreadableIndexCannotBeKept()
     QVERIFY(!fileExists(folder.backup()));
     QVERIFY(library->books().isEmpty());
     QVERIFY(library->didFailToLoadIndex());
+}
+
+// The damaged index stays on disk when its copy can't be kept; the saves after that must not
+// carry those bytes into the backup, or one failed index write later loses every book.
+void LibraryStoreTest::saveAfterRecoveryNeverBacksUpDamagedBytes()
+{
+    LibraryFolder folder;
+    const QList<Book> books = twoBooks();
+    const QByteArray good = Book::encodeList(books);
+    writeBytes(folder.backup(), good);
+    writeBytes(folder.index(), "{broken");
+    folder.fileSystem->failOn(Op::write, QStringLiteral(".corrupt"));
+    const auto library = folder.open();
+    QVERIFY(library->didRecoverFromBackup());
+    QCOMPARE(readBytes(folder.index()), QByteArray("{broken"));
+
+    library->updateTitle(books.at(0).id(), QStringLiteral("第一次"));
+    QCOMPARE(readBytes(folder.backup()), good);
+    QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
+
+    // A second save backs up the first one; then an index write fails once.
+    const QByteArray first = readBytes(folder.index());
+    library->updateTitle(books.at(0).id(), QStringLiteral("第二次"));
+    QCOMPARE(readBytes(folder.backup()), first);
+    folder.fileSystem->failOn(Op::write, QStringLiteral("library.json"));
+    QVERIFY(libraryErrorOf([&] { library->updateTitle(books.at(1).id(), QStringLiteral("x")); }));
+    folder.fileSystem->clearFaults();
+    writeBytes(folder.index(), "{broken again");
+    const auto reopened = folder.open();
+    QVERIFY(reopened->didRecoverFromBackup());
+    QCOMPARE(reopened->books().size(), 2);
+}
+
+void LibraryStoreTest::backgroundSavesCoalesceAndFinishBeforeExit()
+{
+    LibraryFolder folder;
+    const QList<Book> books = twoBooks();
+    writeBytes(folder.index(), Book::encodeList(books));
+    QSemaphore held;
+    QSemaphore entered;
+    std::atomic_bool holding = true;
+    folder.fileSystem->setWriteHook([&](const QString &path) {
+        if (holding && path.endsWith(QStringLiteral("library.json"))) {
+            entered.release();
+            held.acquire();
+        }
+    });
+    QList<QByteArray> states;
+    {
+        auto library = folder.open();
+        library->writeInBackground({});
+        library->updateTitle(books.at(0).id(), QStringLiteral("一"));
+        states << Book::encodeList(library->books());
+        QVERIFY(entered.tryAcquire(1, 5000)); // the writer holds the first state
+        for (const QString &title : { QStringLiteral("二"), QStringLiteral("三") }) {
+            library->updateTitle(books.at(0).id(), title);
+            states << Book::encodeList(library->books());
+        }
+        // Let the first write go only once the library is being destroyed.
+        std::thread releaser([&] {
+            QThread::msleep(100);
+            holding = false;
+            held.release(10);
+        });
+        library.reset();
+        releaser.join();
+    }
+    QCOMPARE(readBytes(folder.index()), states.last());
+    QCOMPARE(readBytes(folder.backup()), states.first());
+    // "二" was superseded before it was written.
+    QCOMPARE(folder.fileSystem->calls(Op::write, QStringLiteral("library.json")), 2);
+}
+
+void LibraryStoreTest::backgroundSaveFailureIsReported()
+{
+    LibraryFolder folder;
+    const QList<Book> books = twoBooks();
+    writeBytes(folder.index(), Book::encodeList(books));
+    const auto library = folder.open();
+    QStringList messages;
+    std::mutex mutex;
+    library->writeInBackground([&](const QString &message) {
+        std::lock_guard lock(mutex);
+        messages << message;
+    });
+    folder.fileSystem->failOn(Op::write, QStringLiteral("library.json"));
+    library->updateTitle(books.at(0).id(), QStringLiteral("改"));
+    library->flush();
+    QCOMPARE(library->books().at(0).title, QStringLiteral("改"));
+    {
+        std::lock_guard lock(mutex);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith(QStringLiteral("保存书库信息失败：")));
+    }
+    // Memory kept the change: the next save writes it.
+    folder.fileSystem->clearFaults();
+    library->markOpened(books.at(1).id(), Date(5));
+    library->flush();
+    QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
 }
 
 QTEST_GUILESS_MAIN(LibraryStoreTest)

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace quillmere {
 
 MetadataScanScheduler::MetadataScanScheduler(
@@ -16,6 +18,9 @@ MetadataScanScheduler::MetadataScanScheduler(
     , m_extractor(extractor ? std::move(extractor) : Extractor(&BookMetadataExtractor::extract))
 {
     m_pool.setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 4));
+    m_batchTimer.setSingleShot(true);
+    m_batchTimer.setInterval(batchWindowMs);
+    connect(&m_batchTimer, &QTimer::timeout, this, &MetadataScanScheduler::applyBatch);
 }
 
 MetadataScanScheduler::~MetadataScanScheduler()
@@ -67,28 +72,60 @@ void MetadataScanScheduler::refreshMetadataNow(const QUuid &bookID)
         }
         // The destructor waits for this task, so the scheduler is alive to receive it.
         QMetaObject::invokeMethod(
-            this, [this, bookID, title, metadata] { apply(bookID, title, metadata); },
+            this, [this, bookID, title, metadata] { collect(bookID, title, metadata); },
             Qt::QueuedConnection);
     });
 }
 
-void MetadataScanScheduler::apply(
+void MetadataScanScheduler::collect(
     const QUuid &bookID, const QString &title, const ExtractedBookMetadata &metadata)
 {
+    m_pending.append(
+        { { bookID, metadata.title, metadata.author, metadata.coverJPEGData }, title });
+    if (!m_batchTimer.isActive())
+        m_batchTimer.start();
+}
+
+void MetadataScanScheduler::applyBatch()
+{
+    const QList<Pending> batch = std::exchange(m_pending, {});
+    QList<MetadataScanStore::Result> results;
+    results.reserve(batch.size());
     // Deleted while it was being read: nothing to store, nothing to say.
-    if (!m_store.book(bookID)) {
-        finish(bookID);
-        return;
+    for (const Pending &p : batch) {
+        if (m_store.book(p.result.bookID))
+            results.append(p.result);
     }
-    try {
-        m_store.updateMetadata(
-            bookID, metadata.title, metadata.author, metadata.coverJPEGData, true);
-        m_store.metadataStored(bookID);
-    } catch (const Error &error) {
-        m_store.reportAlert(QCoreApplication::translate("AppState", "更新《%1》的封面信息失败：%2")
-                                .arg(title, error.localizedDescription()));
+    const auto titleOf = [&](const QUuid &bookID) {
+        for (const Pending &p : batch) {
+            if (p.result.bookID == bookID)
+                return p.title;
+        }
+        return QString();
+    };
+    const auto failureText = [](const QString &title, const QString &reason) {
+        return QCoreApplication::translate("AppState", "更新《%1》的封面信息失败：%2")
+            .arg(title, reason);
+    };
+    if (!results.isEmpty()) {
+        QList<std::pair<QUuid, QString>> failed;
+        try {
+            const QList<QUuid> stored = m_store.updateMetadata(results, failed);
+            if (!stored.isEmpty())
+                m_store.metadataStored(stored);
+        } catch (const Error &error) {
+            failed.clear();
+            for (const MetadataScanStore::Result &r : std::as_const(results))
+                failed.append({ r.bookID, error.localizedDescription() });
+        }
+        // One message shows at a time: the last failure is the one left on screen.
+        if (!failed.isEmpty()) {
+            const auto &[bookID, reason] = failed.constLast();
+            m_store.reportAlert(failureText(titleOf(bookID), reason));
+        }
     }
-    finish(bookID);
+    for (const Pending &p : batch)
+        finish(p.result.bookID);
 }
 
 void MetadataScanScheduler::finish(const QUuid &bookID)

@@ -2,11 +2,13 @@
 
 #include "BookFormat.h"
 #include "ExtractedBookMetadata.h"
+#include "MetadataScanStore.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -14,11 +16,11 @@
 namespace quillmere {
 
 class Book;
-class MetadataScanStore;
 
 // Scans PDF and EPUB books for their title, author and cover: at most one scan per book at a
-// time, extraction on worker threads, every result stored from the GUI thread. Lives on the
-// GUI thread.
+// time, extraction on worker threads, every result stored from the GUI thread. Results that
+// arrive close together are stored with one save and published at once, so thousands of
+// pending scans cost a handful of saves. Lives on the GUI thread.
 class MetadataScanScheduler : public QObject
 {
     Q_OBJECT
@@ -39,18 +41,30 @@ public:
     bool isScanning(const QUuid &bookID) const { return m_tasks.contains(bookID); }
     qsizetype scansInFlight() const { return m_tasks.size(); }
 
+    // How long the first result of a batch waits for others to join it.
+    static constexpr int batchWindowMs = 50;
+
 signals:
     // The scan of this book ended, whatever its outcome.
     void scanFinished(const QUuid &bookID);
 
 private:
     void refreshMetadataNow(const QUuid &bookID);
-    void apply(const QUuid &bookID, const QString &title, const ExtractedBookMetadata &metadata);
+    void collect(const QUuid &bookID, const QString &title, const ExtractedBookMetadata &metadata);
+    void applyBatch();
     void finish(const QUuid &bookID);
+
+    struct Pending
+    {
+        MetadataScanStore::Result result;
+        QString title; // as it was when the scan started: the failure message names it
+    };
 
     MetadataScanStore &m_store;
     Extractor m_extractor;
     QSet<QUuid> m_tasks;
+    QList<Pending> m_pending;
+    QTimer m_batchTimer;
     QThreadPool m_pool;
 };
 

@@ -3,6 +3,7 @@
 #include "Book.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUuid>
 
@@ -14,19 +15,29 @@ namespace quillmere {
 class MetadataScanStore
 {
 public:
+    struct Result
+    {
+        QUuid bookID;
+        std::optional<QString> title;
+        std::optional<QString> author;
+        std::optional<QByteArray> coverJPEGData;
+    };
+
     virtual ~MetadataScanStore() = default;
 
     // The book as the library holds it now; nothing once it was deleted.
     virtual std::optional<Book> book(const QUuid &bookID) const = 0;
     // Where the book's file lies; nothing when its stored name may not be used.
     virtual std::optional<QString> bookFilePath(const Book &book) const = 0;
-    // Stores the result; absent values leave the book's fields alone. Throws quillmere::Error.
-    virtual void updateMetadata(const QUuid &bookID, const std::optional<QString> &title,
-        const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
-        bool markScanned)
+    // Stores a batch of results with one save and marks each book scanned; absent values leave
+    // the book's fields alone. A book whose own cover cannot be written is left out and named
+    // in `failed`; the others are stored. Throws quillmere::Error when the save fails, and then
+    // nothing is stored. Returns the books stored.
+    virtual QList<QUuid> updateMetadata(
+        const QList<Result> &results, QList<std::pair<QUuid, QString>> &failed)
         = 0;
-    // A result was stored: publish the books again.
-    virtual void metadataStored(const QUuid &bookID) = 0;
+    // Results were stored: publish these books again.
+    virtual void metadataStored(const QList<QUuid> &bookIDs) = 0;
     // A message for the user.
     virtual void reportAlert(const QString &message) = 0;
 };

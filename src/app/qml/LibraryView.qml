@@ -81,10 +81,20 @@ Control {
                         onClicked: moreMenu.popup(moreButton, moreButton.width - moreMenu.width,
                                                    moreButton.height + 4)
                     }
+                    BusyIndicator {
+                        objectName: "importBusy"
+                        visible: AppState.importing
+                        running: visible
+                        width: 28
+                        height: 28
+                        anchors.verticalCenter: parent.verticalCenter
+                        Accessible.name: qsTr("正在导入")
+                    }
                     ShelfToolButton {
                         objectName: "importButton"
                         symbol: "plus"
                         label: qsTr("导入书籍")
+                        enabled: !AppState.importing
                         onClicked: shelf.showImporter = true
                     }
                 }

@@ -50,8 +50,42 @@ void LibraryController::setAppState(AppState *appState)
     emit appStateChanged();
 }
 
+bool LibraryController::refreshInPlace()
+{
+    const QList<QUuid> &ids = m_appState->bookModel()->lastUpdatedInPlace();
+    if (ids.isEmpty())
+        return false;
+    const BookshelfFilter filter = currentFilter();
+    const BookListModel &source = *m_appState->bookModel();
+    QList<Book> shown;
+    for (const QUuid &id : ids) {
+        const Book *next = source.book(id);
+        if (!next)
+            return false;
+        const Book *row = m_displayed.book(id);
+        // Coming into or leaving the filtered list takes the whole way.
+        if (filter.matches(*next) != (row != nullptr))
+            return false;
+        if (row)
+            shown.append(*next);
+    }
+    // Whatever the order, a row keeps its place while nothing it is sorted or found by changed.
+    const BookSortOrder order = m_sortOrder;
+    const auto keepsPlace = [order](const Book &a, const Book &b) {
+        if (order == BookSortOrder::progress && a.normalizedProgress() != b.normalizedProgress())
+            return false;
+        return a.title == b.title && a.addedAt == b.addedAt && a.lastOpenedAt == b.lastOpenedAt;
+    };
+    if (!m_displayed.updateInPlace(shown, keepsPlace))
+        return false;
+    emit displayedChanged();
+    return true;
+}
+
 void LibraryController::refresh()
 {
+    if (m_appState && refreshInPlace())
+        return;
     const QList<Book> all = m_appState ? m_appState->books() : QList<Book>();
     m_displayed.publish(sortedBooks(filteredBooks(all, currentFilter()), m_sortOrder));
     emit displayedChanged();

@@ -183,6 +183,7 @@ signals:
 
 private:
     void refresh();
+    bool refreshInPlace();
     const Book *rowCopy(const QString &bookID) const;
     void fail(const QString &description);
 

@@ -2,12 +2,15 @@
 
 #include "BookLibrary.h"
 #include "Error.h"
+#include "ImportQueue.h"
 #include "PathExtension.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,6 +24,18 @@ AppState::AppState(std::unique_ptr<BookLibrary> library, Options options, QObjec
     , m_metadataScans(std::make_unique<MetadataScanScheduler>(
           static_cast<MetadataScanStore &>(*this), m_options.metadataExtractor))
 {
+    if (m_options.backgroundWork) {
+        QPointer<AppState> self(this);
+        m_library->writeInBackground([self](const QString &message) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, message] {
+                    if (self)
+                        self->setAlertMessage(message);
+                },
+                Qt::QueuedConnection);
+        });
+    }
     const bool recovered = m_library->didRecoverFromBackup();
     if (!recovered && m_options.allowOrphanCleanup)
         m_library->cleanupOrphanedFiles();
@@ -34,7 +49,16 @@ AppState::AppState(std::unique_ptr<BookLibrary> library, Options options, QObjec
         scheduleMetadataRefresh(b, false);
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // The file being copied is finished and stored, the rest not begun; every change reaches
+    // the disk before the window's owner goes.
+    if (m_imports) {
+        m_imports->stop();
+        takeImports(true);
+    }
+    m_library->flush();
+}
 
 std::optional<Book> AppState::book(const QUuid &id) const
 {
@@ -68,9 +92,65 @@ QList<Book> AppState::displayOrder(QList<Book> books)
     return books;
 }
 
+void AppState::publishAll()
+{
+    m_library->takeChanges();
+    m_books.publish(displayOrder(m_library->books()));
+}
+
 void AppState::reload()
 {
-    m_books.publish(displayOrder(m_library->books()));
+    BookLibrary::Changes changes = m_library->takeChanges();
+    if (changes.all || m_books.count() != m_library->books().size()) {
+        m_books.publish(displayOrder(m_library->books()));
+        return;
+    }
+    // A book edited twice is published once.
+    QSet<QUuid> seen;
+    QList<QUuid> ids;
+    for (const QUuid &id : std::as_const(changes.books)) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            ids.append(id);
+        }
+    }
+    republish(ids);
+}
+
+void AppState::republish(const QList<QUuid> &bookIDs)
+{
+    QList<Book> changed;
+    changed.reserve(bookIDs.size());
+    if (bookIDs.size() <= 4) {
+        for (const QUuid &id : bookIDs) {
+            const std::optional<Book> b = m_library->book(id);
+            if (!b) {
+                publishAll();
+                return;
+            }
+            changed.append(*b);
+        }
+    } else {
+        QHash<QUuid, qsizetype> indexOf;
+        const QList<Book> &all = m_library->books();
+        indexOf.reserve(all.size());
+        for (qsizetype i = all.size() - 1; i >= 0; --i)
+            indexOf.insert(all.at(i).id(), i);
+        for (const QUuid &id : bookIDs) {
+            const qsizetype i = indexOf.value(id, -1);
+            if (i < 0) {
+                publishAll();
+                return;
+            }
+            changed.append(all.at(i));
+        }
+    }
+    const auto keepsPlace = [](const Book &shown, const Book &next) {
+        return shown.lastOpenedAt.value_or(shown.addedAt)
+            == next.lastOpenedAt.value_or(next.addedAt);
+    };
+    if (!m_books.updateInPlace(changed, keepsPlace))
+        publishAll();
 }
 
 void AppState::scheduleMetadataRefresh(const Book &book, bool force)
@@ -84,14 +164,19 @@ std::optional<QString> AppState::bookFilePath(const Book &book) const
     return m_library->fileURL(book);
 }
 
-void AppState::updateMetadata(const QUuid &bookID, const std::optional<QString> &title,
-    const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
-    bool markScanned)
+QList<QUuid> AppState::updateMetadata(
+    const QList<MetadataScanStore::Result> &results, QList<std::pair<QUuid, QString>> &failed)
 {
-    m_library->updateMetadata(bookID, title, author, coverJPEGData, markScanned);
+    QList<BookLibrary::MetadataUpdate> updates;
+    updates.reserve(results.size());
+    for (const MetadataScanStore::Result &r : results)
+        updates.append({ r.bookID, r.title, r.author, r.coverJPEGData, true });
+    return m_library->updateMetadata(updates, [&](const QUuid &bookID, const Error &error) {
+        failed.append({ bookID, error.localizedDescription() });
+    });
 }
 
-void AppState::metadataStored(const QUuid &)
+void AppState::metadataStored(const QList<QUuid> &)
 {
     reload();
 }
@@ -104,6 +189,25 @@ void AppState::reportAlert(const QString &message)
 void AppState::importFiles(
     const QStringList &paths, const QHash<QString, TextEncoding> &encodingOverrides)
 {
+    if (m_options.backgroundWork) {
+        if (paths.isEmpty())
+            return;
+        if (!m_imports) {
+            m_imports = std::make_unique<ImportQueue>(*m_library, [this] {
+                QMetaObject::invokeMethod(
+                    this, [this] { takeImports(false); }, Qt::QueuedConnection);
+            });
+        }
+        // What is prepared but not yet taken is known to the queue; the rest to the library.
+        takeImports(false);
+        const bool wasImporting = isImporting();
+        const quint64 job
+            = m_imports->enqueue({ paths, encodingOverrides, m_library->knownContents() });
+        m_importSummaries.append({ job, {}, {} });
+        if (!wasImporting)
+            emit importingChanged();
+        return;
+    }
     QList<Book> imported;
     QStringList lines;
     for (const QString &path : paths) {
@@ -123,6 +227,61 @@ void AppState::importFiles(
         const QString prefix
             = imported.isEmpty() ? QString() : tr("已导入 %1 本。\n\n").arg(imported.size());
         setAlertMessage(prefix + lines.join(u'\n'));
+    }
+}
+
+void AppState::takeImports(bool quitting)
+{
+    if (!m_imports)
+        return;
+    std::deque<ImportQueue::Outcome> outcomes = m_imports->takeOutcomes();
+    if (outcomes.empty())
+        return;
+    QList<BookLibrary::PreparedImport> prepared;
+    for (const ImportQueue::Outcome &o : outcomes) {
+        if (o.prepared)
+            prepared.append(*o.prepared);
+    }
+    QList<Book> added;
+    QString saveFailure;
+    try {
+        added = m_library->addPrepared(prepared);
+    } catch (const Error &error) {
+        saveFailure = error.localizedDescription();
+    }
+    if (quitting)
+        return;
+    reload();
+
+    qsizetype next = 0;
+    for (const ImportQueue::Outcome &o : outcomes) {
+        const auto summary = std::find_if(m_importSummaries.begin(), m_importSummaries.end(),
+            [&](const ImportSummary &s) { return s.job == o.job; });
+        if (summary == m_importSummaries.end())
+            continue;
+        if (o.prepared) {
+            if (saveFailure.isEmpty())
+                summary->imported.append(added.at(next++));
+            else
+                summary->lines << tr("%1：%2").arg(lastPathComponent(o.path), saveFailure);
+        } else {
+            summary->lines << tr("%1：%2").arg(lastPathComponent(o.path), o.failure);
+        }
+        if (!o.endsJob)
+            continue;
+        const ImportSummary done = *summary;
+        m_importSummaries.erase(summary);
+        for (const Book &b : done.imported)
+            scheduleMetadataRefresh(b, false);
+        if (!done.lines.isEmpty()) {
+            const QString prefix = done.imported.isEmpty()
+                ? QString()
+                : tr("已导入 %1 本。\n\n").arg(done.imported.size());
+            setAlertMessage(prefix + done.lines.join(u'\n'));
+        }
+        if (m_importSummaries.isEmpty())
+            emit importingChanged();
+        emit importFinished();
     }
 }
 

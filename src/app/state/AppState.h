@@ -20,6 +20,7 @@ class QTemporaryDir;
 namespace quillmere {
 
 class BookLibrary;
+class ImportQueue;
 
 // The one facade through which the views see and change the library. It owns the store for the
 // whole run, publishes the sorted list and carries the application's single message.
@@ -31,6 +32,7 @@ class AppState : public QObject, private MetadataScanStore
     Q_PROPERTY(QString alertMessage READ alertMessageText WRITE setAlertMessageText NOTIFY
             alertMessageChanged)
     Q_PROPERTY(bool hasAlert READ hasAlert NOTIFY alertMessageChanged)
+    Q_PROPERTY(bool importing READ isImporting NOTIFY importingChanged)
 
 public:
     struct Options
@@ -41,6 +43,9 @@ public:
         QString samplesDirectory = QStringLiteral(":/resources/Samples");
         // Reads title, author and cover from a PDF or EPUB file (tests inject their own).
         MetadataScanScheduler::Extractor metadataExtractor;
+        // Index writes and imports off the GUI thread (the application's way); without it
+        // every save is done, and its failure shown, before the call returns.
+        bool backgroundWork = false;
     };
 
     AppState(std::unique_ptr<BookLibrary> library, Options options, QObject *parent = nullptr);
@@ -60,10 +65,14 @@ public:
     // Clears the message only when it is still the one that was shown.
     Q_INVOKABLE void dismissAlert(const QString &shownMessage);
 
+    // Publishes what changed in the library since the last time: the changed books in their
+    // rows when their place in the display order stays, otherwise the whole list.
     void reload();
     void importFiles(
         const QStringList &paths, const QHash<QString, TextEncoding> &encodingOverrides = {});
     void importBundledSamples();
+    // An import is being copied in the background.
+    bool isImporting() const { return !m_importSummaries.isEmpty(); }
     void deleteBook(const QUuid &bookID);
     void markOpened(const QUuid &bookID);
     void addBookmark(const Bookmark &bookmark, const QUuid &bookID);
@@ -80,20 +89,25 @@ public:
 
 signals:
     void alertMessageChanged();
+    void importingChanged();
+    // Every book of this import call is stored (or failed) and its summary shown.
+    void importFinished();
     // Emitted for every book an import or the start-up wants scanned for metadata.
     void metadataRefreshRequested(const QUuid &bookID, bool force);
 
 private:
+    void publishAll();
+    void takeImports(bool quitting);
+    void republish(const QList<QUuid> &bookIDs);
     template <typename Edit> void editLibrary(Edit &&edit, bool reportFailure = true);
     void scheduleMetadataRefresh(const Book &book, bool force);
     std::optional<QString> locateSample(const QString &name, const QString &extension);
 
     // What the metadata scan stores through.
     std::optional<QString> bookFilePath(const Book &book) const override;
-    void updateMetadata(const QUuid &bookID, const std::optional<QString> &title,
-        const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
-        bool markScanned) override;
-    void metadataStored(const QUuid &bookID) override;
+    QList<QUuid> updateMetadata(const QList<MetadataScanStore::Result> &results,
+        QList<std::pair<QUuid, QString>> &failed) override;
+    void metadataStored(const QList<QUuid> &bookIDs) override;
     void reportAlert(const QString &message) override;
 
     std::unique_ptr<BookLibrary> m_library;
@@ -101,6 +115,14 @@ private:
     BookListModel m_books;
     std::optional<QString> m_alertMessage;
     std::unique_ptr<QTemporaryDir> m_sampleCopies;
+    struct ImportSummary
+    {
+        quint64 job = 0;
+        QList<Book> imported;
+        QStringList lines;
+    };
+    QList<ImportSummary> m_importSummaries; // one per import still running, in order
+    std::unique_ptr<ImportQueue> m_imports;
     // Last: its destructor waits for extractions that still refer to this object.
     std::unique_ptr<MetadataScanScheduler> m_metadataScans;
 };

@@ -14,11 +14,22 @@ BookListModel::BookListModel(QObject *parent)
 
 int BookListModel::indexOf(const QUuid &id) const
 {
-    for (qsizetype i = 0; i < m_books.size(); ++i) {
-        if (m_books.at(i).id() == id)
-            return int(i);
+    // While rows move, views asking in between get the linear answer.
+    if (m_publishing || m_books.size() < 64) {
+        for (qsizetype i = 0; i < m_books.size(); ++i) {
+            if (m_books.at(i).id() == id)
+                return int(i);
+        }
+        return -1;
     }
-    return -1;
+    if (!m_rowsIndexed) {
+        m_rowOf.clear();
+        m_rowOf.reserve(m_books.size());
+        for (qsizetype i = m_books.size() - 1; i >= 0; --i)
+            m_rowOf.insert(m_books.at(i).id(), i);
+        m_rowsIndexed = true;
+    }
+    return int(m_rowOf.value(id, -1));
 }
 
 const Book *BookListModel::book(const QUuid &id) const
@@ -76,12 +87,51 @@ bool BookListModel::reorderInPlace(const QList<Book> &books)
     return true;
 }
 
+QList<qsizetype> BookListModel::rowsOf(const QList<Book> &books) const
+{
+    QList<qsizetype> rows;
+    rows.reserve(books.size());
+    for (const Book &b : books)
+        rows.append(indexOf(b.id()));
+    return rows;
+}
+
+bool BookListModel::updateInPlace(const QList<Book> &books, const KeepsPlace &keepsPlace)
+{
+    const QList<qsizetype> rows = rowsOf(books);
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        if (rows.at(i) < 0 || !keepsPlace(m_books.at(rows.at(i)), books.at(i)))
+            return false;
+    }
+    m_updatedInPlace.clear();
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const qsizetype row = rows.at(i);
+        m_updatedInPlace.append(books.at(i).id());
+        if (!(m_books.at(row) == books.at(i))) {
+            m_books[row] = books.at(i);
+            emit dataChanged(index(int(row)), index(int(row)));
+        }
+    }
+    emit published();
+    m_updatedInPlace.clear();
+    return true;
+}
+
 void BookListModel::publish(const QList<Book> &books)
 {
-    if (reorderInPlace(books)) {
-        emit published();
-        return;
-    }
+    m_updatedInPlace.clear();
+    m_rowsIndexed = false;
+    m_publishing = true;
+    const bool reordered = reorderInPlace(books);
+    if (!reordered)
+        publishRows(books);
+    m_publishing = false;
+    m_rowsIndexed = false;
+    emit published();
+}
+
+void BookListModel::publishRows(const QList<Book> &books)
+{
     const int oldCount = count();
     QSet<QUuid> wanted;
     wanted.reserve(books.size());
@@ -96,10 +146,17 @@ void BookListModel::publish(const QList<Book> &books)
         }
     }
 
+    // New books are inserted without a search through the rows.
+    QSet<QUuid> present;
+    present.reserve(m_books.size());
+    for (const Book &b : std::as_const(m_books))
+        present.insert(b.id());
+
     for (qsizetype i = 0; i < books.size(); ++i) {
         const Book &next = books.at(i);
         qsizetype at = -1;
-        for (qsizetype j = i; j < m_books.size(); ++j) {
+        for (qsizetype j = present.contains(next.id()) ? i : m_books.size(); j < m_books.size();
+             ++j) {
             if (m_books.at(j).id() == next.id()) {
                 at = j;
                 break;
@@ -125,7 +182,6 @@ void BookListModel::publish(const QList<Book> &books)
 
     if (count() != oldCount)
         emit countChanged();
-    emit published();
 }
 
 int BookListModel::rowCount(const QModelIndex &parent) const

@@ -3,7 +3,10 @@
 #include "Book.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
+
+#include <functional>
 
 namespace quillmere {
 
@@ -36,6 +39,12 @@ public:
     explicit BookListModel(QObject *parent = nullptr);
 
     void publish(const QList<Book> &books);
+    // Replaces these books in their rows, one dataChanged each, when `keepsPlace(old, new)`
+    // holds for every one and all are present; otherwise changes nothing and returns false.
+    using KeepsPlace = std::function<bool(const Book &shown, const Book &changed)>;
+    bool updateInPlace(const QList<Book> &books, const KeepsPlace &keepsPlace);
+    // The books the last publication changed in place; empty after a full one.
+    const QList<QUuid> &lastUpdatedInPlace() const { return m_updatedInPlace; }
     const QList<Book> &books() const { return m_books; }
     const Book *book(const QUuid &id) const;
     int indexOf(const QUuid &id) const;
@@ -52,7 +61,15 @@ signals:
 private:
     bool reorderInPlace(const QList<Book> &books);
 
+    void publishRows(const QList<Book> &books);
+    QList<qsizetype> rowsOf(const QList<Book> &books) const;
+
     QList<Book> m_books;
+    QList<QUuid> m_updatedInPlace;
+    // Rows by identifier (the first row of each), made on the first lookup after a change.
+    mutable QHash<QUuid, qsizetype> m_rowOf;
+    mutable bool m_rowsIndexed = false;
+    bool m_publishing = false;
 };
 
 } // namespace quillmere

@@ -2,6 +2,7 @@
 
 #include "BookLibraryError.h"
 #include "ContentHasher.h"
+#include "FileSystemError.h"
 #include "LocalFileSystem.h"
 #include "PathExtension.h"
 #include "ReadingProgress.h"
@@ -14,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <exception>
 
 namespace quillmere {
 
@@ -39,6 +41,40 @@ BookLibrary::BookLibrary(
     m_didRecoverFromBackup = result.fromBackup;
     m_didLoadValidIndex = result.loadedValid;
     m_didFailToLoadIndex = result.failed;
+    const auto loaded = result.failed
+        ? BookLibraryWriter::LoadedIndex::unreadable
+        : (result.fromBackup ? BookLibraryWriter::LoadedIndex::recovered
+                             : BookLibraryWriter::LoadedIndex::valid);
+    m_writer
+        = std::make_unique<BookLibraryWriter>(BookLibraryWriter::Paths{ m_booksDirectory,
+                                                  m_indexURL, backupIndexURL(), corruptIndexURL() },
+            m_fileSystem, loaded);
+}
+
+BookLibrary::~BookLibrary() = default;
+
+void BookLibrary::writeInBackground(std::function<void(const QString &message)> failed)
+{
+    m_inBackground = true;
+    m_writer->startThread([failed = std::move(failed)](const std::exception_ptr &failure) {
+        QString message;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Error &error) {
+            message = BookLibraryError::persistenceFailed(error.localizedDescription())
+                          .localizedDescription();
+        } catch (const std::exception &error) {
+            message = BookLibraryError::persistenceFailed(QString::fromLocal8Bit(error.what()))
+                          .localizedDescription();
+        }
+        if (failed)
+            failed(message);
+    });
+}
+
+void BookLibrary::flush()
+{
+    m_writer->flush();
 }
 
 BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QString &backupURL,
@@ -86,7 +122,7 @@ BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QS
     return LoadResult{ std::move(backupBooks), true, true, false };
 }
 
-void BookLibrary::ensureDirectories()
+void BookLibrary::ensureDirectories() const
 {
     m_fileSystem->createDirectories(m_booksDirectory);
     m_fileSystem->createDirectories(QFileInfo(m_indexURL).absolutePath());
@@ -94,58 +130,45 @@ void BookLibrary::ensureDirectories()
 
 void BookLibrary::persist()
 {
-    ensureDirectories();
-    const QByteArray bytes = encodedIndex();
-    if (m_fileSystem->exists(m_indexURL)) {
-        const QByteArray previous = m_fileSystem->readFile(m_indexURL);
-        // An index that could not be read at start-up is the only trace of the old library:
-        // keep it before the first save replaces it.
-        if (m_didFailToLoadIndex)
-            m_fileSystem->writeFileAtomically(corruptIndexURL(), previous);
-        m_fileSystem->writeFileAtomically(backupIndexURL(), previous);
-    }
-    m_fileSystem->writeFileAtomically(m_indexURL, bytes);
+    if (m_inBackground)
+        m_writer->submit(encodedBooks());
+    else
+        m_writer->writeNow(encodedBooks());
     m_didLoadValidIndex = true;
     m_didFailToLoadIndex = false;
 }
 
-QByteArray BookLibrary::encodedIndex()
+QList<QByteArray> BookLibrary::encodedBooks()
 {
-    // The same bytes as Book::encodeList, reusing the form of every book left unchanged since
-    // the last save: an edit of one book re-encodes only that book.
-    qsizetype size = 2;
+    // The same bytes as Book::encodeList once joined, reusing the form of every book left
+    // unchanged since the last save: an edit of one book re-encodes only that book, and the
+    // list itself is shared with the writer, not copied.
     for (qsizetype i = 0; i < m_books.size(); ++i) {
         if (m_encodedBooks.at(i).isEmpty())
             m_encodedBooks[i] = m_books.at(i).encoded();
-        size += m_encodedBooks.at(i).size() + 1;
     }
-    QByteArray bytes;
-    bytes.reserve(size);
-    bytes.append('[');
-    for (qsizetype i = 0; i < m_encodedBooks.size(); ++i) {
-        if (i > 0)
-            bytes.append(',');
-        bytes.append(m_encodedBooks.at(i));
-    }
-    bytes.append(']');
-    return bytes;
+    return m_encodedBooks;
 }
 
 void BookLibrary::replaceBook(qsizetype index, Book book)
 {
     m_books[index] = std::move(book);
     m_encodedBooks[index].clear();
+    if (!m_changes.all)
+        m_changes.books.append(m_books.at(index).id());
 }
 
 void BookLibrary::insertBook(qsizetype index, Book book)
 {
     m_books.insert(index, std::move(book));
     m_encodedBooks.insert(index, QByteArray());
+    m_changes = { true, {} };
 }
 
 Book BookLibrary::takeBook(qsizetype index)
 {
     m_encodedBooks.removeAt(index);
+    m_changes = { true, {} };
     return m_books.takeAt(index);
 }
 
@@ -165,7 +188,7 @@ std::optional<QString> BookLibrary::pathInBooksDirectory(const QString &name) co
     return joined(m_booksDirectory, name);
 }
 
-void BookLibrary::removeQuietly(const std::optional<QString> &path)
+void BookLibrary::removeQuietly(const std::optional<QString> &path) const
 {
     if (!path)
         return;
@@ -203,6 +226,26 @@ void BookLibrary::edit(const QUuid &bookID, const std::function<bool(Book &)> &c
 Book BookLibrary::importBook(
     const QString &sourcePath, bool allowDuplicates, std::optional<TextEncoding> textEncoding)
 {
+    QList<KnownContent> known = knownContents();
+    const PreparedImport prepared = prepareImport(sourcePath, allowDuplicates, textEncoding, known);
+    return addPrepared({ prepared }).constFirst();
+}
+
+QList<BookLibrary::KnownContent> BookLibrary::knownContents() const
+{
+    QList<KnownContent> known;
+    known.reserve(m_books.size());
+    for (const Book &stored : m_books) {
+        known.append({ stored.title, stored.contentHash,
+            stored.contentHash ? std::nullopt : pathInBooksDirectory(stored.fileName) });
+    }
+    return known;
+}
+
+BookLibrary::PreparedImport BookLibrary::prepareImport(const QString &sourcePath,
+    bool allowDuplicates, std::optional<TextEncoding> textEncoding,
+    QList<KnownContent> &known) const
+{
     const QString extension = pathExtension(sourcePath);
     const std::optional<BookFormat> format = BookFormat::fromFileExtension(extension);
     if (!format)
@@ -220,20 +263,19 @@ Book BookLibrary::importBook(
     }
 
     if (hash && !allowDuplicates) {
-        for (const Book &stored : std::as_const(m_books)) {
-            std::optional<QString> known = stored.contentHash;
-            if (!known) {
-                const std::optional<QString> copy = pathInBooksDirectory(stored.fileName);
-                if (!copy)
+        for (KnownContent &stored : known) {
+            if (!stored.contentHash) {
+                if (!stored.copyPath)
                     continue;
                 try {
-                    const std::unique_ptr<QIODevice> device = m_fileSystem->openForReading(*copy);
-                    known = ContentHasher::sha256(*device);
+                    const std::unique_ptr<QIODevice> device
+                        = m_fileSystem->openForReading(*stored.copyPath);
+                    stored.contentHash = ContentHasher::sha256(*device);
                 } catch (const std::exception &) {
                     continue;
                 }
             }
-            if (*known == *hash)
+            if (*stored.contentHash == *hash)
                 throw BookLibraryError::duplicate(stored.title);
         }
     }
@@ -243,6 +285,11 @@ Book BookLibrary::importBook(
     const QString destination = joined(m_booksDirectory, fileName);
     try {
         m_fileSystem->copyFile(sourcePath, destination);
+    } catch (const FileSystemError &error) {
+        // The user knows the book by the file they chose, not by the copy's inner name.
+        throw BookLibraryError::copyFailed(
+            FileSystemError(FileSystemError::Operation::copy, sourcePath, error.reason())
+                .localizedDescription());
     } catch (const Error &error) {
         throw BookLibraryError::copyFailed(error.localizedDescription());
     }
@@ -250,22 +297,42 @@ Book BookLibrary::importBook(
     QString title = deletingPathExtension(lastPathComponent(sourcePath)).trimmed();
     if (title.isEmpty())
         title = QCoreApplication::translate("BookLibrary", "未命名");
+    known.append({ title, hash, std::nullopt });
+    return PreparedImport{ id, *format, fileName, std::move(title), hash,
+        *format == BookFormat::txt ? textEncoding : std::nullopt };
+}
 
-    Book book(id, std::move(title), std::nullopt, *format, fileName, m_clock(), std::nullopt, 0, 0,
-        std::nullopt, std::nullopt, {}, {}, std::nullopt, hash, std::nullopt,
-        *format == BookFormat::txt ? textEncoding : std::nullopt);
-    insertBook(m_books.size(), book);
+QList<Book> BookLibrary::addPrepared(const QList<PreparedImport> &prepared)
+{
+    QList<Book> added;
+    added.reserve(prepared.size());
+    for (const PreparedImport &p : prepared) {
+        Book book(p.id, p.title, std::nullopt, p.format, p.fileName, m_clock(), std::nullopt, 0, 0,
+            std::nullopt, std::nullopt, {}, {}, std::nullopt, p.contentHash, std::nullopt,
+            p.textEncoding);
+        insertBook(m_books.size(), book);
+        added.append(std::move(book));
+    }
+    if (added.isEmpty())
+        return added;
     try {
         persist();
     } catch (const Error &error) {
-        removeQuietly(destination);
-        for (qsizetype i = m_books.size() - 1; i >= 0; --i) {
-            if (m_books.at(i).id() == id)
-                takeBook(i);
+        for (const PreparedImport &p : prepared) {
+            discardPrepared(p);
+            for (qsizetype i = m_books.size() - 1; i >= 0; --i) {
+                if (m_books.at(i).id() == p.id)
+                    takeBook(i);
+            }
         }
         throw BookLibraryError::persistenceFailed(error.localizedDescription());
     }
-    return book;
+    return added;
+}
+
+void BookLibrary::discardPrepared(const PreparedImport &prepared)
+{
+    removeQuietly(joined(m_booksDirectory, prepared.fileName));
 }
 
 void BookLibrary::deleteBook(const QUuid &bookID)
@@ -385,45 +452,82 @@ void BookLibrary::updateMetadata(const QUuid &bookID, const std::optional<QStrin
     const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
     bool markScanned)
 {
-    const qsizetype index = indexOf(bookID);
-    if (index < 0)
-        return;
-    Book changed = m_books.at(index);
-    if (title) {
-        const QString trimmed = title->trimmed();
-        if (!trimmed.isEmpty())
-            changed.title = trimmed;
-    }
-    if (author) {
-        const QString trimmed = author->trimmed();
-        changed.author = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-    }
+    std::exception_ptr coverFailure;
+    updateMetadata({ MetadataUpdate{ bookID, title, author, coverJPEGData, markScanned } },
+        [&](const QUuid &, const Error &) { coverFailure = std::current_exception(); });
+    if (coverFailure)
+        std::rethrow_exception(coverFailure);
+}
 
-    const std::optional<QString> previousCover = changed.coverFileName;
-    std::optional<QString> newCover;
-    if (coverJPEGData) {
-        ensureDirectories();
-        const QString name = uuidText(bookID) + QStringLiteral("-cover.jpg");
-        try {
-            m_fileSystem->writeFileAtomically(joined(m_booksDirectory, name), *coverJPEGData);
-        } catch (const Error &error) {
-            throw BookLibraryError::copyFailed(error.localizedDescription());
+QList<QUuid> BookLibrary::updateMetadata(
+    const QList<MetadataUpdate> &updates, const CoverFailure &coverFailed)
+{
+    struct Applied
+    {
+        qsizetype index;
+        Book previous;
+        std::optional<QString> newCover;
+    };
+    QList<Applied> applied;
+    QList<QUuid> stored;
+    for (const MetadataUpdate &u : updates) {
+        const qsizetype index = indexOf(u.bookID);
+        if (index < 0)
+            continue;
+        Book changed = m_books.at(index);
+        if (u.title) {
+            const QString trimmed = u.title->trimmed();
+            if (!trimmed.isEmpty())
+                changed.title = trimmed;
         }
-        changed.coverFileName = name;
-        newCover = name;
+        if (u.author) {
+            const QString trimmed = u.author->trimmed();
+            changed.author = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+        }
+        std::optional<QString> newCover;
+        if (u.coverJPEGData) {
+            try {
+                ensureDirectories();
+                const QString name = uuidText(u.bookID) + QStringLiteral("-cover.jpg");
+                try {
+                    m_fileSystem->writeFileAtomically(
+                        joined(m_booksDirectory, name), *u.coverJPEGData);
+                } catch (const Error &error) {
+                    throw BookLibraryError::copyFailed(error.localizedDescription());
+                }
+                changed.coverFileName = name;
+                newCover = name;
+            } catch (const Error &error) {
+                if (coverFailed)
+                    coverFailed(u.bookID, error);
+                continue;
+            }
+        }
+        if (u.markScanned)
+            changed.metadataUpdatedAt = m_clock();
+        applied.append({ index, m_books.at(index), newCover });
+        replaceBook(index, std::move(changed));
+        stored.append(u.bookID);
     }
-    if (markScanned)
-        changed.metadataUpdatedAt = m_clock();
+    if (applied.isEmpty())
+        return stored;
 
     try {
-        update(changed);
-    } catch (const BookLibraryError &) {
-        if (newCover && !previousCover)
-            removeQuietly(joined(m_booksDirectory, *newCover));
-        throw;
+        persist();
+    } catch (const Error &error) {
+        for (qsizetype i = applied.size() - 1; i >= 0; --i) {
+            Applied &a = applied[i];
+            if (a.newCover && !a.previous.coverFileName)
+                removeQuietly(joined(m_booksDirectory, *a.newCover));
+            replaceBook(a.index, std::move(a.previous));
+        }
+        throw BookLibraryError::persistenceFailed(error.localizedDescription());
     }
-    if (newCover && previousCover && *previousCover != *newCover)
-        removeQuietly(pathInBooksDirectory(*previousCover));
+    for (const Applied &a : std::as_const(applied)) {
+        if (a.newCover && a.previous.coverFileName && *a.previous.coverFileName != *a.newCover)
+            removeQuietly(pathInBooksDirectory(*a.previous.coverFileName));
+    }
+    return stored;
 }
 
 std::optional<Book> BookLibrary::book(const QUuid &bookID) const

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Book.h"
+#include "BookLibraryWriter.h"
 #include "Bookmark.h"
 #include "Date.h"
+#include "Error.h"
 #include "FileSystem.h"
 #include "ReadingNote.h"
 #include "TextEncoding.h"
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quillmere {
 
@@ -32,6 +35,7 @@ public:
     // Loads at once (recovering from the backup when it must); never fails, creates no folder.
     BookLibrary(
         QString booksDirectory, QString indexURL, std::shared_ptr<FileSystem> fileSystem = nullptr);
+    ~BookLibrary();
     BookLibrary(const BookLibrary &) = delete;
     BookLibrary &operator=(const BookLibrary &) = delete;
 
@@ -45,6 +49,14 @@ public:
     bool didLoadValidIndex() const { return m_didLoadValidIndex; }
     bool didFailToLoadIndex() const { return m_didFailToLoadIndex; }
 
+    // From now on every save is written on a writer thread of the library's own and the
+    // operations return before it is on disk: they no longer throw for a failed save, which
+    // goes to `failed` (on the writer thread) as its persistenceFailed message, and memory
+    // keeps the change, which the next save writes again. The destructor waits for the writes.
+    void writeInBackground(std::function<void(const QString &message)> failed);
+    // Returns once every save so far is on disk or has failed.
+    void flush();
+
     // Where imports and scans take "now" from.
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
@@ -55,6 +67,34 @@ public:
     Book importBook(
         const QString &sourcePath, bool allowDuplicates, std::optional<TextEncoding> textEncoding);
     void deleteBook(const QUuid &bookID);
+
+    // Import in two steps, so the slow one can run on another thread: `prepareImport` checks,
+    // hashes and copies the file and touches nothing in memory; `addPrepared` (on the
+    // library's own thread) stores the books with one save, or removes their copies when that
+    // save fails and throws.
+    struct KnownContent
+    {
+        QString title;
+        std::optional<QString> contentHash;
+        std::optional<QString> copyPath; // hashed when contentHash is absent
+    };
+    struct PreparedImport
+    {
+        QUuid id;
+        BookFormat format;
+        QString fileName;
+        QString title;
+        std::optional<QString> contentHash;
+        std::optional<TextEncoding> textEncoding;
+    };
+    QList<KnownContent> knownContents() const;
+    // Safe on any thread. Compares against `known` (filling in hashes it had to compute) and
+    // adds the new book to it. Throws as importBook does.
+    PreparedImport prepareImport(const QString &sourcePath, bool allowDuplicates,
+        std::optional<TextEncoding> textEncoding, QList<KnownContent> &known) const;
+    QList<Book> addPrepared(const QList<PreparedImport> &prepared);
+    // Removes the copy of an import that will not be added.
+    void discardPrepared(const PreparedImport &prepared);
 
     void markOpened(const QUuid &bookID, Date at);
     void updateProgress(const QUuid &bookID, double progress,
@@ -73,11 +113,35 @@ public:
         const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
         bool markScanned);
 
+    struct MetadataUpdate
+    {
+        QUuid bookID;
+        std::optional<QString> title;
+        std::optional<QString> author;
+        std::optional<QByteArray> coverJPEGData;
+        bool markScanned = true;
+    };
+    // Many updates with one save. A book whose cover cannot be written is left as it was and
+    // handed to `coverFailed`, called inside the handler of the error (the others go on); a
+    // failed save puts every book back and throws. Returns the books stored, in order.
+    using CoverFailure = std::function<void(const QUuid &bookID, const Error &error)>;
+    QList<QUuid> updateMetadata(
+        const QList<MetadataUpdate> &updates, const CoverFailure &coverFailed);
+
     std::optional<Book> book(const QUuid &bookID) const;
     // Absent when the stored name is not a single plain file name: such a name is never
     // joined to the books folder, so it can't reach outside it.
     std::optional<QString> fileURL(const Book &book) const;
     std::optional<QString> coverURL(const Book &book) const;
+
+    // What changed in memory since the last call: the books replaced, or `all` once a book
+    // was added or removed (and at first).
+    struct Changes
+    {
+        bool all = false;
+        QList<QUuid> books;
+    };
+    Changes takeChanges() { return std::exchange(m_changes, Changes{}); }
 
     // Removes regular files in the books folder that no book names; returns their names.
     QStringList cleanupOrphanedFiles();
@@ -94,15 +158,15 @@ private:
     static LoadResult loadBooks(const QString &indexURL, const QString &backupURL,
         const QString &corruptURL, FileSystem &fileSystem);
     void persist();
-    QByteArray encodedIndex();
+    QList<QByteArray> encodedBooks();
     // The only changes of `m_books`: each keeps the encoded form beside it in step.
     void replaceBook(qsizetype index, Book book);
     void insertBook(qsizetype index, Book book);
     Book takeBook(qsizetype index);
-    void ensureDirectories();
+    void ensureDirectories() const;
     qsizetype indexOf(const QUuid &bookID) const;
     std::optional<QString> pathInBooksDirectory(const QString &name) const;
-    void removeQuietly(const std::optional<QString> &path);
+    void removeQuietly(const std::optional<QString> &path) const;
     // Applies `change` to a copy of the book and saves it when `change` returns true.
     void edit(const QUuid &bookID, const std::function<bool(Book &)> &change);
 
@@ -115,6 +179,10 @@ private:
     bool m_didFailToLoadIndex = false;
     std::shared_ptr<FileSystem> m_fileSystem;
     Clock m_clock;
+    bool m_inBackground = false;
+    // Last: it writes from the other fields' snapshots until it is gone.
+    std::unique_ptr<BookLibraryWriter> m_writer;
+    Changes m_changes{ true, {} };
 };
 
 } // namespace quillmere

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <system_error>
 
 namespace quillmere {
@@ -18,8 +19,23 @@ FileSystemError::FileSystemError(Operation operation, QString path, QString reas
 FileSystemError FileSystemError::fromErrno(
     Operation operation, const QString &path, int errorNumber)
 {
-    return FileSystemError(
-        operation, path, QString::fromStdString(std::generic_category().message(errorNumber)));
+    return FileSystemError(operation, path, errnoReason(errorNumber));
+}
+
+QString FileSystemError::errnoReason(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOSPC:
+    case EDQUOT:
+        return QCoreApplication::translate("FileSystemError", "磁盘空间不足");
+    case EROFS:
+        return QCoreApplication::translate("FileSystemError", "磁盘是只读的");
+    case EACCES:
+    case EPERM:
+        return QCoreApplication::translate("FileSystemError", "没有权限");
+    default:
+        return QString::fromStdString(std::generic_category().message(errorNumber));
+    }
 }
 
 QString FileSystemError::notRegularFileReason()

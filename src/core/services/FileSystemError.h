@@ -21,6 +21,8 @@ public:
     const QString &reason() const { return m_reason; }
     QString localizedDescription() const override;
 
+    // The system's reason for an errno value; the common ones of a failing disk in Chinese.
+    static QString errnoReason(int errorNumber);
     // Reasons of our own, for failures the system reports without an errno.
     static QString notRegularFileReason();
     static QString alreadyExistsReason();

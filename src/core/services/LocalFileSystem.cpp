@@ -51,10 +51,48 @@ std::unique_ptr<QFile> openRegular(const QString &path, Operation operation)
     return file;
 }
 
+// The reason is taken from errno at once: after a failed commit() the file's own error text
+// is gone ("Unknown error"), and later calls may overwrite errno.
+QString reasonOf(int errorNumber, const QFileDevice &file)
+{
+    if (errorNumber != 0)
+        return FileSystemError::errnoReason(errorNumber);
+    const QString text = file.errorString();
+    return text.isEmpty() ? FileSystemError::errnoReason(EIO) : text;
+}
+
+// Unbuffered, so a full disk fails the write itself, while errno still says why.
+void openForSaving(QSaveFile &file, const QString &path, Operation operation)
+{
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int error = errno;
+        const QString text = file.errorString();
+        // Qt words an open failure itself; errno only when it has nothing to say.
+        throw FileSystemError(operation, path,
+            text.isEmpty() || error == ENOSPC || error == EDQUOT ? reasonOf(error, file) : text);
+    }
+}
+
+void writeAll(
+    QSaveFile &file, const char *data, qint64 size, const QString &path, Operation operation)
+{
+    errno = 0;
+    if (file.write(data, size) != size) {
+        const int error = errno;
+        const QString reason = reasonOf(error, file);
+        file.cancelWriting();
+        throw FileSystemError(operation, path, reason);
+    }
+}
+
 void commit(QSaveFile &file, const QString &path, Operation operation)
 {
-    if (!file.commit())
-        throw FileSystemError(operation, path, file.errorString());
+    errno = 0;
+    if (!file.commit()) {
+        const int error = errno;
+        throw FileSystemError(operation, path, reasonOf(error, file));
+    }
 }
 
 } // namespace
@@ -95,13 +133,8 @@ std::unique_ptr<QIODevice> LocalFileSystem::openForReading(const QString &path)
 void LocalFileSystem::writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemError(Operation::write, path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileSystemError(Operation::write, path, reason);
-    }
+    openForSaving(file, path, Operation::write);
+    writeAll(file, bytes.constData(), bytes.size(), path, Operation::write);
     commit(file, path, Operation::write);
 }
 
@@ -111,8 +144,7 @@ void LocalFileSystem::copyFile(const QString &source, const QString &destination
     if (kind(destination, false) != Kind::none)
         throw FileSystemError(Operation::copy, destination, FileSystemError::alreadyExistsReason());
     QSaveFile output(destination);
-    if (!output.open(QIODevice::WriteOnly))
-        throw FileSystemError(Operation::copy, destination, output.errorString());
+    openForSaving(output, destination, Operation::copy);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = input->read(buffer.data(), buffer.size());
@@ -122,11 +154,7 @@ void LocalFileSystem::copyFile(const QString &source, const QString &destination
         }
         if (n == 0)
             break;
-        if (output.write(buffer.constData(), n) != n) {
-            const QString reason = output.errorString();
-            output.cancelWriting();
-            throw FileSystemError(Operation::copy, destination, reason);
-        }
+        writeAll(output, buffer.constData(), n, destination, Operation::copy);
     }
     commit(output, destination, Operation::copy);
 }
