@@ -1,6 +1,11 @@
 # Warning flags for the project's own targets (never for Qt's generated sources).
 function(quillmere_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow=local -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -Wshadow-uncaptured-local)
+  else()
+    target_compile_options(${target} PRIVATE -Wshadow=local)
+  endif()
   if(QUILLMERE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -1,0 +1,199 @@
+// Writes the starting corpus of every fuzz target from the same fixtures the tests use:
+// fuzz_seeds <folder> fills <folder>/<target>/ (the PDFs are copied from tests/fixtures).
+#include "StructuredEpub.h"
+
+#include "Book.h"
+#include "IcuFixtures.h"
+#include "Locator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+using namespace quillmere;
+
+namespace {
+
+QString root;
+
+void write(const char *target, const QString &name, const QByteArray &bytes)
+{
+    const QString folder = root + u'/' + QString::fromLatin1(target);
+    QDir().mkpath(folder);
+    QFile file(folder + u'/' + name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the seed %s", qPrintable(file.fileName()));
+}
+
+void textSeeds()
+{
+    const QString novel
+        = QStringLiteral("序言\n\n  这是一本书。\r\n第一章 开始\n他说：“你好。”\t \n\n\n"
+                         "第二章 结束\r\n一、其一\nChapter 3\nThe END, Straße.\n");
+    const struct
+    {
+        const char *name;
+        const char *converter;
+        QByteArray mark;
+    } encodings[] = {
+        { "utf8", "UTF-8", QByteArray() },
+        { "utf8-bom", "UTF-8", QByteArray("\xEF\xBB\xBF") },
+        { "utf16le-bom", "UTF-16LE", QByteArray("\xFF\xFE") },
+        { "utf16be-bom", "UTF-16BE", QByteArray("\xFE\xFF") },
+        { "utf16le", "UTF-16LE", QByteArray() },
+        { "utf16be", "UTF-16BE", QByteArray() },
+        { "gb18030", "gb18030", QByteArray() },
+    };
+    for (const auto &encoding : encodings)
+        write("txt", QString::fromLatin1(encoding.name) + QStringLiteral(".txt"),
+            encoding.mark + encoded(novel, encoding.converter));
+    write("txt", QStringLiteral("big5.txt"),
+        encoded(QStringLiteral("第一章 開始\r\n他說：「你好。」\n\n第二章\n"), "windows-950-2000"));
+    write("txt", QStringLiteral("emoji.txt"),
+        encoded(QStringLiteral("👨‍👩‍👧 𠀀\n第1章\n"), "UTF-8"));
+    write("txt", QStringLiteral("gb18030-four-byte.txt"),
+        encoded(QStringLiteral("𠀀€第三章"), "gb18030"));
+}
+
+QList<Book> sampleBooks()
+{
+    const QUuid first = QUuid::fromString(QStringLiteral("0f6e5d3c-1111-4222-8333-944455556666"));
+    const QUuid second = QUuid::fromString(QStringLiteral("1a2b3c4d-5555-4666-8777-988899990000"));
+    Book text(first, QStringLiteral("三体"), QStringLiteral("刘慈欣"), BookFormat::txt,
+        QStringLiteral("a.txt"), Date(700000000.25), Date(700000100), 0.5, 1234, 5000, std::nullopt,
+        { Bookmark(QUuid::fromString(QStringLiteral("22222222-2222-4222-8222-222222222222")),
+            Date(700000050), QStringLiteral("书签"), 0.25, 300, std::nullopt) },
+        { ReadingNote(QUuid::fromString(QStringLiteral("33333333-3333-4333-8333-333333333333")),
+            Date(700000060), QStringLiteral("引文"), QStringLiteral("笔记"), 0.3, 400, std::nullopt,
+            400, 12, std::nullopt, std::nullopt, HighlightColor::red) },
+        QStringLiteral("a.jpg"), QStringLiteral("abc123"), Date(700000070), TextEncoding::gb18030);
+    Book pdf(second, QStringLiteral("围城"), std::nullopt, BookFormat::pdf, QStringLiteral("b.pdf"),
+        Date(1e9), std::nullopt, 1, 0, std::nullopt, std::nullopt, {},
+        { ReadingNote(QUuid::fromString(QStringLiteral("44444444-4444-4444-8444-444444444444")),
+            Date(-5), std::nullopt, QStringLiteral("高亮"), 0.9, 7, std::nullopt, std::nullopt,
+            std::nullopt, QList<PDFHighlightLine>{ PDFHighlightLine(3, 0.1, 0.2, 0.5, 0.05) },
+            std::nullopt, HighlightColor::green) },
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    return { text, pdf };
+}
+
+void jsonSeeds()
+{
+    const QList<Book> books = sampleBooks();
+    write("json", QStringLiteral("two-books.json"), Book::encodeList(books));
+    write("json", QStringLiteral("one-book.json"), Book::encodeList({ books.first() }));
+    write("json", QStringLiteral("empty.json"), "[]");
+    write("json", QStringLiteral("values.json"),
+        "[null,true,false,0,-0,1.5e-3,9007199254740993,\"\\u4e2d\\ud83d\\ude00\\n\",{\"a\":[{}]}]");
+}
+
+void locatorSeeds()
+{
+    Locator full;
+    full.href = QStringLiteral("OEBPS/text/%E7%AC%AC%201.xhtml");
+    full.type = QStringLiteral("application/xhtml+xml");
+    full.title = QStringLiteral("第一章");
+    full.fragments = { QStringLiteral("p12") };
+    full.progression = 0.25;
+    full.totalProgression = 0.125;
+    full.position = 42;
+    full.otherLocations.insert(QStringLiteral("cssSelector"), QStringLiteral("#p12"));
+    full.textBefore = QStringLiteral("前文");
+    full.textHighlight = QStringLiteral("选中");
+    full.textAfter = QStringLiteral("后文");
+    Locator bare;
+    bare.href = QStringLiteral("c1.xhtml");
+    bare.type = QStringLiteral("text/html");
+    write("locator", QStringLiteral("full.json"), full.toJson()->toUtf8());
+    write("locator", QStringLiteral("bare.json"), bare.toJson()->toUtf8());
+}
+
+const QByteArray container
+    = "<?xml version=\"1.0\"?>\n<container version=\"1.0\" "
+      "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+      "<rootfile full-path=\"OEBPS/content.opf\" "
+      "media-type=\"application/oebps-package+xml\"/></rootfiles></container>";
+
+const QByteArray manifest
+    = "<item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" "
+      "properties=\"nav\"/>"
+      "<item id=\"ncx\" href=\"toc.ncx\" media-type=\"application/x-dtbncx+xml\"/>"
+      "<item id=\"c1\" href=\"text/c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+      "<item id=\"c2\" href=\"text/c2.xhtml\" media-type=\"application/xhtml+xml\"/>"
+      "<item id=\"cover\" href=\"images/cover.jpg\" media-type=\"image/jpeg\" "
+      "properties=\"cover-image\"/>";
+
+const QByteArray metadata
+    = "<dc:identifier id=\"uid\">urn:uuid:0f6e5d3c-1111-4222-8333-944455556666"
+      "</dc:identifier><dc:title>书名</dc:title><dc:creator>作者</dc:creator>"
+      "<dc:language>zh</dc:language><meta name=\"cover\" content=\"cover\"/>";
+
+const QByteArray nav = navDocument(
+    "<nav epub:type=\"toc\"><ol><li><a href=\"text/c1.xhtml\">第一章</a><ol><li>"
+    "<a href=\"text/c1.xhtml#top\">一节</a></li></ol></li><li><span>无链接</span><ol><li>"
+    "<a href=\"text/c2.xhtml\">第二章</a></li></ol></li></ol></nav>"
+    "<nav epub:type=\"landmarks\"><ol><li><a epub:type=\"bodymatter\" href=\"text/c1.xhtml\">"
+    "正文</a></li></ol></nav>");
+
+const QByteArray ncx = ncxDocument(
+    "<navPoint id=\"n1\" playOrder=\"1\"><navLabel><text>第一章</text></navLabel>"
+    "<content src=\"text/c1.xhtml\"/><navPoint id=\"n2\" playOrder=\"2\"><navLabel><text>一节"
+    "</text></navLabel><content src=\"text/c1.xhtml#top\"/></navPoint></navPoint>"
+    "<navPoint id=\"n3\" playOrder=\"3\"><navLabel><text>第二章</text></navLabel>"
+    "<content src=\"text/c2.xhtml\"/></navPoint>");
+
+const QByteArray spine
+    = "<spine toc=\"ncx\"><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine>";
+
+void epubSeeds()
+{
+    const QList<QList<QByteArray>> books = {
+        { container, packageDocument("3.0", metadata, manifest, spine), nav, ncx },
+        { container,
+            packageDocument(
+                "2.0", metadata, manifest.mid(manifest.indexOf("<item id=\"ncx\"")), spine),
+            QByteArray(), ncx },
+        { container,
+            packageDocument(
+                "3.0", metadata, manifest, spine, "<!DOCTYPE package [<!ENTITY t \"书\">]>"),
+            nav, QByteArray() },
+    };
+    QTemporaryDir scratch;
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        const QString name = QStringLiteral("book%1").arg(i + 1);
+        write("epub_structured", name + QStringLiteral(".txt"),
+            fuzzing::structuredInput(books.at(i)));
+        const QString path = scratch.filePath(name + QStringLiteral(".epub"));
+        if (!fuzzing::structuredEpub(books.at(i)).write(path))
+            qFatal("cannot write %s", qPrintable(path));
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        write("epub_archive", name + QStringLiteral(".epub"), file.readAll());
+    }
+    // The tests' own small book, compressed as they write it.
+    const QString path = scratch.filePath(QStringLiteral("minimal.epub"));
+    if (!minimalEpub3().write(path))
+        qFatal("cannot write %s", qPrintable(path));
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    write("epub_archive", QStringLiteral("minimal.epub"), file.readAll());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    root = QString::fromLocal8Bit(argv[1]);
+    textSeeds();
+    jsonSeeds();
+    locatorSeeds();
+    epubSeeds();
+    return 0;
+}

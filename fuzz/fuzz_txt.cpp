@@ -1,0 +1,98 @@
+// TXT books: detection, every forced encoding (streamed at several chunk sizes, which must give
+// the whole-buffer text), then the tidying, chapter list and search the reader runs on it.
+#include "FuzzSupport.h"
+
+#include "TextChapterDetector.h"
+#include "TextChunker.h"
+#include "TextDecoder.h"
+#include "TextDecodingError.h"
+#include "TextSearch.h"
+
+#include <QBuffer>
+
+using namespace quillmere;
+
+namespace {
+
+std::optional<DecodedTextFile> decodeStreamed(
+    const QByteArray &bytes, std::optional<TextEncoding> forced, qsizetype chunkSize)
+{
+    QByteArray copy = bytes;
+    QBuffer device(&copy);
+    device.open(QIODevice::ReadOnly);
+    try {
+        return TextDecoder::decodeDevice(device, double(bytes.size()), forced, {}, chunkSize);
+    } catch (const TextDecodingError &) {
+        return std::nullopt;
+    }
+}
+
+void checkEncodings(const QByteArray &bytes)
+{
+    for (TextEncoding encoding : TextEncoding::allCases()) {
+        const std::optional<QString> whole = TextDecoder::decode(bytes, encoding, true);
+        for (qsizetype chunkSize : { 1, 2, 3, 5, 64, 4096 }) {
+            const std::optional<DecodedTextFile> streamed
+                = decodeStreamed(bytes, encoding, chunkSize);
+            FUZZ_CHECK(bool(streamed) == bool(whole));
+            if (streamed) {
+                FUZZ_CHECK(streamed->encoding == encoding);
+                FUZZ_CHECK(streamed->text == *whole);
+            }
+        }
+    }
+}
+
+void checkTidying(const QString &text)
+{
+    const QString tidy = TextChunker::normalize(text);
+    FUZZ_CHECK(TextChunker::normalize(tidy) == tidy);
+    FUZZ_CHECK(!tidy.contains(u'\r'));
+    FUZZ_CHECK(!tidy.contains(u"\n\n\n"));
+    FUZZ_CHECK(!tidy.startsWith(u'\n') && !tidy.endsWith(u'\n'));
+
+    qsizetype previous = -1;
+    for (const TextChapter &chapter : TextChapterDetector::detect(tidy)) {
+        FUZZ_CHECK(chapter.location > previous && chapter.location < tidy.size());
+        FUZZ_CHECK(chapter.location == 0 || tidy.at(chapter.location - 1) == u'\n');
+        FUZZ_CHECK(!chapter.title.isEmpty());
+        previous = chapter.location;
+    }
+
+    // A whole line of the text is always found: the first hit is at or before it.
+    const QStringList lines = TextChunker::paragraphs(tidy);
+    QStringList queries{ QStringLiteral("第"), QStringLiteral("a") };
+    if (!lines.isEmpty())
+        queries.prepend(lines.at(qsizetype(text.size()) % lines.size()).left(1000));
+    for (const QString &query : queries) {
+        const QList<TextSearchResult> results = TextSearch::find(query, tidy, 50, 20);
+        FUZZ_CHECK(results.size() <= 50);
+        if (&query == &queries.first() && !lines.isEmpty() && !query.trimmed().isEmpty())
+            FUZZ_CHECK(!results.isEmpty());
+        qsizetype end = 0;
+        for (const TextSearchResult &result : results) {
+            FUZZ_CHECK(result.range.location >= end && result.range.length > 0);
+            end = result.range.location + result.range.length;
+            FUZZ_CHECK(end <= tidy.size());
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes = fuzzing::bytesOf(data, size);
+    checkEncodings(bytes);
+
+    const std::optional<DecodedText> decoded = TextDecoder::decode(bytes, std::nullopt);
+    const std::optional<DecodedTextFile> fromDevice = decodeStreamed(bytes, std::nullopt, 7);
+    // The file decode detects from the first 64 KiB, as the whole-buffer one does.
+    FUZZ_CHECK(bool(decoded) == bool(fromDevice));
+    if (decoded) {
+        FUZZ_CHECK(decoded->text == fromDevice->text);
+        FUZZ_CHECK(decoded->encodingName == fromDevice->encodingName());
+        checkTidying(decoded->text);
+    }
+    return 0;
+}
