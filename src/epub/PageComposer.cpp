@@ -310,8 +310,9 @@ QByteArray textOf(const xmlNode *node)
     return text;
 }
 
-// Takes out what would run script or change the page's rules; scales the publisher's sizes.
-void clean(xmlNode *node, bool html)
+// Takes out what would run script or change the page's rules; scales the publisher's sizes
+// outside pictures, whose text is laid out in the picture's own units.
+void clean(xmlNode *node, bool html, bool scale = true)
 {
     xmlNode *child = node->children;
     while (child) {
@@ -327,6 +328,7 @@ void clean(xmlNode *node, bool html)
                 child = next;
                 continue;
             }
+            const bool scaleHere = scale && !named(child, "svg");
             xmlAttr *attribute = child->properties;
             while (attribute) {
                 xmlAttr *following = attribute->next;
@@ -334,7 +336,7 @@ void clean(xmlNode *node, bool html)
                     = attribute->name && xmlStrncasecmp(attribute->name, xml("on"), 2) == 0;
                 if (handler || isScriptUrl(attribute, propertyValue(attribute))) {
                     xmlRemoveProp(attribute);
-                } else if (attribute->name && !attribute->ns
+                } else if (scaleHere && attribute->name && !attribute->ns
                     && xmlStrcasecmp(attribute->name, xml("style")) == 0) {
                     const QByteArray scaledStyle
                         = PageComposer::scaleFontSizes(propertyValue(attribute), true,
@@ -344,10 +346,10 @@ void clean(xmlNode *node, bool html)
                 }
                 attribute = following;
             }
-            if (named(child, "style"))
+            if (named(child, "style") && scaleHere)
                 replaceText(child, PageComposer::scaleFontSizes(textOf(child)));
             else
-                clean(child, html);
+                clean(child, html, scaleHere);
         } else if (child->type == XML_PI_NODE) {
             // Only a CSS style sheet may come through an instruction; XSLT would replace the page.
             const QByteArray content = textOf(child);

@@ -338,10 +338,13 @@ void PageComposerTest::fontSizesInThePage()
     const PageComposer::Page page = PageComposer::compose(
         "<html xmlns=\"http://www.w3.org/1999/xhtml\" style=\"font-size:12px\"><head><style>"
         "h1{font-size:20pt}p>b{font-size:9px}</style></head><body><p style=\"font-size:14px\">"
-        "<b>a</b></p></body></html>",
+        "<b>a</b></p><svg xmlns=\"http://www.w3.org/2000/svg\" style=\"font-size:10px\"><text "
+        "style=\"font-size:8px\">图</text></svg></body></html>",
         QString::fromLatin1(xhtml), markup);
     QVERIFY(XmlDocument(page.data).isValid());
+    // Not in a picture, whose text is laid out in its own units.
     QCOMPARE(page.data.count("var(--quillmere-font-scale,1)"), 4);
+    QVERIFY(page.data.contains("style=\"font-size:8px\""));
     // Our own sheet is left as it is.
     QVERIFY(page.data.contains("html{color:red}"));
 }
