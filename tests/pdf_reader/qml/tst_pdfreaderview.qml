@@ -299,6 +299,20 @@ Item {
             keyClick(Qt.Key_PageUp)
             compare(controller.currentPage, 0)
             verify(Math.abs(flick.contentY - (flick.contentHeight - flick.height)) < 1)
+            // By hand with the middle button, within the page only.
+            const held = flick.contentY
+            mousePress(view, 300, 300, Qt.MiddleButton)
+            mouseMove(view, 280, 500, -1, Qt.MiddleButton)
+            mouseRelease(view, 280, 500, Qt.MiddleButton)
+            verify(Math.abs(flick.contentY - (held - 200)) < 1, String(flick.contentY))
+            compare(controller.currentPage, 0)
+            mousePress(view, 300, 100, Qt.MiddleButton)
+            mouseMove(view, 300, 700, -1, Qt.MiddleButton)
+            mouseMove(view, 300, 100, -1, Qt.MiddleButton)
+            mouseMove(view, 300, 700, -1, Qt.MiddleButton)
+            mouseMove(view, 300, 100, -1, Qt.MiddleButton)
+            mouseRelease(view, 300, 100, Qt.MiddleButton)
+            compare(controller.currentPage, 0)
             // Sideways by the keys when the page is wider than the view.
             const x = flick.contentX
             keyClick(Qt.Key_Right)
