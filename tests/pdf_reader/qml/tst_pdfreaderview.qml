@@ -342,12 +342,12 @@ Item {
         }
         function test_reportedPage(data) {
             const book = testSupport.generatedBook(100, data.width, data.height)
-            const reader = openReader(book)
-            const controller = controllerOf(reader)
+            let reader = openReader(book)
+            let controller = controllerOf(reader)
             controller.displayMode = data.mode
             settle(reader)
             compare(controller.currentPage, 0)
-            const view = viewOf(reader)
+            let view = viewOf(reader)
             // Scrolled to the end as the scroll bar or a flick would: the last page, finished.
             view.userScrolled()
             view.moveTo(1e9)
@@ -356,6 +356,15 @@ Item {
             compare(testSupport.stored(book.bookId).location, 99)
             compare(testSupport.stored(book.bookId).progress, 1)
             compare(findChild(reader, "pageMenuButton").text, "100 / 100")
+            // Reopened, it is at the last page and stays finished.
+            reader.destroy()
+            wait(20)
+            reader = openReader(testSupport.storedBook(book.bookId))
+            controller = controllerOf(reader)
+            settle(reader)
+            view = viewOf(reader)
+            compare(controller.currentPage, 99)
+            compare(testSupport.stored(book.bookId).progress, 1)
             // A jump to a right-hand page is saved as that page, also after a resize.
             controller.jumpToPage(41)
             wait(20)
