@@ -370,6 +370,8 @@ Item {
             wait(20)
             compare(controller.currentPage, 41)
             compare(testSupport.stored(book.bookId).location, 41)
+            waitForPage(reader, 41)
+            testSupport.screenshot(reader, "pdf-reader-page-42-" + data.tag.replace(/[ ,]+/g, "-"))
             host.height = 700
             settle(reader)
             compare(controller.currentPage, 41)
