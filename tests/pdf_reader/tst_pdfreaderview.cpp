@@ -59,6 +59,12 @@ public:
         m_env.appState().reload();
         return LibraryController::bookMap(book);
     }
+    // The book as the shelf holds it now, to open again.
+    Q_INVOKABLE QVariantMap storedBook(const QString &bookId) const
+    {
+        const auto book = m_env.appState().library().book(*parseUuidText(bookId));
+        return book ? LibraryController::bookMap(*book) : QVariantMap();
+    }
     Q_INVOKABLE QVariantMap stored(const QString &bookId) const
     {
         const auto book = m_env.appState().library().book(*parseUuidText(bookId));

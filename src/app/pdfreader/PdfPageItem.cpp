@@ -68,6 +68,7 @@ void PdfPageItem::setActive(bool active)
         // Far pages give their image back; the source's cache may still hold it.
         m_image = QImage();
         m_requestedScale = 0;
+        m_rendering = false;
         ++m_generation;
         emit imageChanged();
         update();
@@ -103,13 +104,17 @@ void PdfPageItem::updatePolish()
         return;
     m_requestedScale = pixelScale;
     const quint64 generation = ++m_generation;
+    m_rendering = true;
     m_source->request(m_page, pixelScale, this, [this, generation](QImage image) {
-        if (generation != m_generation || image.isNull())
+        if (generation != m_generation)
             return;
-        m_image = std::move(image);
-        m_imageDirty = true;
+        m_rendering = false;
+        if (!image.isNull()) {
+            m_image = std::move(image);
+            m_imageDirty = true;
+            update();
+        }
         emit imageChanged();
-        update();
     });
 }
 
@@ -129,8 +134,14 @@ QSGNode *PdfPageItem::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
         imageNode->setTexture(window()->createTextureFromImage(m_image));
         m_imageDirty = false;
     }
-    imageNode->setFiltering(QSGTexture::Linear);
-    imageNode->setRect(boundingRect());
+    // An image drawn at its own size is copied, not scaled, which a software renderer does
+    // many times faster; one made for this size differs from it by under a pixel.
+    const double ratio = window()->effectiveDevicePixelRatio();
+    const QSizeF natural = QSizeF(m_image.size()) / ratio;
+    const bool exact = std::abs(natural.width() - width()) < 1.5 / ratio
+        && std::abs(natural.height() - height()) < 1.5 / ratio;
+    imageNode->setFiltering(exact ? QSGTexture::Nearest : QSGTexture::Linear);
+    imageNode->setRect(exact ? QRectF(QPointF(), natural) : boundingRect());
     return imageNode;
 }
 

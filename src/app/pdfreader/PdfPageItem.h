@@ -21,6 +21,8 @@ class PdfPageItem : public QQuickItem
     // Off while the page is far from the view: nothing is rendered or kept for it.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
+    // A sharper image has been asked for and has not arrived yet.
+    Q_PROPERTY(bool rendering READ rendering NOTIFY imageChanged)
 
 public:
     explicit PdfPageItem(QQuickItem *parent = nullptr);
@@ -34,6 +36,7 @@ public:
     bool active() const { return m_active; }
     void setActive(bool active);
     bool hasImage() const { return !m_image.isNull(); }
+    bool rendering() const { return m_rendering; }
 
 signals:
     void sourceChanged();
@@ -56,6 +59,7 @@ private:
     bool m_active = true;
     QImage m_image;
     bool m_imageDirty = false;
+    bool m_rendering = false;
     double m_requestedScale = 0;
     quint64 m_generation = 0;
 };

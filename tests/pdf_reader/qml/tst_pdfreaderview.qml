@@ -299,6 +299,20 @@ Item {
             keyClick(Qt.Key_PageUp)
             compare(controller.currentPage, 0)
             verify(Math.abs(flick.contentY - (flick.contentHeight - flick.height)) < 1)
+            // By hand with the middle button, within the page only.
+            const held = flick.contentY
+            mousePress(view, 300, 300, Qt.MiddleButton)
+            mouseMove(view, 280, 500, -1, Qt.MiddleButton)
+            mouseRelease(view, 280, 500, Qt.MiddleButton)
+            verify(Math.abs(flick.contentY - (held - 200)) < 1, String(flick.contentY))
+            compare(controller.currentPage, 0)
+            mousePress(view, 300, 100, Qt.MiddleButton)
+            mouseMove(view, 300, 700, -1, Qt.MiddleButton)
+            mouseMove(view, 300, 100, -1, Qt.MiddleButton)
+            mouseMove(view, 300, 700, -1, Qt.MiddleButton)
+            mouseMove(view, 300, 100, -1, Qt.MiddleButton)
+            mouseRelease(view, 300, 100, Qt.MiddleButton)
+            compare(controller.currentPage, 0)
             // Sideways by the keys when the page is wider than the view.
             const x = flick.contentX
             keyClick(Qt.Key_Right)
@@ -328,12 +342,12 @@ Item {
         }
         function test_reportedPage(data) {
             const book = testSupport.generatedBook(100, data.width, data.height)
-            const reader = openReader(book)
-            const controller = controllerOf(reader)
+            let reader = openReader(book)
+            let controller = controllerOf(reader)
             controller.displayMode = data.mode
             settle(reader)
             compare(controller.currentPage, 0)
-            const view = viewOf(reader)
+            let view = viewOf(reader)
             // Scrolled to the end as the scroll bar or a flick would: the last page, finished.
             view.userScrolled()
             view.moveTo(1e9)
@@ -342,11 +356,22 @@ Item {
             compare(testSupport.stored(book.bookId).location, 99)
             compare(testSupport.stored(book.bookId).progress, 1)
             compare(findChild(reader, "pageMenuButton").text, "100 / 100")
+            // Reopened, it is at the last page and stays finished.
+            reader.destroy()
+            wait(20)
+            reader = openReader(testSupport.storedBook(book.bookId))
+            controller = controllerOf(reader)
+            settle(reader)
+            view = viewOf(reader)
+            compare(controller.currentPage, 99)
+            compare(testSupport.stored(book.bookId).progress, 1)
             // A jump to a right-hand page is saved as that page, also after a resize.
             controller.jumpToPage(41)
             wait(20)
             compare(controller.currentPage, 41)
             compare(testSupport.stored(book.bookId).location, 41)
+            waitForPage(reader, 41)
+            testSupport.screenshot(reader, "pdf-reader-page-42-" + data.tag.replace(/[ ,]+/g, "-"))
             host.height = 700
             settle(reader)
             compare(controller.currentPage, 41)

@@ -300,10 +300,13 @@ Item {
                 id: selector
                 objectName: "pdfSelector"
                 anchors.fill: parent
-                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                acceptedButtons: Qt.LeftButton | Qt.RightButton | Qt.MiddleButton
                 preventStealing: true
-                cursorShape: Qt.IBeamCursor
+                cursorShape: panFrom ? Qt.ClosedHandCursor : Qt.IBeamCursor
                 property var anchor: null
+                // A drag with the middle button moves the page by hand, within its row in the
+                // single modes; the left button selects.
+                property var panFrom: null
 
                 onPressed: mouse => {
                     view.forceActiveFocus()
@@ -312,10 +315,24 @@ Item {
                             view.selectionMenuRequested(mouse.x, mouse.y)
                         return
                     }
+                    if (mouse.button === Qt.MiddleButton) {
+                        panFrom = mapToItem(view, mouse.x, mouse.y)
+                        return
+                    }
                     anchor = view.layout.pageNear(mouse.x, mouse.y)
                     view.controller.clearSelection()
                 }
                 onPositionChanged: mouse => {
+                    if (panFrom && (mouse.buttons & Qt.MiddleButton)) {
+                        const at = mapToItem(view, mouse.x, mouse.y)
+                        const dx = panFrom.x - at.x
+                        const dy = panFrom.y - at.y
+                        panFrom = at
+                        view.userScrolled()
+                        view.moveX(flick.contentX + dx)
+                        view.moveTo(view.viewTop + dy)
+                        return
+                    }
                     if (!anchor || anchor.page === undefined || !(mouse.buttons & Qt.LeftButton))
                         return
                     const end = view.layout.pageNear(mouse.x, mouse.y)
@@ -323,7 +340,10 @@ Item {
                         view.controller.selectBetween(anchor.page, anchor.x, anchor.y,
                             end.page, end.x, end.y)
                 }
-                onReleased: anchor = null
+                onReleased: {
+                    anchor = null
+                    panFrom = null
+                }
                 onPressAndHold: mouse => {
                     if (view.controller.hasSelection)
                         view.selectionMenuRequested(mouse.x, mouse.y)
