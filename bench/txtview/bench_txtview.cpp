@@ -95,6 +95,7 @@ struct Opened
     double textReady = 0;
     double laidOut = 0;
     double drawn = 0;
+    double exact = 0;
     std::atomic<int> swaps{ 0 };
     std::atomic<qint64> lastSwap{ 0 };
     QElapsedTimer timer;
@@ -139,22 +140,31 @@ std::unique_ptr<Opened> open(QQmlEngine &engine, const Book &book)
     const int before = o->swaps;
     waitFor([&] { return o->swaps > before; });
     o->drawn = o->lastSwap / 1e6;
+    waitFor([&] { return o->page->isExact(); });
+    o->exact = ms(o->timer);
     return opened;
 }
 
 // From a new size to the first frame drawn with it.
-double fontChange(Opened &o, double size)
+// From a new size to the first frame drawn with it, and to the whole table.
+std::pair<double, double> fontChange(Opened &o, double size)
 {
-    bool landed = false;
-    const auto connection
-        = QObject::connect(o.page, &BookTextView::layoutFinished, [&] { landed = true; });
+    bool shown = false;
+    bool exact = false;
+    const auto onShown = QObject::connect(o.page, &BookTextView::pageShown, [&] { shown = true; });
+    const auto onExact
+        = QObject::connect(o.page, &BookTextView::layoutFinished, [&] { exact = true; });
     o.timer.restart();
     o.page->setFontSize(size);
-    waitFor([&] { return landed; });
-    QObject::disconnect(connection);
+    waitFor([&] { return shown; });
     const int before = o.swaps;
     waitFor([&] { return o.swaps > before; }, 5000);
-    return o.lastSwap / 1e6;
+    const double drawn = o.lastSwap / 1e6;
+    waitFor([&] { return exact; });
+    const double whole = ms(o.timer);
+    QObject::disconnect(onShown);
+    QObject::disconnect(onExact);
+    return { drawn, whole };
 }
 
 } // namespace
@@ -208,11 +218,11 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "the %s novel did not open\n", kind.name);
                 return 1;
             }
-            const double change = fontChange(*opened, opened->page->fontSize() + 2);
-            std::printf("%3lld MB %-7s: tap to first page %5.0f ms (text ready %5.0f, line table "
-                        "%5.0f); font change shown %5.0f ms\n",
-                qlonglong(megabytes), kind.name, opened->drawn, opened->textReady, opened->laidOut,
-                change);
+            const auto [change, changeExact] = fontChange(*opened, opened->page->fontSize() + 2);
+            std::printf("%3lld MB %-7s: tap to first page %5.0f ms (text ready %5.0f, whole line "
+                        "table %5.0f); font change shown %5.0f ms (whole table %5.0f)\n",
+                qlonglong(megabytes), kind.name, opened->drawn, opened->textReady, opened->exact,
+                change, changeExact);
             std::fflush(stdout);
         }
     }
