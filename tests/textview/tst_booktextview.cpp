@@ -164,9 +164,16 @@ void TestBookTextView::largeTextShowsAPreviewFirst()
     const QString text = unevenText(BookTextView::kPreviewFrom + 500000);
     Page page(text, 0.5, { 600, 400 });
     std::vector<Top> shown;
-    QObject::connect(
-        page.view, &BookTextView::pageShown, page.view, [&] { shown.push_back(topOf(page)); });
+    QImage preview;
+    QObject::connect(page.view, &BookTextView::pageShown, page.view, [&] {
+        shown.push_back(topOf(page));
+        if (shown.size() == 1)
+            preview = page.window.grabWindow();
+    });
     QTRY_VERIFY_WITH_TIMEOUT(page.view->isExact(), 20000);
+    QVERIFY(preview.save(QStringLiteral(QUILLMERE_SCREENSHOT_DIR "/textview-preview.png")));
+    QVERIFY(page.window.grabWindow().save(
+        QStringLiteral(QUILLMERE_SCREENSHOT_DIR "/textview-preview-exact.png")));
     QCOMPARE(shown.size(), std::size_t(2));
     QVERIFY(!shown[0].exact);
     QCOMPARE(shown[0].reports, 0);
