@@ -95,6 +95,19 @@ int main(int argc, char **argv)
     std::printf("chapter detection                 %8.1f ms\n", chaptersMs);
     std::printf("whole pipeline                    %8.1f ms   (aim: under 500 ms)\n", pipelineMs);
     std::printf("search, 200 hits                  %8.1f ms   (aim: under 50 ms)\n", searchMs);
+    {
+        // The worst case of a naive matcher: a long query that nearly matches everywhere.
+        const QString text(1000000, u'a');
+        const QString query = QString(999, u'a') + u'b';
+        const double hostileMs
+            = bestOf(runs, [&] { hits = TextSearch::find(query, text, 200, 24); });
+        std::printf("search, 1M units, 1,000-unit query %7.1f ms   (%lld hits)\n", hostileMs,
+            qlonglong(hits.size()));
+        const QString whole = normalized.left(1000000);
+        const QString miss = whole.mid(500000, 999) + u'!';
+        const double missMs = bestOf(runs, [&] { hits = TextSearch::find(miss, whole, 200, 24); });
+        std::printf("search, 1M units of the novel, 1,000-unit miss %6.1f ms\n", missMs);
+    }
 
     if (QStandardPaths::findExecutable(u"iconv"_qs).isEmpty()) {
         std::printf("iconv: not installed\n");

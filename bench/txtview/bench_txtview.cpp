@@ -1,14 +1,13 @@
-// Opens a generated 20 MB GB18030 novel in the text reader's real screen, from the tap (the
-// screen made, as the shelf makes it) to the first page drawn, and prints the split between the
-// loading pipeline and the text view next to each of them run alone. Prints only; never fails on
-// a figure.
+// Opens generated novels of 20, 80 and 200 MB (GB18030 and UTF-8) in the text reader's real
+// screen and prints, for each: the tap (the screen made, as the shelf makes it) to the first page
+// drawn, with the split between the loading pipeline and the text view, and a font-size change
+// from the new size to the page drawn with it. Then the peak memory of three opens in a row of
+// the 200 MB book against one. Prints only; never fails on a figure.
 #include "AppState.h"
 #include "AppTestEnvironment.h"
 #include "BookLibrary.h"
 #include "BookTextView.h"
 #include "LibraryController.h"
-#include "TextDecoder.h"
-#include "TxtLoadPass.h"
 #include "TxtReaderController.h"
 
 #include <QCoreApplication>
@@ -25,6 +24,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 using namespace quillmere;
 
@@ -43,7 +43,7 @@ double ms(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 120000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -55,12 +55,117 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
     return true;
 }
 
-struct Split
+// The novel's bytes repeated up to the size, cut after a line break.
+QByteArray sized(const QByteArray &novel, qsizetype megabytes)
 {
-    double textReady = 0; // the controller's load ended with the text
-    double laidOut = 0; // the text view's line table landed
-    double drawn = 0; // the first frame after that was on screen
+    const qsizetype target = megabytes * 1000 * 1000;
+    QByteArray bytes;
+    bytes.reserve(target + novel.size());
+    while (bytes.size() < target)
+        bytes += novel;
+    const qsizetype cut = bytes.lastIndexOf("\r\n", target);
+    bytes.truncate(cut > 0 ? cut + 2 : target);
+    return bytes;
+}
+
+qint64 statusKilobytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+// Resets the peak resident size the kernel keeps for this process.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+struct Opened
+{
+    std::unique_ptr<QQuickView> view;
+    BookTextView *page = nullptr;
+    double textReady = 0;
+    double laidOut = 0;
+    double drawn = 0;
+    double exact = 0;
+    std::atomic<int> swaps{ 0 };
+    std::atomic<qint64> lastSwap{ 0 };
+    QElapsedTimer timer;
 };
+
+// The tap: the shelf makes the reader's screen with the book's map and shows it.
+std::unique_ptr<Opened> open(QQmlEngine &engine, const Book &book)
+{
+    auto opened = std::make_unique<Opened>();
+    Opened *o = opened.get();
+    o->view = std::make_unique<QQuickView>(&engine, nullptr);
+    o->view->setResizeMode(QQuickView::SizeRootObjectToView);
+    o->view->resize(1100, 760);
+    QObject::connect(
+        o->view.get(), &QQuickWindow::frameSwapped, o->view.get(),
+        [o] {
+            o->lastSwap = o->timer.nsecsElapsed();
+            ++o->swaps;
+        },
+        Qt::DirectConnection);
+    o->timer.start();
+    o->view->setInitialProperties({ { "book", LibraryController::bookMap(book) } });
+    o->view->setSource(QUrl(QStringLiteral("qrc:/qml/TXTReaderView.qml")));
+    if (o->view->status() != QQuickView::Ready)
+        return nullptr;
+    o->view->show();
+    auto *txt = qobject_cast<TxtReaderController *>(
+        o->view->rootObject()->property("controller").value<QObject *>());
+    if (!waitFor([&] { return !txt->isLoading(); }))
+        return nullptr;
+    o->textReady = ms(o->timer);
+    if (txt->contentState() != TxtReaderController::Reading) {
+        std::fprintf(stderr, "the novel did not open: %s\n", qPrintable(txt->errorMessageText()));
+        return nullptr;
+    }
+    waitFor([&] {
+        o->page = qobject_cast<BookTextView *>(
+            o->view->rootObject()->property("textView").value<QObject *>());
+        return o->page && !o->page->isBusy();
+    });
+    o->laidOut = ms(o->timer);
+    const int before = o->swaps;
+    waitFor([&] { return o->swaps > before; });
+    o->drawn = o->lastSwap / 1e6;
+    waitFor([&] { return o->page->isExact(); });
+    o->exact = ms(o->timer);
+    return opened;
+}
+
+// From a new size to the first frame drawn with it.
+// From a new size to the first frame drawn with it, and to the whole table.
+std::pair<double, double> fontChange(Opened &o, double size)
+{
+    bool shown = false;
+    bool exact = false;
+    const auto onShown = QObject::connect(o.page, &BookTextView::pageShown, [&] { shown = true; });
+    const auto onExact
+        = QObject::connect(o.page, &BookTextView::layoutFinished, [&] { exact = true; });
+    o.timer.restart();
+    o.page->setFontSize(size);
+    waitFor([&] { return shown; });
+    const int before = o.swaps;
+    waitFor([&] { return o.swaps > before; }, 5000);
+    const double drawn = o.lastSwap / 1e6;
+    waitFor([&] { return exact; });
+    const double whole = ms(o.timer);
+    QObject::disconnect(onShown);
+    QObject::disconnect(onExact);
+    return { drawn, whole };
+}
 
 } // namespace
 
@@ -74,117 +179,81 @@ int main(int argc, char *argv[])
 
     AppTestEnvironment &env = AppTestEnvironment::instance();
     QTemporaryDir sources;
-    const QString source = sources.filePath("novel.txt");
-    {
-        const QByteArray bytes = benchsupport::toGb18030(benchsupport::generateNovel(pool));
-        QFile file(source);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write the novel\n");
-            return 1;
-        }
-    }
-    const Book book = env.appState().library().importBook(source, true, std::nullopt);
-    env.appState().reload();
-    const QString copy = *env.appState().library().fileURL(book);
-    std::printf("novel: %.1f MB GB18030, %d threads, window 1100 x 760\n", QFile(copy).size() / 1e6,
-        QThread::idealThreadCount());
-
     QQmlEngine engine;
     env.registerWith(engine);
+    std::printf("%d threads, window 1100 x 760\n", QThread::idealThreadCount());
 
-    constexpr int runs = 5;
-    Split best{ 0, 0, 1e300 };
-    for (int run = 0; run < runs; ++run) {
-        QQuickView view(&engine, nullptr);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(1100, 760);
-        std::atomic<qint64> lastSwap{ 0 };
-        std::atomic<int> swaps{ 0 };
-        QElapsedTimer timer;
-        QObject::connect(
-            &view, &QQuickWindow::frameSwapped, &view,
-            [&] {
-                lastSwap = timer.nsecsElapsed();
-                ++swaps;
-            },
-            Qt::DirectConnection);
-
-        // The tap: the shelf makes the reader's screen with the book's map and shows it.
-        timer.start();
-        view.setInitialProperties({ { "book", LibraryController::bookMap(book) } });
-        view.setSource(QUrl(QStringLiteral("qrc:/qml/TXTReaderView.qml")));
-        if (view.status() != QQuickView::Ready) {
-            std::fprintf(stderr, "the reader's screen did not load\n");
-            return 1;
-        }
-        view.show();
-        auto *txt = qobject_cast<TxtReaderController *>(
-            view.rootObject()->property("controller").value<QObject *>());
-        Split split;
-        if (!waitFor([&] { return !txt->isLoading(); })) {
-            std::fprintf(stderr, "the novel did not load in time\n");
-            return 1;
-        }
-        split.textReady = ms(timer);
-        if (txt->contentState() != TxtReaderController::Reading) {
-            std::fprintf(
-                stderr, "the novel did not open: %s\n", qPrintable(txt->errorMessageText()));
-            return 1;
-        }
-        BookTextView *page = nullptr;
-        waitFor([&] {
-            page = qobject_cast<BookTextView *>(
-                view.rootObject()->property("textView").value<QObject *>());
-            return page && !page->isBusy();
-        });
-        split.laidOut = ms(timer);
-        const int before = swaps;
-        waitFor([&] { return swaps > before; });
-        split.drawn = lastSwap / 1e6;
-        if (split.drawn < best.drawn)
-            best = split;
-        std::printf("run %d: tap to first page %.0f ms\n", run + 1, split.drawn);
+    struct Kind
+    {
+        const char *name;
+        QByteArray novel;
+    };
+    std::vector<Kind> kinds;
+    {
+        const QString text = benchsupport::generateNovel(pool);
+        kinds.push_back({ "GB18030", benchsupport::toGb18030(text) });
+        kinds.push_back({ "UTF-8", text.toUtf8() });
     }
-    std::printf("tap to first page drawn (best of %d): %.0f ms\n", runs, best.drawn);
-    std::printf("  text ready from the controller (decode, normalise, chapters) at %.0f ms\n",
-        best.textReady);
-    std::printf("  text view's line table landed at %.0f ms (+%.0f ms)\n", best.laidOut,
-        best.laidOut - best.textReady);
-    std::printf("  first frame with the page at %.0f ms (+%.0f ms)\n", best.drawn,
-        best.drawn - best.laidOut);
 
-    // The pipeline alone, on this thread.
-    QElapsedTimer timer;
-    timer.start();
-    const TxtLoadOutcome outcome
-        = TxtLoadPass::run(copy, std::nullopt, TxtLoadPass::fileDecoder(), {});
-    std::printf("pipeline alone (decode, normalise, chapters): %.0f ms, %lld UTF-16 units, "
-                "%lld chapters\n",
-        ms(timer), qlonglong(outcome.text.size()), qlonglong(outcome.chapters.size()));
+    std::optional<Book> largest;
+    for (const Kind &kind : kinds) {
+        for (const qsizetype megabytes : { 20, 80, 200 }) {
+            const QString source
+                = sources.filePath(QStringLiteral("%1-%2.txt").arg(kind.name).arg(megabytes));
+            {
+                const QByteArray bytes = sized(kind.novel, megabytes);
+                QFile file(source);
+                if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+                    std::fprintf(stderr, "cannot write the novel\n");
+                    return 1;
+                }
+            }
+            const Book book = env.appState().library().importBook(source, true, std::nullopt);
+            QFile::remove(source);
+            env.appState().reload();
+            if (megabytes == 200 && !largest)
+                largest = book;
+            auto opened = open(engine, book);
+            if (!opened) {
+                std::fprintf(stderr, "the %s novel did not open\n", kind.name);
+                return 1;
+            }
+            const auto [change, changeExact] = fontChange(*opened, opened->page->fontSize() + 2);
+            std::printf("%3lld MB %-7s: tap to first page %5.0f ms (text ready %5.0f, whole line "
+                        "table %5.0f); font change shown %5.0f ms (whole table %5.0f)\n",
+                qlonglong(megabytes), kind.name, opened->drawn, opened->textReady, opened->exact,
+                change, changeExact);
+            std::fflush(stdout);
+        }
+    }
 
-    // The text view alone: the same text handed to a bare view in a window of the same size.
-    QQuickView bare(&engine, nullptr);
-    bare.resize(1100, 760 - 52);
-    auto *alone = new BookTextView(bare.contentItem());
-    alone->setSize(QSizeF(1100, 760 - 52));
-    bare.show();
-    waitFor([&] { return bare.isExposed(); });
-    std::atomic<int> bareSwaps{ 0 };
-    std::atomic<qint64> bareSwap{ 0 };
-    QObject::connect(
-        &bare, &QQuickWindow::frameSwapped, &bare,
-        [&] {
-            bareSwap = timer.nsecsElapsed();
-            ++bareSwaps;
-        },
-        Qt::DirectConnection);
-    timer.restart();
-    alone->setText(outcome.text);
-    waitFor([&] { return !alone->isBusy(); });
-    const double aloneLaid = ms(timer);
-    const int before = bareSwaps;
-    waitFor([&] { return bareSwaps > before; });
-    std::printf(
-        "text view alone: line table %.0f ms, first frame %.0f ms\n", aloneLaid, bareSwap / 1e6);
+    // Three opens of the 200 MB GB18030 book in a row, each closed before the next.
+    kinds.clear();
+    QCoreApplication::processEvents();
+    std::printf("resident before the opens: %lld MB\n", statusKilobytes("VmRSS:") / 1024);
+    qint64 firstPeak = 0;
+    for (int run = 1; run <= 3; ++run) {
+        if (run == 1)
+            resetPeak();
+        {
+            auto opened = open(engine, *largest);
+            if (!opened)
+                return 1;
+            QMetaObject::invokeMethod(opened->view->rootObject(), "close");
+        }
+        // Let the closed reader's deferred deletions run.
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        const qint64 peak = statusKilobytes("VmHWM:") / 1024;
+        if (run == 1)
+            firstPeak = peak;
+        std::printf("200 MB GB18030 open %d: peak resident %lld MB, resident after close %lld MB\n",
+            run, peak, statusKilobytes("VmRSS:") / 1024);
+        std::fflush(stdout);
+    }
+    std::printf("three opens in a row peak %.0f %% of one open\n",
+        100.0 * double(statusKilobytes("VmHWM:") / 1024) / double(firstPeak));
     return 0;
 }

@@ -66,6 +66,40 @@ struct Page
     double span() const { return std::max(0.0, view->contentHeight() - view->height()); }
 };
 
+// Paragraphs of uneven length, so an estimate of their lines is off.
+QString unevenText(qsizetype units)
+{
+    QString text;
+    text.reserve(units + 500);
+    quint32 seed = 7;
+    while (text.size() < units) {
+        seed = seed * 1103515245 + 12345;
+        const int length = 5 + int((seed >> 8) % 300);
+        text += QString(length, QChar(0x6C34));
+        if (seed % 3 == 0)
+            text += QStringLiteral(" Chapter words in Latin");
+        text += u'\n';
+    }
+    return text;
+}
+
+struct Top
+{
+    bool exact = false;
+    qint64 offset = 0;
+    double delta = 0;
+    qsizetype reports = 0;
+};
+
+Top topOf(const Page &page)
+{
+    const TextLineTable *table = page.view->lineTable();
+    const double y = page.view->contentY() - BookTextView::kTopInset;
+    const int line = table->lineAtY(y);
+    return { page.view->isExact(), table->lineStart(line), y - table->lineY(line),
+        page.reports->count() };
+}
+
 QVariantMap highlight(qint64 location, qint64 length, const QColor &color)
 {
     return { { "location", location }, { "length", length }, { "color", color } };
@@ -92,6 +126,7 @@ class TestBookTextView : public QObject
 
 private slots:
     void initTestCase();
+    void largeTextShowsAPreviewFirst();
     void firstRestoreAndReport_data();
     void firstRestoreAndReport();
     void nothingBeforeTheText();
@@ -121,6 +156,50 @@ private slots:
     void keyboardScrolls();
     void themesScreenshots();
 };
+
+// A large text shows the lines around its place before the whole table is laid out; when the
+// table lands the same text stays at the top and only then is the exact fraction reported.
+void TestBookTextView::largeTextShowsAPreviewFirst()
+{
+    const QString text = unevenText(BookTextView::kPreviewFrom + 500000);
+    Page page(text, 0.5, { 600, 400 });
+    std::vector<Top> shown;
+    QImage preview;
+    QObject::connect(page.view, &BookTextView::pageShown, page.view, [&] {
+        shown.push_back(topOf(page));
+        if (shown.size() == 1)
+            preview = page.window.grabWindow();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(page.view->isExact(), 20000);
+    QVERIFY(preview.save(QStringLiteral(QUILLMERE_SCREENSHOT_DIR "/textview-preview.png")));
+    QVERIFY(page.window.grabWindow().save(
+        QStringLiteral(QUILLMERE_SCREENSHOT_DIR "/textview-preview-exact.png")));
+    QCOMPARE(shown.size(), std::size_t(2));
+    QVERIFY(!shown[0].exact);
+    QCOMPARE(shown[0].reports, 0);
+    QVERIFY(shown[1].exact);
+    QCOMPARE(shown[1].offset, shown[0].offset);
+    QVERIFY(std::abs(shown[1].delta - shown[0].delta) < 1);
+    QCOMPARE(page.reports->count(), 1);
+    QCOMPARE(page.lastReport(), page.view->contentY() / page.span());
+    // The estimate put the page near the asked place.
+    QVERIFY2(
+        std::abs(page.lastReport() - 0.5) < 0.05, qPrintable(QString::number(page.lastReport())));
+
+    // A font change keeps the line at the top in view, preview and whole table alike.
+    const Top before = topOf(page);
+    shown.clear();
+    page.view->setFontSize(26);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.empty() && shown.back().exact, 20000);
+    QCOMPARE(shown.size(), std::size_t(2));
+    QVERIFY(!shown[0].exact);
+    QCOMPARE(shown[0].reports, before.reports);
+    const TextLineTable *table = page.view->lineTable();
+    const int line = table->lineForOffset(before.offset);
+    QCOMPARE(shown[1].offset, table->lineStart(line));
+    QCOMPARE(shown[0].offset, shown[1].offset);
+    QCOMPARE(page.lastReport(), page.view->contentY() / page.span());
+}
 
 void TestBookTextView::initTestCase()
 {

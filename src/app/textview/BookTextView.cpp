@@ -315,7 +315,26 @@ void BookTextView::startPassIfNeeded()
     m_passMargin = margin;
     m_passText = m_text;
     QPointer<BookTextView> self(this);
-    m_pass = TextLinePass::start(m_pool, m_text, style, m_generation,
+    std::optional<TextLinePass::Preview> preview;
+    if (m_text.size() >= kPreviewFrom) {
+        preview.emplace();
+        if (m_shown && m_hasRestored)
+            preview->anchor = topAnchor().first;
+        else
+            preview->fraction = std::isfinite(m_initialProgress) ? m_initialProgress : 0;
+        preview->deliver = [self](quint64 generation, std::shared_ptr<const TextLineTable> table,
+                               qint64 anchor) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, generation, table, anchor] {
+                    if (self)
+                        self->landPreview(generation, table, anchor);
+                },
+                Qt::QueuedConnection);
+        };
+    }
+    m_pass = TextLinePass::start(
+        m_pool, m_text, style, m_generation,
         [self](quint64 generation, std::shared_ptr<const TextLineTable> table) {
             // Runs on a worker: hand the table to the GUI thread. The view waits for its pool
             // before it goes, so the application object and the view are still there.
@@ -326,8 +345,60 @@ void BookTextView::startPassIfNeeded()
                         self->landPass(generation, table);
                 },
                 Qt::QueuedConnection);
-        });
+        },
+        TextLineLayouter::kDefaultSegmentLength, std::move(preview));
     emit layoutGenerationChanged();
+}
+
+std::pair<qint64, double> BookTextView::topAnchor() const
+{
+    if (!m_shown)
+        return { 0, 0 };
+    const TextLineTable &table = *m_shown->table;
+    const int line = table.lineAtY(m_contentY - kTopInset);
+    return { table.lineStart(line), m_contentY - (kTopInset + table.lineY(line)) };
+}
+
+double BookTextView::yForAnchor(qint64 offset, double delta) const
+{
+    const TextLineTable &table = *m_shown->table;
+    const int line = table.lineForOffset(offset);
+    return kTopInset + table.lineY(line) + std::clamp(delta, 0.0, table.lineAdvance(line));
+}
+
+void BookTextView::showTable(std::shared_ptr<const TextLineTable> table)
+{
+    auto shown = std::make_unique<Shown>();
+    shown->text = m_passText;
+    shown->style = m_passStyle;
+    shown->horizontalMargin = m_passMargin;
+    shown->table = std::move(table);
+    m_shown = std::move(shown);
+    m_drawFont = m_shown->style.makeFont();
+    qDeleteAll(m_lineLayouts);
+    m_lineLayouts.clear();
+    invalidateTiles();
+    emit contentHeightChanged();
+}
+
+// The lines around the place to show are exact, the rest estimated: the page shows now, and
+// nothing is reported until the whole table lands.
+void BookTextView::landPreview(
+    quint64 generation, std::shared_ptr<const TextLineTable> table, qint64 anchor)
+{
+    if (generation != m_generation || !m_pass)
+        return;
+    const bool wasBusy = isBusy();
+    m_provisional = true;
+    showTable(std::move(table));
+    stopScrollAnimation();
+    m_isRestoring = true;
+    setContentYInternal(yForAnchor(anchor, 0));
+    m_isRestoring = false;
+    if (wasBusy)
+        emit busyChanged();
+    emit pageShown();
+    refresh();
 }
 
 void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTable> table)
@@ -336,18 +407,25 @@ void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTa
         return; // superseded: a newer pass is on its way
     m_pass.reset();
     const bool wasBusy = isBusy();
-    auto shown = std::make_unique<Shown>();
-    shown->text = m_passText;
-    shown->style = m_passStyle;
-    shown->horizontalMargin = m_passMargin;
-    shown->table = std::move(table);
-    m_shown = std::move(shown);
+    if (m_provisional) {
+        // The same text stays where it is on screen; the fraction it now gives is exact.
+        const auto [offset, delta] = topAnchor();
+        m_provisional = false;
+        showTable(std::move(table));
+        m_passText = QString();
+        stopScrollAnimation();
+        m_isRestoring = true;
+        setContentYInternal(yForAnchor(offset, delta));
+        m_isRestoring = false;
+        m_hasRestored = true;
+        handleScroll();
+        emit layoutFinished();
+        emit pageShown();
+        refresh();
+        return;
+    }
+    showTable(std::move(table));
     m_passText = QString();
-    m_drawFont = m_shown->style.makeFont();
-    qDeleteAll(m_lineLayouts);
-    m_lineLayouts.clear();
-    invalidateTiles();
-    emit contentHeightChanged();
 
     // Put the same fraction back at once; nothing is reported from here.
     const double target = m_hasRestored ? m_currentProgress : m_initialProgress;
@@ -369,6 +447,7 @@ void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTa
     if (wasBusy)
         emit busyChanged();
     emit layoutFinished();
+    emit pageShown();
     refresh();
 }
 
@@ -420,7 +499,7 @@ void BookTextView::setContentY(double y)
 
 void BookTextView::handleScroll()
 {
-    if (!m_hasRestored || m_isRestoring)
+    if (!m_hasRestored || m_isRestoring || m_provisional)
         return;
     const double s = contentHeight() - height();
     double fraction = s <= 1 ? 1 : m_contentY / s;

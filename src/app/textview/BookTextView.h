@@ -67,11 +67,15 @@ class BookTextView : public QQuickItem
     Q_PROPERTY(int selectionLength READ selectionLength NOTIFY selectionChanged)
     Q_PROPERTY(bool pinching READ isPinching NOTIFY pinchingChanged)
     Q_PROPERTY(quint64 layoutGeneration READ layoutGeneration NOTIFY layoutGenerationChanged)
+    Q_PROPERTY(bool exact READ isExact NOTIFY layoutFinished)
 
 public:
     static constexpr qreal kTopInset = 24;
     static constexpr qreal kBottomInset = 96;
     static constexpr qreal kHighlightAlpha = 0.38;
+    // From this many units a pass first shows a preview: the lines around the place to show
+    // laid out, the rest estimated, until the whole table lands.
+    static constexpr qsizetype kPreviewFrom = 2'000'000;
     static constexpr qreal kIndicatorWidth = 3;
     static constexpr qreal kIndicatorMargin = 3;
     static constexpr qreal kIndicatorMinimumLength = 36;
@@ -127,6 +131,8 @@ public:
     int selectionLength() const { return int(m_selectionLength); }
     bool isPinching() const { return m_zoom.isActive(); }
     quint64 layoutGeneration() const { return m_generation; }
+    // The table on screen is the whole, exact one (not a preview); false before any.
+    bool isExact() const { return m_shown && !m_provisional; }
     // The table on screen, or null before the first pass has landed.
     const TextLineTable *lineTable() const { return m_shown ? m_shown->table.get() : nullptr; }
 
@@ -179,6 +185,8 @@ signals:
     void pinchingChanged();
     void layoutGenerationChanged();
     void layoutFinished();
+    // A page was put on screen: a preview or a whole table.
+    void pageShown();
 
     // The reading position, after the first restore and after every scroll outside a restore.
     void progress(double fraction);
@@ -215,6 +223,11 @@ private:
     void scheduleLayout();
     void startPassIfNeeded();
     void landPass(quint64 generation, std::shared_ptr<const TextLineTable> table);
+    void landPreview(quint64 generation, std::shared_ptr<const TextLineTable> table, qint64 anchor);
+    void showTable(std::shared_ptr<const TextLineTable> table);
+    // The offset at the top of the view and how far the view's top is below its line's top.
+    std::pair<qint64, double> topAnchor() const;
+    double yForAnchor(qint64 offset, double delta) const;
     void deferredRestore();
     void pressHeld();
     void handleScroll();
@@ -279,6 +292,7 @@ private:
     bool m_layoutQueued = false;
     quint64 m_generation = 0;
     std::unique_ptr<Shown> m_shown;
+    bool m_provisional = false;
     QFont m_drawFont;
     QHash<int, QTextLayout *> m_lineLayouts;
     quint64 m_tileStamp = 1;

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <tuple>
 
 namespace quillmere {
 
@@ -17,20 +18,22 @@ struct TextLinePass::Task
 };
 
 TextLinePass::TextLinePass(const QString &text, const TextLineStyle &style, quint64 generation,
-    Delivery deliver, int segmentLength)
+    Delivery deliver, int segmentLength, std::optional<Preview> preview)
     : m_text(text)
     , m_style(style)
     , m_generation(generation)
     , m_deliver(std::move(deliver))
     , m_segmentLength(segmentLength)
+    , m_preview(std::move(preview))
 {
 }
 
 std::shared_ptr<TextLinePass> TextLinePass::start(QThreadPool &pool, const QString &text,
-    const TextLineStyle &style, quint64 generation, Delivery deliver, int segmentLength)
+    const TextLineStyle &style, quint64 generation, Delivery deliver, int segmentLength,
+    std::optional<Preview> preview)
 {
     auto pass = std::make_shared<TextLinePass>(
-        text, style, generation, std::move(deliver), segmentLength);
+        text, style, generation, std::move(deliver), segmentLength, std::move(preview));
     pool.start([pass, &pool] { pass->plan(pool, pass); });
     return pass;
 }
@@ -40,6 +43,10 @@ void TextLinePass::plan(QThreadPool &pool, const std::shared_ptr<TextLinePass> &
     if (isCancelled())
         return;
     m_paragraphs = TextLineLayouter::paragraphs(m_text);
+    if (m_preview)
+        deliverPreview();
+    if (isCancelled())
+        return;
     // Many more tasks than threads, so one slow paragraph does not leave the others idle.
     const qint64 threads = std::max(1, pool.maxThreadCount());
     const qint64 taskUnits = std::max<qint64>(16 * 1024, m_text.size() / (threads * 16));
@@ -75,6 +82,96 @@ void TextLinePass::runTask(std::size_t index)
     }
     if (m_remaining.fetch_sub(1) == 1)
         finish();
+}
+
+void TextLinePass::deliverPreview()
+{
+    const TextLineLayouter layouter(m_style, m_segmentLength);
+    const std::size_t count = m_paragraphs.size();
+    const auto paragraphAt = [&](qint64 offset) {
+        auto it = std::upper_bound(m_paragraphs.begin(), m_paragraphs.end(), offset,
+            [](qint64 o, const std::pair<qint64, qint64> &p) { return o < p.first; });
+        return it == m_paragraphs.begin() ? std::size_t(0)
+                                          : std::size_t(it - m_paragraphs.begin() - 1);
+    };
+
+    // The estimate: units per line and the line height, from a sample of real lines.
+    const auto measure = [&](std::size_t from) {
+        std::vector<TextLineTable::Line> lines;
+        qint64 units = 0;
+        int full = 0;
+        for (std::size_t p = from; p < count && units < 8000; ++p) {
+            const std::size_t before = lines.size();
+            layouter.layoutParagraph(m_text, m_paragraphs[p].first, m_paragraphs[p].second, lines);
+            // Whole lines only: a paragraph's last line is usually short.
+            for (std::size_t l = before; l + 1 < lines.size(); ++l) {
+                units += lines[l + 1].start - lines[l].start;
+                ++full;
+            }
+        }
+        return std::make_tuple(full > 0 ? std::max<qint64>(1, units / full) : qint64(40),
+            lines.empty() ? qreal(m_style.fontPixelSize) : lines.front().height);
+    };
+    std::size_t sampleFrom = m_preview->anchor ? paragraphAt(*m_preview->anchor) : 0;
+    const auto [unitsPerLine, lineHeight] = measure(sampleFrom);
+    const auto estimatedLines = [&, unitsPerLine = unitsPerLine](std::size_t p) {
+        const qint64 length = m_paragraphs[p].second - m_paragraphs[p].first;
+        return std::max<qint64>(1, (length + unitsPerLine - 1) / unitsPerLine);
+    };
+
+    qint64 anchor = 0;
+    if (m_preview->anchor) {
+        anchor = std::clamp<qint64>(*m_preview->anchor, 0, m_text.size());
+    } else {
+        // The paragraph at the fraction of the estimated height.
+        const qreal advance = lineHeight + m_style.lineSpacing;
+        qreal total = 0;
+        for (std::size_t p = 0; p < count; ++p)
+            total += estimatedLines(p) * advance + m_style.paragraphSpacing;
+        const qreal wanted = std::clamp(m_preview->fraction, 0.0, 1.0) * total;
+        qreal y = 0;
+        std::size_t p = 0;
+        for (; p + 1 < count; ++p) {
+            const qreal height = estimatedLines(p) * advance + m_style.paragraphSpacing;
+            if (y + height > wanted)
+                break;
+            y += height;
+        }
+        const qint64 lines = estimatedLines(p);
+        const qint64 line = std::clamp<qint64>(qint64((wanted - y) / advance), 0, lines - 1);
+        anchor = std::min(m_paragraphs[p].second, m_paragraphs[p].first + line * unitsPerLine);
+    }
+
+    const std::size_t anchorParagraph = paragraphAt(anchor);
+    std::size_t first = anchorParagraph;
+    while (first > 0
+        && m_paragraphs[anchorParagraph].first - m_paragraphs[first].first < m_preview->reach)
+        --first;
+    std::size_t last = anchorParagraph;
+    while (last + 1 < count
+        && m_paragraphs[last].second - m_paragraphs[anchorParagraph].first < m_preview->reach)
+        ++last;
+
+    TextLineTable::Builder builder(m_style.lineSpacing, m_style.paragraphSpacing);
+    std::vector<TextLineTable::Line> exact;
+    for (std::size_t p = 0; p < count; ++p) {
+        if (isCancelled())
+            return;
+        const auto [start, end] = m_paragraphs[p];
+        if (p >= first && p <= last) {
+            exact.clear();
+            layouter.layoutParagraph(m_text, start, end, exact);
+            for (const auto &line : exact)
+                builder.append(line);
+            continue;
+        }
+        const qint64 lines = estimatedLines(p);
+        for (qint64 l = 0; l < lines; ++l)
+            builder.append({ start + l * unitsPerLine, lineHeight, l + 1 == lines });
+    }
+    auto table = std::make_shared<const TextLineTable>(builder.finish());
+    if (!isCancelled())
+        m_preview->deliver(m_generation, std::move(table), anchor);
 }
 
 void TextLinePass::finish()

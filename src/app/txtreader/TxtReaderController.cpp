@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "BookLibrary.h"
+#include "BookTextView.h"
 #include "Bookmark.h"
 #include "Date.h"
 #include "Error.h"
@@ -294,6 +295,8 @@ void TxtReaderController::applyOutcome(quint64 generation, TxtLoadOutcome outcom
         m_chapters->setChapters(std::move(outcome.chapters));
     }
     m_search->setText(text());
+    if (auto *page = qobject_cast<BookTextView *>(m_page))
+        page->setText(text());
     emit textChanged();
     setLoadProgress(1);
     m_isLoading = false;
@@ -597,6 +600,13 @@ void TxtReaderController::addBookmark()
 }
 
 // Settings
+
+void TxtReaderController::attachPage(QObject *page)
+{
+    m_page = page;
+    if (auto *view = qobject_cast<BookTextView *>(page))
+        view->setText(text());
+}
 
 void TxtReaderController::changeTextEncoding(const QString &rawValue)
 {

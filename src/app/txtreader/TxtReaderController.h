@@ -194,6 +194,11 @@ public:
     // The bookmarks sheet's "添加当前位置".
     Q_INVOKABLE void addBookmark();
 
+    // Hands the book text to a page (a BookTextView) in C++, now and after every new text. The
+    // text never passes through the QML engine, whose collector would keep a closed book's
+    // copy alive into the next open.
+    Q_INVOKABLE void attachPage(QObject *page);
+
     // The settings sheet's encoding picker; an empty text is automatic detection.
     Q_INVOKABLE void changeTextEncoding(const QString &rawValue);
     // A pinch or Ctrl+wheel asked for this size; stored within 14...32.
@@ -259,6 +264,7 @@ private:
     bool m_isScrubbing = false;
     std::optional<double> m_reported;
 
+    QPointer<QObject> m_page;
     std::optional<QString> m_pendingNoteQuote;
     std::optional<Range> m_pendingNoteRange;
 };

@@ -98,6 +98,19 @@ private:
     const icu::Normalizer2 *m_nfd = nullptr;
 };
 
+// Units that are a whole character on their own, need no decomposition and fold at most to
+// ASCII lower case: ASCII, the common Han blocks and CJK punctuation. Most of a novel.
+bool isInert(char16_t c)
+{
+    return c < 0x80 || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF)
+        || (c >= 0x3000 && c <= 0x3029) || (c >= 0xFF01 && c <= 0xFF20);
+}
+
+char32_t foldInert(char16_t c)
+{
+    return c >= u'A' && c <= u'Z' ? char32_t(c + 32) : char32_t(c);
+}
+
 // Moves a context cut that would fall between the halves of a surrogate pair inward.
 qsizetype contextStart(const char16_t *units, qsizetype start, qsizetype matchStart)
 {
@@ -176,16 +189,23 @@ QList<TextSearchResult> TextSearch::find(const QString &query, const QString &te
     const qsizetype n = text.size();
     std::vector<char32_t> piece;
     qsizetype state = 0;
-    qsizetype fed = 0;
+    std::size_t ring = 0; // where the next folded code point's origin goes
     qsizetype steps = 0;
     for (qsizetype i = 0; i < n && results.size() < maxResults;) {
         if (cancelled && (++steps & 0xFFFF) == 0 && cancelled())
             break;
-        const qsizetype end = folder.segmentEnd(units, n, i);
-        folder.foldSegment(units, n, i, end, piece);
+        qsizetype end;
+        if (isInert(units[i]) && (i + 1 == n || isInert(units[i + 1]))) {
+            end = i + 1;
+            piece.resize(1);
+            piece[0] = foldInert(units[i]);
+        } else {
+            end = folder.segmentEnd(units, n, i);
+            folder.foldSegment(units, n, i, end, piece);
+        }
         for (std::size_t j = 0; j < piece.size(); ++j) {
-            origins[std::size_t(fed % m)] = j == 0 ? i : -1;
-            ++fed;
+            origins[ring] = j == 0 ? i : -1;
+            ring = ring + 1 == origins.size() ? 0 : ring + 1;
             while (state > 0 && piece[j] != pattern[std::size_t(state)])
                 state = border[std::size_t(state)];
             if (piece[j] == pattern[std::size_t(state)])
@@ -194,7 +214,7 @@ QList<TextSearchResult> TextSearch::find(const QString &query, const QString &te
                 continue;
             // A whole pattern: it counts only from a segment's start to a segment's end, on
             // character boundaries as the reader sees them.
-            const qsizetype matchStart = origins[std::size_t((fed - m) % m)];
+            const qsizetype matchStart = origins[ring];
             const bool whole = matchStart >= 0 && j + 1 == piece.size()
                 && isGraphemeBoundary(matchStart) && isGraphemeBoundary(end);
             if (!whole) {

@@ -14,7 +14,8 @@ BookTextView {
     property color pageColor
     property color inkColor
 
-    text: controller.text
+    // The text comes from the controller in C++ (see attachPage).
+    Component.onCompleted: controller.attachPage(page)
     fontSize: settings.fontSize
     fontFamily: ReaderFontFaces.textFont(settings.fontFace, 20).family
     lineHeight: settings.lineHeight
