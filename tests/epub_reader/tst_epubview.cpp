@@ -698,6 +698,10 @@ void EpubViewTest::highlightsAcrossBlocksAfterReopening()
     m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 28);
     checkDrawn(QStringLiteral("epub-highlights-larger"));
     m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 20);
+    // A narrower window, with a note in the book (its sheet once broke resizing).
+    window()->setWidth(520);
+    checkDrawn(QStringLiteral("epub-highlights-narrow"));
+    window()->setWidth(900);
 
     // A place in the third section titles its bookmark by it.
     evaluate(QStringLiteral("document.getElementById('s3').scrollIntoView(); 0"));
