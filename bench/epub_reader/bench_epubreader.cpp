@@ -166,7 +166,7 @@ void runBook(AppState &appState, const QString &folder, int chapters, qint64 cha
     for (const Link &link : publication->readingOrder())
         xhtml
             += publication->archive().entry(*entrypath::entryForHref(link.href))->uncompressedSize;
-    std::printf("\n%d chapters: %.0f MB of XHTML, %.0f MB zipped (written in %.0f ms)\n", chapters,
+    std::printf("\n%d chapters: %.0f MB of XHTML, %.1f MB zipped (written in %.0f ms)\n", chapters,
         xhtml / 1e6, QFile(copy).size() / 1e6, written);
 
     double bestReading = 1e300;
