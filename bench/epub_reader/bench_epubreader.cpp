@@ -3,18 +3,22 @@
 // through the reader's controller up to the first page's bytes, positions, a highlight pass and
 // a search. Prints only; never fails on a figure.
 #include "AppState.h"
+#include "AppTestEnvironment.h"
 #include "BookLibrary.h"
 #include "Date.h"
 #include "EntryPath.h"
 #include "EpubFixture.h"
+#include "EpubPageBridge.h"
 #include "EpubReaderController.h"
 #include "EpubSearchSession.h"
+#include "EpubWebEngine.h"
 #include "HighlightColor.h"
 #include "Locator.h"
 #include "PageComposer.h"
 #include "Publication.h"
 #include "PublicationPositions.h"
 #include "PublicationSearch.h"
+#include "ReaderSettings.h"
 #include "ReadingNote.h"
 #include "UuidText.h"
 
@@ -22,8 +26,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUuid>
 
@@ -145,6 +152,77 @@ Opened openInReader(AppState &appState, const QUuid &id)
     return opened;
 }
 
+// The reader's screen in a window of its own, with the real navigator.
+const char *hostQml = R"(
+import QtQuick
+import QtQuick.Controls
+ApplicationWindow {
+    width: 1100; height: 760; visible: true
+    property alias loader: loader
+    property var result: undefined
+    property int answers: 0
+    function open(id) { loader.setSource("qrc:/qml/EPUBReaderView.qml", { book: { bookId: id } }) }
+    function evaluate(view, code) { view.runJavaScript(code, 1, function(r) { result = r; answers++ }) }
+    Loader { id: loader; anchors.fill: parent }
+}
+)";
+
+QObject *findNamed(QObject *root, const QString &name)
+{
+    return root->findChild<QObject *>(name);
+}
+
+struct OnScreen
+{
+    double firstPage = -1;
+    double pageReady = -1;
+    double pagePass = -1;
+};
+
+// From the screen appearing to the navigator's page script reporting where it is (the first
+// chapter loaded, styled and laid out), then one highlight pass in that page.
+OnScreen openOnScreen(QQmlEngine &engine, const QUuid &id)
+{
+    OnScreen figures;
+    QQmlComponent component(&engine);
+    component.setData(hostQml, QUrl(QStringLiteral("qrc:/bench/EpubBenchHost.qml")));
+    std::unique_ptr<QObject> window(component.create());
+    if (!window)
+        return figures;
+    QElapsedTimer timer;
+    timer.start();
+    QMetaObject::invokeMethod(window.get(), "open", Q_ARG(QVariant, QVariant(uuidText(id))));
+    const auto controller = [&]() -> EpubReaderController * {
+        QObject *loader = window->property("loader").value<QObject *>();
+        QObject *item = loader ? loader->property("item").value<QObject *>() : nullptr;
+        return item ? item->property("controller").value<EpubReaderController *>() : nullptr;
+    };
+    double made = -1, ready = -1;
+    if (!QTest::qWaitFor([&] { return controller() != nullptr; }, 60000))
+        return figures;
+    made = timer.nsecsElapsed() / 1e6;
+    QObject::connect(controller()->bridge(), &EpubPageBridge::pageReady, [&] {
+        if (ready < 0)
+            ready = timer.nsecsElapsed() / 1e6;
+    });
+    if (!QTest::qWaitFor(
+            [&] { return controller() && controller()->currentLocator().has_value(); }, 60000))
+        return figures;
+    figures.pageReady = ready;
+    (void)made;
+    figures.firstPage = timer.nsecsElapsed() / 1e6;
+    QObject *view = findNamed(window.get(), QStringLiteral("epubWebView"));
+    const int before = window->property("answers").toInt();
+    QMetaObject::invokeMethod(window.get(), "evaluate", Q_ARG(QVariant, QVariant::fromValue(view)),
+        Q_ARG(QVariant,
+            QStringLiteral("(function () { const t = performance.now();"
+                           " window.__quillmereNavigator.redraw();"
+                           " return performance.now() - t; })()")));
+    if (QTest::qWaitFor([&] { return window->property("answers").toInt() > before; }, 20000))
+        figures.pagePass = window->property("result").toDouble();
+    return figures;
+}
+
 QUuid import(AppState &appState, const QString &path)
 {
     const Book book = appState.library().importBook(path, false, std::nullopt);
@@ -152,7 +230,8 @@ QUuid import(AppState &appState, const QString &path)
     return book.id();
 }
 
-void runBook(AppState &appState, const QString &folder, int chapters, qint64 chapterBytes)
+void runBook(AppState &appState, QQmlEngine &engine, const QString &folder, int chapters,
+    qint64 chapterBytes)
 {
     const QString path = folder + QStringLiteral("/长书 %1 章.epub").arg(chapters);
     double written = milliseconds([&] {
@@ -197,7 +276,9 @@ void runBook(AppState &appState, const QString &folder, int chapters, qint64 cha
     const QList<Link> &order = publication->readingOrder();
     QList<ReadingNote> notes;
     for (int i = 0; i < 300; ++i) {
-        Locator locator = reader.locatorAt(qsizetype(i) * order.size() / 300, 0.5);
+        // A third of them on the first page, the others spread over the book.
+        Locator locator
+            = reader.locatorAt(i < 100 ? 0 : qsizetype(i - 100) * order.size() / 200, 0.5);
         locator.textHighlight = word;
         locator.textBefore = QStringLiteral("前文");
         const QString json = *locator.toJson();
@@ -213,6 +294,13 @@ void runBook(AppState &appState, const QString &folder, int chapters, qint64 cha
         reader.highlightSignature();
         decorations = reader.decorationsFor(0);
     });
+    const OnScreen cold = openOnScreen(engine, id);
+    const OnScreen screen = openOnScreen(engine, id);
+    std::printf("  in a window: open → first page shown %.0f ms (page script connected at %.0f "
+                "ms); the first window after the others closed %.0f ms\n",
+        screen.firstPage, screen.pageReady, cold.firstPage);
+    std::printf("  the page's highlight pass (%lld highlights on it, in the page script) %.1f ms\n",
+        static_cast<long long>(reader.decorationsFor(0).size()), screen.pagePass);
     std::printf("  highlight pass (300 highlights: signature and the page's decorations, %lld "
                 "drawn there): %.2f ms\n",
         static_cast<long long>(decorations.size()), pass);
@@ -252,15 +340,21 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the tests run the engine here (often as root, where its sandbox cannot start).
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    prepareEpubWebEngine();
     QGuiApplication app(argc, argv);
+    AppTestEnvironment environment;
+    ReaderSettings::useSharedStore(&environment.defaults());
+    QQmlEngine engine;
+    environment.registerWith(engine);
+    AppState &appState = environment.appState();
     QTemporaryDir root;
-    AppState appState(std::make_unique<BookLibrary>(root.filePath("Quillmere/Books"),
-                          root.filePath("Quillmere/library.json")),
-        AppState::Options{});
 
-    runBook(appState, root.path(), 10, 500 * 1000);
-    runBook(appState, root.path(), 300, 167 * 1000);
-    runBook(appState, root.path(), 3000, 67 * 1000);
+    runBook(appState, engine, root.path(), 10, 500 * 1000);
+    runBook(appState, engine, root.path(), 300, 167 * 1000);
+    runBook(appState, engine, root.path(), 3000, 67 * 1000);
 
     // 20,000 spine items, each with its contents entry.
     const QString path = root.filePath(QStringLiteral("两万章.epub"));
@@ -276,8 +370,10 @@ int main(int argc, char *argv[])
         readerOpen = std::min(readerOpen, opened.toFirstPage);
         opened.controller->close();
     }
+    openOnScreen(engine, id);
+    const OnScreen screen = openOnScreen(engine, id);
     std::printf("\n20,000 spine items and contents entries: Publication::open %.0f ms, open → "
-                "first page in the reader %.0f ms (best of 3)\n",
-        publicationOpen, readerOpen);
+                "first page in the reader %.0f ms (best of 3), shown in a window %.0f ms\n",
+        publicationOpen, readerOpen, screen.firstPage);
     return 0;
 }

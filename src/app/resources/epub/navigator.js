@@ -399,6 +399,7 @@
         goTo: goTo,
         // Where the last jump to a quote landed, in the page's text without white space.
         revealedAt: function () { return revealed ? revealed.squeezedAt : -1; },
+        redraw: drawDecorations,
         squeeze: squeeze
     };
     if (document.readyState === "loading")
