@@ -6,10 +6,28 @@
 
 namespace quillmere::entrypath {
 
+// Whether every component of a relative name is a plain one, as in nearly every book.
+static bool isPlain(const QString &name)
+{
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype slash = name.indexOf(u'/', start);
+        const QStringView component
+            = QStringView(name).mid(start, slash < 0 ? name.size() - start : slash - start);
+        if (component.isEmpty() || component == u"." || component == u"..")
+            return false;
+        if (slash < 0)
+            return true;
+        start = slash + 1;
+    }
+}
+
 std::optional<QString> normalized(const QString &name)
 {
     if (name.isEmpty() || name.startsWith(u'/') || name.contains(QChar(0)))
         return std::nullopt;
+    if (isPlain(name))
+        return name;
     QStringList parts;
     const QStringList components = name.split(u'/');
     for (const QString &component : components) {
@@ -63,7 +81,7 @@ std::optional<Resolved> resolve(const QString &base, const QString &reference)
     const qsizetype query = path.indexOf(u'?');
     if (query >= 0)
         path.truncate(query);
-    const QString decoded = QUrl::fromPercentEncoding(path.toUtf8());
+    const QString decoded = path.contains(u'%') ? QUrl::fromPercentEncoding(path.toUtf8()) : path;
     QString joined;
     if (decoded.isEmpty())
         joined = base;

@@ -497,6 +497,21 @@ void EpubViewTest::selectionBecomesAHighlight()
         evaluate(QStringLiteral("document.querySelectorAll('.quillmere-decoration').length"))
             .toInt(),
         0);
+
+    // With nothing selected a right click offers 全选 alone, which selects the page.
+    QTRY_VERIFY(!controller()->hasSelection());
+    QTest::mouseClick(
+        window(), Qt::RightButton, {}, webView()->mapToScene(QPointF(450, 600)).toPoint());
+    QTRY_VERIFY(menu->property("opened").toBool());
+    QCOMPARE(menu->property("entries").toList().size(), 1);
+    QCOMPARE(menu->property("entries").toList().first().toMap().value(QStringLiteral("title")),
+        QStringLiteral("全选"));
+    QTest::qWait(200);
+    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-menu-no-selection"))));
+    QMetaObject::invokeMethod(menu, "trigger", Q_ARG(QVariant, QStringLiteral("selectAll")));
+    QMetaObject::invokeMethod(menu, "close");
+    QTRY_VERIFY(controller()->hasSelection());
+    QVERIFY(controller()->selection()->textHighlight->contains(QStringLiteral("何陋之有")));
 }
 
 void EpubViewTest::settingsSheetAndFailurePanel()
@@ -683,6 +698,10 @@ void EpubViewTest::highlightsAcrossBlocksAfterReopening()
     m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 28);
     checkDrawn(QStringLiteral("epub-highlights-larger"));
     m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 20);
+    // A narrower window, with a note in the book (its sheet once broke resizing).
+    window()->setWidth(520);
+    checkDrawn(QStringLiteral("epub-highlights-narrow"));
+    window()->setWidth(900);
 
     // A place in the third section titles its bookmark by it.
     evaluate(QStringLiteral("document.getElementById('s3').scrollIntoView(); 0"));

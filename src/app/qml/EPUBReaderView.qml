@@ -258,38 +258,51 @@ Rectangle {
         onDismissed: controller.showSettings = false
     }
 
-    EPUBContentsSheet {
-        objectName: "epubContentsSheet"
-        presented: controller.showTOC
-        contents: controller.contents
-        onSelected: row => controller.selectContentsEntry(row)
-        onDismissed: controller.showTOC = false
+    // Each sheet exists only while it is shown, as in the text reader.
+    Loader {
+        active: controller.showTOC
+        sourceComponent: EPUBContentsSheet {
+            objectName: "epubContentsSheet"
+            presented: true
+            contents: controller.contents
+            onSelected: row => controller.selectContentsEntry(row)
+            onDismissed: controller.showTOC = false
+        }
     }
 
-    EPUBSearchSheet {
-        objectName: "epubSearchSheet"
-        presented: controller.showSearch
-        session: controller.search
-        onSelected: row => controller.selectSearchResult(row)
-        onDismissed: controller.showSearch = false
+    Loader {
+        active: controller.showSearch
+        sourceComponent: EPUBSearchSheet {
+            objectName: "epubSearchSheet"
+            presented: true
+            session: controller.search
+            onSelected: row => controller.selectSearchResult(row)
+            onDismissed: controller.showSearch = false
+        }
     }
 
-    BookmarksSheet {
-        objectName: "epubBookmarksSheet"
-        presented: controller.showBookmarks
-        bookId: controller.bookId
-        onAddRequested: controller.addBookmark()
-        onJumpRequested: bookmark => controller.jumpToBookmark(bookmark.id)
-        onDismissed: controller.showBookmarks = false
+    Loader {
+        active: controller.showBookmarks
+        sourceComponent: BookmarksSheet {
+            objectName: "epubBookmarksSheet"
+            presented: true
+            bookId: controller.bookId
+            onAddRequested: controller.addBookmark()
+            onJumpRequested: bookmark => controller.jumpToBookmark(bookmark.id)
+            onDismissed: controller.showBookmarks = false
+        }
     }
 
-    ReadingNotesSheet {
-        objectName: "epubNotesSheet"
-        presented: controller.showNotes
-        bookId: controller.bookId
-        makeDraft: function() { return controller.noteDraft() }
-        onSaveRequested: note => controller.saveNote(note)
-        onJumpRequested: note => controller.jumpToNote(note.id)
-        onDismissed: controller.showNotes = false
+    Loader {
+        active: controller.showNotes
+        sourceComponent: ReadingNotesSheet {
+            objectName: "epubNotesSheet"
+            presented: true
+            bookId: controller.bookId
+            makeDraft: function() { return controller.noteDraft() }
+            onSaveRequested: note => controller.saveNote(note)
+            onJumpRequested: note => controller.jumpToNote(note.id)
+            onDismissed: controller.showNotes = false
+        }
     }
 }

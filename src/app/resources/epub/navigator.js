@@ -20,7 +20,10 @@
     // decide whether a quote matches.
     var spaceClass = "[\\t\\n\\v\\f\\r \\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000\\ufeff]";
     var spaces = new RegExp(spaceClass, "g");
-    var space = new RegExp(spaceClass);
+    function isSpace(c) {
+        return c === 32 || (c >= 9 && c <= 13) || c === 0xa0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200a)
+            || c === 0x2028 || c === 0x2029 || c === 0x202f || c === 0x205f || c === 0x3000 || c === 0xfeff;
+    }
 
     function scroller() {
         return document.scrollingElement || document.documentElement;
@@ -90,14 +93,14 @@
         var offsetOf = [];
         for (var i = 0; i < nodes.length; ++i) {
             var data = nodes[i].data;
+            var from = parts.length;
             for (var j = 0; j < data.length; ++j) {
-                var c = data.charAt(j);
-                if (space.test(c))
+                if (isSpace(data.charCodeAt(j)))
                     continue;
-                parts.push(c);
                 nodeOf.push(i);
                 offsetOf.push(j);
             }
+            parts.push(from === nodeOf.length ? "" : squeeze(data));
         }
         return { text: parts.join(""), nodes: nodes, nodeOf: nodeOf, offsetOf: offsetOf };
     }
@@ -396,6 +399,7 @@
         goTo: goTo,
         // Where the last jump to a quote landed, in the page's text without white space.
         revealedAt: function () { return revealed ? revealed.squeezedAt : -1; },
+        redraw: drawDecorations,
         squeeze: squeeze
     };
     if (document.readyState === "loading")
