@@ -73,7 +73,7 @@ public:
         bool markScanned) override
     {
         updates.append({ bookID, title, author, cover, markScanned,
-            QThread::currentThread() == qApp->thread() });
+            QThread::currentThread() == QCoreApplication::instance()->thread() });
         if (failing)
             throw DiskFullError();
         const auto found = books.find(bookID);
@@ -105,8 +105,8 @@ struct FakeExtractor
             {
                 std::lock_guard lock(state->mutex);
                 state->calls.append(path + u'|' + format.rawValue());
-                state->onGuiThread
-                    = state->onGuiThread || QThread::currentThread() == qApp->thread();
+                state->onGuiThread = state->onGuiThread
+                    || QThread::currentThread() == QCoreApplication::instance()->thread();
             }
             state->started.release();
             if (state->held)
