@@ -124,7 +124,8 @@ const QByteArray manifest
       "<item id=\"c1\" href=\"text/c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
       "<item id=\"c2\" href=\"text/c2.xhtml\" media-type=\"application/xhtml+xml\"/>"
       "<item id=\"cover\" href=\"images/cover.jpg\" media-type=\"image/jpeg\" "
-      "properties=\"cover-image\"/>";
+      "properties=\"cover-image\"/>"
+      "<item id=\"font\" href=\"fonts/f.otf\" media-type=\"font/otf\"/>";
 
 const QByteArray metadata
     = "<dc:identifier id=\"uid\">urn:uuid:0f6e5d3c-1111-4222-8333-944455556666"
@@ -148,10 +149,22 @@ const QByteArray ncx = ncxDocument(
 const QByteArray spine
     = "<spine toc=\"ncx\"><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine>";
 
+QByteArray encryption(const char *algorithm)
+{
+    return QByteArray("<?xml version=\"1.0\"?>\n<encryption "
+                      "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+                      "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+                      "<enc:EncryptionMethod Algorithm=\"")
+        + algorithm
+        + "\"/><enc:CipherData><enc:CipherReference URI=\"OEBPS/fonts/f.otf\"/>"
+          "</enc:CipherData></enc:EncryptedData></encryption>";
+}
+
 void epubSeeds()
 {
     const QList<QList<QByteArray>> books = {
-        { container, packageDocument("3.0", metadata, manifest, spine), nav, ncx },
+        { container, packageDocument("3.0", metadata, manifest, spine), nav, ncx,
+            encryption("http://www.idpf.org/2008/embedding") },
         { container,
             packageDocument(
                 "2.0", metadata, manifest.mid(manifest.indexOf("<item id=\"ncx\"")), spine),
@@ -159,7 +172,7 @@ void epubSeeds()
         { container,
             packageDocument(
                 "3.0", metadata, manifest, spine, "<!DOCTYPE package [<!ENTITY t \"书\">]>"),
-            nav, QByteArray() },
+            nav, QByteArray(), encryption("http://ns.adobe.com/pdf/enc#RC") },
     };
     QTemporaryDir scratch;
     for (qsizetype i = 0; i < books.size(); ++i) {
