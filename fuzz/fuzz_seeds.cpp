@@ -52,6 +52,7 @@ void textSeeds()
             encoding.mark + encoded(novel, encoding.converter));
     write("txt", QStringLiteral("big5.txt"),
         encoded(QStringLiteral("第一章 開始\r\n他說：「你好。」\n\n第二章\n"), "windows-950-2000"));
+    write("txt", QStringLiteral("marks.txt"), QByteArray("\xEF\xBB\xBF").repeated(4));
     write("txt", QStringLiteral("emoji.txt"),
         encoded(QStringLiteral("👨‍👩‍👧 𠀀\n第1章\n"), "UTF-8"));
     write("txt", QStringLiteral("gb18030-four-byte.txt"),
@@ -86,6 +87,10 @@ void jsonSeeds()
     write("json", QStringLiteral("two-books.json"), Book::encodeList(books));
     write("json", QStringLiteral("one-book.json"), Book::encodeList({ books.first() }));
     write("json", QStringLiteral("empty.json"), "[]");
+    // Once read as an unpaired UTF-16 unit but saved as U+FFFD.
+    write("json", QStringLiteral("lone-surrogate.json"),
+        R"([{"id":"0F6E5D3C-1111-4222-8333-944455556666","title":"三体\ude00","format":"pdf",)"
+        R"("fileName":"b.pdf","addedAt":705000,"progress":0,"location":0,"bookmarks":[]}])");
     write("json", QStringLiteral("values.json"),
         "[null,true,false,0,-0,1.5e-3,9007199254740993,\"\\u4e2d\\ud83d\\ude00\\n\",{\"a\":[{}]}]");
 }
