@@ -10,9 +10,10 @@ FUZZ_JOBS ?= 6
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 SANITIZE_BUILD_DIR ?= build-sanitize
 SANITIZE_SUPPRESSIONS := $(CURDIR)/.ci/lsan-suppressions.txt
-# Not the WebEngine view test: under AddressSanitizer Chromium's own code fails its
-# new/delete size check, and with that check off the page's selection never reaches the
-# controller (all other cases pass; the same test passes in the normal build).
+# Not the WebEngine view test yet: Chromium's own code fails AddressSanitizer's new/delete
+# size check (new_delete_type_mismatch=0 and leak:libQt6WebEngineCore.so would let it run),
+# and then selectionBecomesAHighlight fails in about half the runs: it selects as soon as the
+# title matches, which can still be the page being replaced, a race the slower build exposes.
 SANITIZE_CTEST_FLAGS ?= -LE webengine
 
 .PHONY: all deps configure build run test test-sanitize fuzz clean format
