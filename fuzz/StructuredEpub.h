@@ -5,8 +5,9 @@
 #include <QByteArray>
 #include <QList>
 
-// The structured EPUB target's input: the container, package, navigation and NCX documents one
-// after another, each part ended by the separator line. The seeds are written the same way.
+// The structured EPUB target's input: the container, package, navigation, NCX and encryption
+// documents one after another, each part ended by the separator line. The seeds are written the
+// same way.
 namespace fuzzing {
 
 inline const QByteArray partSeparator = QByteArrayLiteral("\n--8<--\n");
@@ -16,7 +17,7 @@ inline QList<QByteArray> structuredParts(const QByteArray &input)
 {
     QList<QByteArray> parts;
     qsizetype from = 0;
-    while (parts.size() < 3) {
+    while (parts.size() < 4) {
         const qsizetype at = input.indexOf(partSeparator, from);
         if (at < 0)
             break;
@@ -24,7 +25,7 @@ inline QList<QByteArray> structuredParts(const QByteArray &input)
         from = at + partSeparator.size();
     }
     parts.append(input.mid(from));
-    while (parts.size() < 4)
+    while (parts.size() < 5)
         parts.append(QByteArray());
     return parts;
 }
@@ -42,13 +43,16 @@ inline EpubFixture structuredEpub(const QList<QByteArray> &parts)
 {
     EpubFixture epub;
     epub.addStored("mimetype", "application/epub+zip");
-    epub.addStored("META-INF/container.xml", parts.at(0));
-    epub.addStored("OEBPS/content.opf", parts.at(1));
-    epub.addStored("OEBPS/nav.xhtml", parts.at(2));
-    epub.addStored("OEBPS/toc.ncx", parts.at(3));
+    epub.addStored("META-INF/container.xml", parts.value(0));
+    epub.addStored("OEBPS/content.opf", parts.value(1));
+    epub.addStored("OEBPS/nav.xhtml", parts.value(2));
+    epub.addStored("OEBPS/toc.ncx", parts.value(3));
     epub.addStored("OEBPS/text/c1.xhtml", xhtmlPage("第一章"));
     epub.addStored("OEBPS/text/c2.xhtml", xhtmlPage("第二章"));
     epub.addStored("OEBPS/images/cover.jpg", QByteArray("\xFF\xD8\xFF\xD9", 4));
+    epub.addStored("OEBPS/fonts/f.otf", QByteArray(2048, '\x5A'));
+    if (!parts.value(4).isEmpty())
+        epub.addStored("META-INF/encryption.xml", parts.value(4));
     return epub;
 }
 

@@ -1,5 +1,6 @@
-// A well-formed zip whose container, package, navigation document and NCX are the input, so the
-// fuzzer spends its time in the XML and reference handling rather than in the zip reader.
+// A well-formed zip whose container, package, navigation, NCX and encryption documents are the
+// input, so the fuzzer spends its time in the XML and reference handling rather than in the zip
+// reader.
 #include "EpubExercise.h"
 #include "StructuredEpub.h"
 

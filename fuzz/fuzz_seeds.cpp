@@ -52,6 +52,7 @@ void textSeeds()
             encoding.mark + encoded(novel, encoding.converter));
     write("txt", QStringLiteral("big5.txt"),
         encoded(QStringLiteral("第一章 開始\r\n他說：「你好。」\n\n第二章\n"), "windows-950-2000"));
+    write("txt", QStringLiteral("marks.txt"), QByteArray("\xEF\xBB\xBF").repeated(4));
     write("txt", QStringLiteral("emoji.txt"),
         encoded(QStringLiteral("👨‍👩‍👧 𠀀\n第1章\n"), "UTF-8"));
     write("txt", QStringLiteral("gb18030-four-byte.txt"),
@@ -86,6 +87,10 @@ void jsonSeeds()
     write("json", QStringLiteral("two-books.json"), Book::encodeList(books));
     write("json", QStringLiteral("one-book.json"), Book::encodeList({ books.first() }));
     write("json", QStringLiteral("empty.json"), "[]");
+    // Once read as an unpaired UTF-16 unit but saved as U+FFFD.
+    write("json", QStringLiteral("lone-surrogate.json"),
+        R"([{"id":"0F6E5D3C-1111-4222-8333-944455556666","title":"三体\ude00","format":"pdf",)"
+        R"("fileName":"b.pdf","addedAt":705000,"progress":0,"location":0,"bookmarks":[]}])");
     write("json", QStringLiteral("values.json"),
         "[null,true,false,0,-0,1.5e-3,9007199254740993,\"\\u4e2d\\ud83d\\ude00\\n\",{\"a\":[{}]}]");
 }
@@ -124,7 +129,8 @@ const QByteArray manifest
       "<item id=\"c1\" href=\"text/c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
       "<item id=\"c2\" href=\"text/c2.xhtml\" media-type=\"application/xhtml+xml\"/>"
       "<item id=\"cover\" href=\"images/cover.jpg\" media-type=\"image/jpeg\" "
-      "properties=\"cover-image\"/>";
+      "properties=\"cover-image\"/>"
+      "<item id=\"font\" href=\"fonts/f.otf\" media-type=\"font/otf\"/>";
 
 const QByteArray metadata
     = "<dc:identifier id=\"uid\">urn:uuid:0f6e5d3c-1111-4222-8333-944455556666"
@@ -148,10 +154,22 @@ const QByteArray ncx = ncxDocument(
 const QByteArray spine
     = "<spine toc=\"ncx\"><itemref idref=\"c1\"/><itemref idref=\"c2\"/></spine>";
 
+QByteArray encryption(const char *algorithm)
+{
+    return QByteArray("<?xml version=\"1.0\"?>\n<encryption "
+                      "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+                      "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData>"
+                      "<enc:EncryptionMethod Algorithm=\"")
+        + algorithm
+        + "\"/><enc:CipherData><enc:CipherReference URI=\"OEBPS/fonts/f.otf\"/>"
+          "</enc:CipherData></enc:EncryptedData></encryption>";
+}
+
 void epubSeeds()
 {
     const QList<QList<QByteArray>> books = {
-        { container, packageDocument("3.0", metadata, manifest, spine), nav, ncx },
+        { container, packageDocument("3.0", metadata, manifest, spine), nav, ncx,
+            encryption("http://www.idpf.org/2008/embedding") },
         { container,
             packageDocument(
                 "2.0", metadata, manifest.mid(manifest.indexOf("<item id=\"ncx\"")), spine),
@@ -159,7 +177,7 @@ void epubSeeds()
         { container,
             packageDocument(
                 "3.0", metadata, manifest, spine, "<!DOCTYPE package [<!ENTITY t \"书\">]>"),
-            nav, QByteArray() },
+            nav, QByteArray(), encryption("http://ns.adobe.com/pdf/enc#RC") },
     };
     QTemporaryDir scratch;
     for (qsizetype i = 0; i < books.size(); ++i) {

@@ -76,7 +76,7 @@ public:
         ++batches;
         for (const Result &r : results) {
             updates.append({ r.bookID, r.title, r.author, r.coverJPEGData, true,
-                QThread::currentThread() == qApp->thread() });
+                QThread::currentThread() == QCoreApplication::instance()->thread() });
         }
         if (failing)
             throw DiskFullError();
@@ -118,8 +118,8 @@ struct FakeExtractor
             {
                 std::lock_guard lock(state->mutex);
                 state->calls.append(path + u'|' + format.rawValue());
-                state->onGuiThread
-                    = state->onGuiThread || QThread::currentThread() == qApp->thread();
+                state->onGuiThread = state->onGuiThread
+                    || QThread::currentThread() == QCoreApplication::instance()->thread();
             }
             state->started.release();
             if (state->held)

@@ -69,7 +69,8 @@ void TestJsonValue::values()
 {
     const JsonValue v
         = JsonValue::parse(R"({"n":9223372036854775807,"big":9223372036854775808,"d":2.5,"z":-0,)"
-                           R"("s":"\u4e2d\ud83d\ude00","a":1,"a":2,"deep":[[[]]]})");
+                           R"("s":"\u4e2d\ud83d\ude00","a":1,"a":2,"deep":[[[]]],)"
+                           R"("lone":"\ude00a\ud83d","pair":"\ud83d\ud83d\ude00"})");
     QVERIFY(v.member("n")->isInteger());
     QCOMPARE(v.member("n")->integerValue(), std::numeric_limits<qint64>::max());
     QVERIFY(!v.member("big")->isInteger());
@@ -77,6 +78,8 @@ void TestJsonValue::values()
     QCOMPARE(v.member("d")->doubleValue(), 2.5);
     QCOMPARE(v.member("z")->doubleValue(), 0.0);
     QCOMPARE(v.member("s")->string(), QStringLiteral("中😀"));
+    QCOMPARE(v.member("lone")->string(), QStringLiteral("\uFFFDa\uFFFD"));
+    QCOMPARE(v.member("pair")->string(), QStringLiteral("\uFFFD😀"));
     QCOMPARE(v.member("a")->integerValue(), 2); // the last duplicate, as Qt keeps it
     QVERIFY(!v.member("missing"));
 

@@ -327,6 +327,14 @@ private:
                 fail("invalid escape");
             }
         }
+        // A lone surrogate escape is no character: read it as U+FFFD, which is what the text
+        // would be saved as, so that what is loaded is what is written back.
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            if (out.at(i).isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+                ++i;
+            else if (out.at(i).isSurrogate())
+                out[i] = QChar::ReplacementCharacter;
+        }
         return out;
     }
 
