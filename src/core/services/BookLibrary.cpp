@@ -37,7 +37,9 @@ BookLibrary::BookLibrary(
 {
     LoadResult result = loadBooks(m_indexURL, backupIndexURL(), corruptIndexURL(), *m_fileSystem);
     m_books = std::move(result.books);
-    m_encodedBooks.resize(m_books.size());
+    m_encodedBooks.reserve(m_books.size());
+    for (const Book &b : std::as_const(m_books))
+        m_encodedBooks.append(std::make_shared<const EncodedBook>(b));
     m_didRecoverFromBackup = result.fromBackup;
     m_didLoadValidIndex = result.loadedValid;
     m_didFailToLoadIndex = result.failed;
@@ -138,14 +140,14 @@ void BookLibrary::persist()
     m_didFailToLoadIndex = false;
 }
 
-QList<QByteArray> BookLibrary::encodedBooks()
+EncodedBooks BookLibrary::encodedBooks()
 {
     // The same bytes as Book::encodeList once joined, reusing the form of every book left
-    // unchanged since the last save: an edit of one book re-encodes only that book, and the
-    // list itself is shared with the writer, not copied.
-    for (qsizetype i = 0; i < m_books.size(); ++i) {
-        if (m_encodedBooks.at(i).isEmpty())
-            m_encodedBooks[i] = m_books.at(i).encoded();
+    // unchanged since the last save: an edit of one book re-encodes only that book. Without
+    // the writer thread the caller encodes here, so a book without a JSON form fails the save.
+    if (!m_inBackground) {
+        for (const auto &b : std::as_const(m_encodedBooks))
+            b->bytes();
     }
     return m_encodedBooks;
 }
@@ -153,7 +155,7 @@ QList<QByteArray> BookLibrary::encodedBooks()
 void BookLibrary::replaceBook(qsizetype index, Book book)
 {
     m_books[index] = std::move(book);
-    m_encodedBooks[index].clear();
+    m_encodedBooks[index] = std::make_shared<const EncodedBook>(m_books.at(index));
     if (!m_changes.all)
         m_changes.books.append(m_books.at(index).id());
 }
@@ -161,7 +163,7 @@ void BookLibrary::replaceBook(qsizetype index, Book book)
 void BookLibrary::insertBook(qsizetype index, Book book)
 {
     m_books.insert(index, std::move(book));
-    m_encodedBooks.insert(index, QByteArray());
+    m_encodedBooks.insert(index, std::make_shared<const EncodedBook>(m_books.at(index)));
     m_changes = { true, {} };
 }
 

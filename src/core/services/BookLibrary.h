@@ -158,7 +158,7 @@ private:
     static LoadResult loadBooks(const QString &indexURL, const QString &backupURL,
         const QString &corruptURL, FileSystem &fileSystem);
     void persist();
-    QList<QByteArray> encodedBooks();
+    EncodedBooks encodedBooks();
     // The only changes of `m_books`: each keeps the encoded form beside it in step.
     void replaceBook(qsizetype index, Book book);
     void insertBook(qsizetype index, Book book);
@@ -173,7 +173,8 @@ private:
     QString m_booksDirectory;
     QString m_indexURL;
     QList<Book> m_books;
-    QList<QByteArray> m_encodedBooks; // empty until the book is next saved
+    // Beside each book its JSON form, made when a save first needs it; a change replaces it.
+    EncodedBooks m_encodedBooks;
     bool m_didRecoverFromBackup = false;
     bool m_didLoadValidIndex = false;
     bool m_didFailToLoadIndex = false;

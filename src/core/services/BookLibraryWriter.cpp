@@ -21,6 +21,12 @@ bool decodesAsBookList(const QByteArray &bytes)
 
 } // namespace
 
+const QByteArray &EncodedBook::bytes() const
+{
+    std::call_once(m_once, [this] { m_bytes = m_book.encoded(); });
+    return m_bytes;
+}
+
 BookLibraryWriter::BookLibraryWriter(
     Paths paths, std::shared_ptr<FileSystem> fileSystem, LoadedIndex loaded)
     : m_paths(std::move(paths))
@@ -41,24 +47,24 @@ BookLibraryWriter::~BookLibraryWriter()
     m_thread.join();
 }
 
-QByteArray BookLibraryWriter::joined(const QList<QByteArray> &books)
+QByteArray BookLibraryWriter::joined(const EncodedBooks &books)
 {
     qsizetype size = 2 + books.size();
-    for (const QByteArray &b : books)
-        size += b.size();
+    for (const auto &b : books)
+        size += b->bytes().size();
     QByteArray bytes;
     bytes.reserve(size);
     bytes.append('[');
     for (qsizetype i = 0; i < books.size(); ++i) {
         if (i > 0)
             bytes.append(',');
-        bytes.append(books.at(i));
+        bytes.append(books.at(i)->bytes());
     }
     bytes.append(']');
     return bytes;
 }
 
-void BookLibraryWriter::writeNow(const QList<QByteArray> &books)
+void BookLibraryWriter::writeNow(const EncodedBooks &books)
 {
     write(joined(books));
 }
@@ -107,7 +113,7 @@ void BookLibraryWriter::startThread(Failure failed)
     m_thread = std::thread([this] { run(); });
 }
 
-void BookLibraryWriter::submit(QList<QByteArray> books)
+void BookLibraryWriter::submit(EncodedBooks books)
 {
     if (!m_thread.joinable()) {
         writeNow(books);
@@ -129,7 +135,7 @@ void BookLibraryWriter::flush()
 void BookLibraryWriter::run()
 {
     for (;;) {
-        QList<QByteArray> books;
+        EncodedBooks books;
         {
             std::unique_lock lock(m_queueMutex);
             m_wake.wait(lock, [this] { return m_pending || m_stopping; });
