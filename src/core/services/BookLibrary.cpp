@@ -164,23 +164,36 @@ void BookLibrary::insertBook(qsizetype index, Book book)
 {
     m_books.insert(index, std::move(book));
     m_encodedBooks.insert(index, std::make_shared<const EncodedBook>(m_books.at(index)));
+    m_positionsValid = false;
     m_changes = { true, {} };
 }
 
 Book BookLibrary::takeBook(qsizetype index)
 {
     m_encodedBooks.removeAt(index);
+    m_positionsValid = false;
     m_changes = { true, {} };
     return m_books.takeAt(index);
 }
 
 qsizetype BookLibrary::indexOf(const QUuid &bookID) const
 {
-    for (qsizetype i = 0; i < m_books.size(); ++i) {
-        if (m_books.at(i).id() == bookID)
-            return i;
+    if (m_books.size() < 64) {
+        for (qsizetype i = 0; i < m_books.size(); ++i) {
+            if (m_books.at(i).id() == bookID)
+                return i;
+        }
+        return -1;
     }
-    return -1;
+    // Made again after a book was added or removed; a replaced book keeps its place.
+    if (!m_positionsValid) {
+        m_positions.clear();
+        m_positions.reserve(m_books.size());
+        for (qsizetype i = m_books.size() - 1; i >= 0; --i)
+            m_positions.insert(m_books.at(i).id(), i);
+        m_positionsValid = true;
+    }
+    return m_positions.value(bookID, -1);
 }
 
 std::optional<QString> BookLibrary::pathInBooksDirectory(const QString &name) const

@@ -10,6 +10,7 @@
 #include "TextEncoding.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -173,6 +174,9 @@ private:
     QString m_booksDirectory;
     QString m_indexURL;
     QList<Book> m_books;
+    // Where each identifier first stands, for the lookups of a large library.
+    mutable QHash<QUuid, qsizetype> m_positions;
+    mutable bool m_positionsValid = false;
     // Beside each book its JSON form, made when a save first needs it; a change replaces it.
     EncodedBooks m_encodedBooks;
     bool m_didRecoverFromBackup = false;
