@@ -1,5 +1,6 @@
 #include "BookLibrary.h"
 
+#include "BookLibraryDecoder.h"
 #include "BookLibraryError.h"
 #include "ContentHasher.h"
 #include "FileSystemError.h"
@@ -89,7 +90,7 @@ BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QS
     }
     if (indexBytes) {
         try {
-            return LoadResult{ Book::decodeList(*indexBytes), false, true, false };
+            return LoadResult{ decodeBookList(*indexBytes), false, true, false };
         } catch (const Error &) {
         }
     }
@@ -99,7 +100,7 @@ BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QS
     QList<Book> backupBooks;
     try {
         backupBytes = fileSystem.readFile(backupURL);
-        backupBooks = Book::decodeList(backupBytes);
+        backupBooks = decodeBookList(backupBytes);
     } catch (const Error &) {
         return LoadResult{ {}, false, false, indexExists };
     }

@@ -1,6 +1,7 @@
 #include "BookLibraryWriter.h"
 
 #include "Book.h"
+#include "BookLibraryDecoder.h"
 #include "Error.h"
 
 #include <QFileInfo>
@@ -12,7 +13,7 @@ namespace {
 bool decodesAsBookList(const QByteArray &bytes)
 {
     try {
-        Book::decodeList(bytes);
+        decodeBookList(bytes);
         return true;
     } catch (const Error &) {
         return false;
