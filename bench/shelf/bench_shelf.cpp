@@ -188,7 +188,16 @@ int main(int argc, char *argv[])
             ms(t), sortOnly);
         t.restart();
         state.markOpened(state.books().last().id());
-        std::printf("republish after one book moved to the top: %.1f ms\n", ms(t));
+        std::printf("republish after one book moved to the top (shelf by title): %.1f ms\n", ms(t));
+        controller.setSortOrder(BookSortOrder::recent);
+        t.restart();
+        state.markOpened(state.books().last().id());
+        std::printf(
+            "republish after one book moved to the top (shelf by recent): %.1f ms\n", ms(t));
+        t.restart();
+        state.library().updateProgress(state.books().at(count / 2).id(), 0.77);
+        state.reload();
+        std::printf("republish after a progress save: %.2f ms\n", ms(t));
     }
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));

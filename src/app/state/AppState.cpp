@@ -149,8 +149,20 @@ void AppState::republish(const QList<QUuid> &bookIDs)
         return shown.lastOpenedAt.value_or(shown.addedAt)
             == next.lastOpenedAt.value_or(next.addedAt);
     };
-    if (!m_books.updateInPlace(changed, keepsPlace))
-        publishAll();
+    if (m_books.updateInPlace(changed, keepsPlace))
+        return;
+    // One book opened: it alone moves, to where the stable sort puts it.
+    if (changed.size() == 1) {
+        const auto key = [](const Book &b) { return b.lastOpenedAt.value_or(b.addedAt); };
+        const auto before = [&](const Book &a, const Book &b) {
+            if (key(a) != key(b))
+                return key(a) > key(b);
+            return m_library->position(a.id()) < m_library->position(b.id());
+        };
+        if (m_books.moveIntoPlace(changed.first(), before))
+            return;
+    }
+    publishAll();
 }
 
 void AppState::scheduleMetadataRefresh(const Book &book, bool force)

@@ -117,6 +117,41 @@ bool BookListModel::updateInPlace(const QList<Book> &books, const KeepsPlace &ke
     return true;
 }
 
+bool BookListModel::moveIntoPlace(const Book &book, const Before &before)
+{
+    const int from = indexOf(book.id());
+    if (from < 0)
+        return false;
+    // The place among the other rows, which keep their order.
+    qsizetype low = 0;
+    qsizetype high = m_books.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high) / 2;
+        const qsizetype row = mid < from ? mid : mid + 1;
+        if (before(m_books.at(row), book))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    const qsizetype to = low;
+    m_updatedInPlace = { book.id() };
+    if (to != from) {
+        m_publishing = true;
+        beginMoveRows({}, from, from, {}, int(to > from ? to + 1 : to));
+        m_books.move(from, to);
+        endMoveRows();
+        m_publishing = false;
+        m_rowsIndexed = false;
+    }
+    if (!(m_books.at(to) == book)) {
+        m_books[to] = book;
+        emit dataChanged(index(int(to)), index(int(to)));
+    }
+    emit published();
+    m_updatedInPlace.clear();
+    return true;
+}
+
 void BookListModel::publish(const QList<Book> &books)
 {
     m_updatedInPlace.clear();

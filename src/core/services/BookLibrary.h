@@ -130,6 +130,8 @@ public:
         const QList<MetadataUpdate> &updates, const CoverFailure &coverFailed);
 
     std::optional<Book> book(const QUuid &bookID) const;
+    // Where the book stands in the library's order; -1 when it is not there.
+    qsizetype position(const QUuid &bookID) const { return indexOf(bookID); }
     // Absent when the stored name is not a single plain file name: such a name is never
     // joined to the books folder, so it can't reach outside it.
     std::optional<QString> fileURL(const Book &book) const;
