@@ -119,8 +119,8 @@ void benchLoadAndSave(const QString &folder, int bookCount)
         LocalFileSystem().writeFileAtomically(folder + "/probe.json", encoded);
         writes.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("  decode %.1f ms, encode %.1f ms, one atomic write %.1f ms\n", median(decodes),
-        median(encodes), median(writes));
+    std::printf("  on one thread: decode %.1f ms, encode %.1f ms; one atomic write %.1f ms\n",
+        median(decodes), median(encodes), median(writes));
     std::printf("  saved by the caller: load + one save %.1f ms (load %.1f ms), a later save "
                 "%.1f ms\n",
         median(totals), median(loads), median(saves) >= 0 ? median(laterSaves) : 0.0);
