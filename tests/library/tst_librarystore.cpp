@@ -71,6 +71,7 @@ private slots:
     void largeIndexDecodesAsTheStrictReaderDoes();
     void backgroundSavesCoalesceAndFinishBeforeExit();
     void backgroundSaveFailureIsReported();
+    void backgroundDeleteKeepsFilesUntilSaved();
 };
 
 void LibraryStoreTest::loadSituations_data()
@@ -530,6 +531,27 @@ void LibraryStoreTest::backgroundSaveFailureIsReported()
     folder.fileSystem->clearFaults();
     library->markOpened(books.at(1).id(), Date(5));
     library->flush();
+    QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
+}
+
+// The index on disk may still name a deleted book while its save has not landed: its copy
+// stays until one has.
+void LibraryStoreTest::backgroundDeleteKeepsFilesUntilSaved()
+{
+    LibraryFolder folder;
+    const QList<Book> books = twoBooks();
+    writeBytes(folder.index(), Book::encodeList(books));
+    writeBytes(folder.bookFile(books.at(0).fileName), "copy");
+    const auto library = folder.open();
+    library->writeInBackground({});
+    folder.fileSystem->failOn(Op::write, QStringLiteral("library.json"));
+    library->deleteBook(books.at(0).id());
+    library->flush();
+    QVERIFY(fileExists(folder.bookFile(books.at(0).fileName)));
+    folder.fileSystem->clearFaults();
+    library->markOpened(books.at(1).id(), Date(9));
+    library->flush();
+    QVERIFY(!fileExists(folder.bookFile(books.at(0).fileName)));
     QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
 }
 

@@ -131,12 +131,15 @@ void BookLibrary::ensureDirectories() const
     m_fileSystem->createDirectories(QFileInfo(m_indexURL).absolutePath());
 }
 
-void BookLibrary::persist()
+void BookLibrary::persist(std::function<void()> afterSave)
 {
-    if (m_inBackground)
-        m_writer->submit(encodedBooks());
-    else
+    if (m_inBackground) {
+        m_writer->submit(encodedBooks(), std::move(afterSave));
+    } else {
         m_writer->writeNow(encodedBooks());
+        if (afterSave)
+            afterSave();
+    }
     m_didLoadValidIndex = true;
     m_didFailToLoadIndex = false;
 }
@@ -357,15 +360,18 @@ void BookLibrary::deleteBook(const QUuid &bookID)
     if (index < 0)
         return;
     const Book removed = takeBook(index);
+    QList<std::optional<QString>> files{ pathInBooksDirectory(removed.fileName) };
+    if (removed.coverFileName)
+        files.append(pathInBooksDirectory(*removed.coverFileName));
     try {
-        persist();
+        persist([this, files] {
+            for (const auto &file : files)
+                removeQuietly(file);
+        });
     } catch (const Error &error) {
         insertBook(index, removed);
         throw BookLibraryError::persistenceFailed(error.localizedDescription());
     }
-    removeQuietly(pathInBooksDirectory(removed.fileName));
-    if (removed.coverFileName)
-        removeQuietly(pathInBooksDirectory(*removed.coverFileName));
 }
 
 void BookLibrary::markOpened(const QUuid &bookID, Date at)
@@ -528,8 +534,17 @@ QList<QUuid> BookLibrary::updateMetadata(
     if (applied.isEmpty())
         return stored;
 
+    // Covers replaced under another name go once no saved index names them.
+    QList<std::optional<QString>> replacedCovers;
+    for (const Applied &a : std::as_const(applied)) {
+        if (a.newCover && a.previous.coverFileName && *a.previous.coverFileName != *a.newCover)
+            replacedCovers.append(pathInBooksDirectory(*a.previous.coverFileName));
+    }
     try {
-        persist();
+        persist([this, replacedCovers] {
+            for (const auto &file : replacedCovers)
+                removeQuietly(file);
+        });
     } catch (const Error &error) {
         for (qsizetype i = applied.size() - 1; i >= 0; --i) {
             Applied &a = applied[i];
@@ -538,10 +553,6 @@ QList<QUuid> BookLibrary::updateMetadata(
             replaceBook(a.index, std::move(a.previous));
         }
         throw BookLibraryError::persistenceFailed(error.localizedDescription());
-    }
-    for (const Applied &a : std::as_const(applied)) {
-        if (a.newCover && a.previous.coverFileName && *a.previous.coverFileName != *a.newCover)
-            removeQuietly(pathInBooksDirectory(*a.previous.coverFileName));
     }
     return stored;
 }

@@ -160,7 +160,10 @@ private:
 
     static LoadResult loadBooks(const QString &indexURL, const QString &backupURL,
         const QString &corruptURL, FileSystem &fileSystem);
-    void persist();
+    // `afterSave` runs once the state is on disk: at once without the writer thread, else
+    // on it. It removes files the saved index no longer names, so they go only when it is
+    // certain that no index on disk needs them.
+    void persist(std::function<void()> afterSave = {});
     EncodedBooks encodedBooks();
     // The only changes of `m_books`: each keeps the encoded form beside it in step.
     void replaceBook(qsizetype index, Book book);

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace quillmere {
 
 namespace {
@@ -114,15 +116,19 @@ void BookLibraryWriter::startThread(Failure failed)
     m_thread = std::thread([this] { run(); });
 }
 
-void BookLibraryWriter::submit(EncodedBooks books)
+void BookLibraryWriter::submit(EncodedBooks books, std::function<void()> afterWrite)
 {
     if (!m_thread.joinable()) {
         writeNow(books);
+        if (afterWrite)
+            afterWrite();
         return;
     }
     {
         std::lock_guard lock(m_queueMutex);
         m_pending = std::move(books);
+        if (afterWrite)
+            m_afterWrite.append(std::move(afterWrite));
     }
     m_wake.notify_one();
 }
@@ -137,6 +143,7 @@ void BookLibraryWriter::run()
 {
     for (;;) {
         EncodedBooks books;
+        QList<std::function<void()>> afterWrite;
         {
             std::unique_lock lock(m_queueMutex);
             m_wake.wait(lock, [this] { return m_pending || m_stopping; });
@@ -144,11 +151,18 @@ void BookLibraryWriter::run()
                 break;
             books = std::move(*m_pending);
             m_pending.reset();
+            afterWrite = std::exchange(m_afterWrite, {});
             m_busy = true;
         }
         try {
             write(joined(books));
+            for (const auto &action : std::as_const(afterWrite))
+                action();
         } catch (...) {
+            {
+                std::lock_guard lock(m_queueMutex);
+                m_afterWrite = afterWrite + m_afterWrite;
+            }
             if (m_failed)
                 m_failed(std::current_exception());
         }

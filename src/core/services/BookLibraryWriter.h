@@ -68,7 +68,9 @@ public:
     void writeNow(const EncodedBooks &books);
     // From now on `submit` writes on the writer thread; failures go to `failed` there.
     void startThread(Failure failed);
-    void submit(EncodedBooks books);
+    // `afterWrite` runs on the writer thread once a state holding this one is on disk (after
+    // a failed write, with the next one that succeeds).
+    void submit(EncodedBooks books, std::function<void()> afterWrite = {});
     // Returns once every state submitted so far is written or has failed.
     void flush();
 
@@ -91,6 +93,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::optional<EncodedBooks> m_pending;
+    QList<std::function<void()>> m_afterWrite;
     bool m_busy = false;
     bool m_stopping = false;
     Failure m_failed;
