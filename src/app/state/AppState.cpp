@@ -121,29 +121,13 @@ void AppState::republish(const QList<QUuid> &bookIDs)
 {
     QList<Book> changed;
     changed.reserve(bookIDs.size());
-    if (bookIDs.size() <= 4) {
-        for (const QUuid &id : bookIDs) {
-            const std::optional<Book> b = m_library->book(id);
-            if (!b) {
-                publishAll();
-                return;
-            }
-            changed.append(*b);
+    for (const QUuid &id : bookIDs) {
+        const std::optional<Book> b = m_library->book(id);
+        if (!b) {
+            publishAll();
+            return;
         }
-    } else {
-        QHash<QUuid, qsizetype> indexOf;
-        const QList<Book> &all = m_library->books();
-        indexOf.reserve(all.size());
-        for (qsizetype i = all.size() - 1; i >= 0; --i)
-            indexOf.insert(all.at(i).id(), i);
-        for (const QUuid &id : bookIDs) {
-            const qsizetype i = indexOf.value(id, -1);
-            if (i < 0) {
-                publishAll();
-                return;
-            }
-            changed.append(all.at(i));
-        }
+        changed.append(*b);
     }
     const auto keepsPlace = [](const Book &shown, const Book &next) {
         return shown.lastOpenedAt.value_or(shown.addedAt)
