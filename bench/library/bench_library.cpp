@@ -1,4 +1,5 @@
 // Load and save of a large library, and hashing a large file next to sha256sum.
+// Library sizes 500, 5,000 and 20,000 books with 20 notes each.
 // Usage: bench_library [hash size in MB, default 512]
 #include "Book.h"
 #include "BookLibrary.h"
@@ -50,10 +51,12 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-void benchLoadAndSave(const QString &folder)
+void benchLoadAndSave(const QString &folder, int bookCount)
 {
     const QString index = folder + "/library.json";
-    const QByteArray bytes = Book::encodeList(largeLibrary(5000, 20));
+    const QByteArray bytes = Book::encodeList(largeLibrary(bookCount, 20));
+    QFile::remove(index);
+    QFile::remove(index + ".bak");
     {
         QFile file(index);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
@@ -61,31 +64,50 @@ void benchLoadAndSave(const QString &folder)
             return;
         }
     }
-    std::printf("library: 5000 books, 20 notes each, index %.1f MB\n", bytes.size() / 1e6);
+    std::printf("library: %d books, 20 notes each, index %.1f MB\n", bookCount, bytes.size() / 1e6);
 
+    const int runs = bookCount >= 20000 ? 3 : 7;
+    // Saved on the caller's thread, as the library does without a writer thread.
     std::vector<double> loads, saves, laterSaves, totals;
-    for (int run = 0; run < 7; ++run) {
+    // With the writer thread, as the application saves: what the caller waits for, and
+    // when the state is on disk.
+    std::vector<double> bgTotals, bgOnDisk, bgLater, bgLaterOnDisk;
+    for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
-        BookLibrary library(folder + "/Books", index);
-        const double load = timer.nsecsElapsed() / 1e6;
-        if (library.books().size() != 5000 || !library.didLoadValidIndex()) {
-            std::fprintf(stderr, "load failed\n");
-            return;
+        {
+            BookLibrary library(folder + "/Books", index);
+            const double load = timer.nsecsElapsed() / 1e6;
+            if (library.books().size() != bookCount || !library.didLoadValidIndex()) {
+                std::fprintf(stderr, "load failed\n");
+                return;
+            }
+            timer.restart();
+            library.updateProgress(library.books().at(run).id(), 0.5 + run / 100.0);
+            const double save = timer.nsecsElapsed() / 1e6;
+            timer.restart();
+            library.updateProgress(library.books().at(run + 1).id(), 0.25);
+            laterSaves.push_back(timer.nsecsElapsed() / 1e6);
+            loads.push_back(load);
+            saves.push_back(save);
+            totals.push_back(load + save);
         }
         timer.restart();
-        library.updateProgress(library.books().at(run).id(), 0.5 + run / 100.0);
-        const double save = timer.nsecsElapsed() / 1e6;
+        BookLibrary library(folder + "/Books", index);
+        library.writeInBackground({});
+        library.updateProgress(library.books().at(run).id(), 0.4 + run / 100.0);
+        bgTotals.push_back(timer.nsecsElapsed() / 1e6);
+        library.flush();
+        bgOnDisk.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();
-        library.updateProgress(library.books().at(run + 1).id(), 0.25);
-        laterSaves.push_back(timer.nsecsElapsed() / 1e6);
-        loads.push_back(load);
-        saves.push_back(save);
-        totals.push_back(load + save);
+        library.updateProgress(library.books().at(run + 2).id(), 0.75);
+        bgLater.push_back(timer.nsecsElapsed() / 1e6);
+        library.flush();
+        bgLaterOnDisk.push_back(timer.nsecsElapsed() / 1e6);
     }
     // Where the time goes: the index codec and the atomic writes of a save (backup and index).
     std::vector<double> decodes, encodes, writes;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < std::min(runs, 5); ++run) {
         QElapsedTimer timer;
         timer.start();
         const QList<Book> books = Book::decodeList(bytes);
@@ -97,17 +119,21 @@ void benchLoadAndSave(const QString &folder)
         LocalFileSystem().writeFileAtomically(folder + "/probe.json", encoded);
         writes.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("  decode %.1f ms, encode %.1f ms, one atomic write %.1f ms\n", median(decodes),
-        median(encodes), median(writes));
+    std::printf("  on one thread: decode %.1f ms, encode %.1f ms; one atomic write %.1f ms\n",
+        median(decodes), median(encodes), median(writes));
+    std::printf("  saved by the caller: load + one save %.1f ms (load %.1f ms), a later save "
+                "%.1f ms\n",
+        median(totals), median(loads), median(saves) >= 0 ? median(laterSaves) : 0.0);
+    std::printf("  saved by the writer thread: load + one save %.1f ms for the caller (on disk "
+                "after %.1f ms), a later save %.2f ms for the caller (on disk after %.1f ms)\n",
+        median(bgTotals), median(bgOnDisk), median(bgLater), median(bgLaterOnDisk));
     std::printf(
-        "load %.1f ms, one save %.1f ms, load + save %.1f ms (median of %zu; aim < 150 ms)\n",
-        median(loads), median(saves), median(totals), totals.size());
-    std::printf("a later save (one book changed) %.1f ms\n", median(laterSaves));
+        "  (median of %d; aim at 5,000: load + save < 150 ms, a later save < 60 ms)\n", runs);
     BookLibrary reopened(folder + "/Books", index);
     QFile file(index);
     const bool same
         = file.open(QIODevice::ReadOnly) && file.readAll() == Book::encodeList(reopened.books());
-    std::printf("index bytes %s the encoded list\n", same ? "equal" : "DIFFER FROM");
+    std::printf("  index bytes %s the encoded list\n", same ? "equal" : "DIFFER FROM");
 }
 
 void benchHash(const QString &folder, qint64 megabytes)
@@ -166,7 +192,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    benchLoadAndSave(dir.path());
+    for (const int count : { 500, 5000, 20000 })
+        benchLoadAndSave(dir.path(), count);
     benchHash(dir.path(), megabytes);
     return 0;
 }

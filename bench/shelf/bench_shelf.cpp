@@ -1,5 +1,7 @@
-// A shelf of many books: publishing the list, the first frame of the screen, and a full scroll.
-// Usage: bench_shelf [book count, default 5000]. Run headless with QT_QPA_PLATFORM=offscreen.
+// A shelf of many books: publishing the list, the first frame of the screen with every PDF and
+// EPUB waiting for its scan, the scans applied, a full scroll, sorting and typing.
+// Usage: bench_shelf [book count]; without one it runs 500, 5,000 and 20,000 one after another.
+// BENCH_SCREENSHOTS=<folder> saves the shelf as drawn. Runs headless (offscreen) by default.
 #include "AppState.h"
 #include "Application.h"
 #include "BookLibrary.h"
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace quillmere;
@@ -73,6 +77,47 @@ void waitForFrame(QQuickWindow *window)
     loop.exec();
 }
 
+// The longest time the GUI thread went without running its event loop: a 1 ms timer that
+// notes the gaps between its ticks.
+class StallMonitor : public QObject
+{
+public:
+    StallMonitor()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longest = std::max(m_longest, ms(m_sinceTick));
+            m_sinceTick.restart();
+        });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_sinceTick.start();
+        m_timer.start();
+    }
+    double longest() const { return m_longest; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    double m_longest = 0;
+};
+
+qsizetype unscanned(const BookLibrary &library)
+{
+    return std::count_if(library.books().cbegin(), library.books().cend(),
+        [](const Book &b) { return b.format != BookFormat::txt && !b.metadataUpdatedAt; });
+}
+
+void spin(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 QQuickItem *findItem(QQuickItem *root, const QString &name)
 {
     if (root->objectName() == name)
@@ -90,8 +135,19 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc < 2) {
+        // Each size in a process of its own, so one run's caches don't flatter the next.
+        for (const char *size : { "500", "5000", "20000" }) {
+            std::fflush(stdout);
+            const int rc = std::system((std::string("'") + argv[0] + "' " + size).c_str());
+            if (rc != 0)
+                return 1;
+        }
+        return 0;
+    }
     QGuiApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
+    const int count = std::max(1, atoi(argv[1]));
+    std::printf("== %d books ==\n", count);
 
     QTemporaryDir dir;
     const QString booksFolder = dir.filePath("Quillmere/Books");
@@ -106,8 +162,14 @@ int main(int argc, char *argv[])
 
     QElapsedTimer t;
     t.start();
-    AppState state(std::make_unique<BookLibrary>(booksFolder, indexFile), AppState::Options{});
-    std::printf("load and publish %d books: %.1f ms\n", count, ms(t));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    AppState::Options options;
+    options.backgroundWork = true;
+    AppState state(std::make_unique<BookLibrary>(booksFolder, indexFile), options);
+    const qsizetype waiting = unscanned(state.library());
+    std::printf("load and publish %d books (%lld waiting for their scan): %.1f ms\n", count,
+        qlonglong(waiting), ms(t));
 
     {
         LibraryController controller(&state);
@@ -126,7 +188,16 @@ int main(int argc, char *argv[])
             ms(t), sortOnly);
         t.restart();
         state.markOpened(state.books().last().id());
-        std::printf("republish after one book moved to the top: %.1f ms\n", ms(t));
+        std::printf("republish after one book moved to the top (shelf by title): %.1f ms\n", ms(t));
+        controller.setSortOrder(BookSortOrder::recent);
+        t.restart();
+        state.markOpened(state.books().last().id());
+        std::printf(
+            "republish after one book moved to the top (shelf by recent): %.1f ms\n", ms(t));
+        t.restart();
+        state.library().updateProgress(state.books().at(count / 2).id(), 0.77);
+        state.reload();
+        std::printf("republish after a progress save: %.2f ms\n", ms(t));
     }
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
@@ -149,9 +220,21 @@ int main(int argc, char *argv[])
     QQuickItem *loader = findItem(window->contentItem(), QStringLiteral("shelf"));
 
     t.restart();
+    StallMonitor monitor;
     loader->setProperty("active", true);
     waitForFrame(window);
-    std::printf("first frame of the shelf: %.1f ms\n", ms(t));
+    std::printf("first frame of the shelf (%lld scans still waiting): %.1f ms\n",
+        qlonglong(unscanned(state.library())), ms(t));
+    monitor.start();
+    while (unscanned(state.library()) > 0 && sinceStart.elapsed() < 600000)
+        spin(20);
+    std::printf("every scan result applied: %.1f ms after start; longest GUI-thread stall "
+                "while they were applied: %.1f ms\n",
+        ms(sinceStart), monitor.longest());
+    if (const QString folder = qEnvironmentVariable("BENCH_SCREENSHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        window->grabWindow().save(folder + QStringLiteral("/shelf-%1.png").arg(count));
+    }
 
     auto *list = qobject_cast<QQuickItem *>(findItem(window->contentItem(), "bookList"));
     if (!list)

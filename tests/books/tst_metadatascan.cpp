@@ -1,8 +1,11 @@
 #include "books/MetadataScanScheduler.h"
 #include "books/MetadataScanStore.h"
 
+#include "AppState.h"
 #include "Book.h"
 #include "Error.h"
+#include "LibraryFixture.h"
+#include "UuidText.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -389,6 +392,48 @@ private slots:
         QCOMPARE(scheduler.scansInFlight(), 0);
         QTest::qWait(20);
         QCOMPARE(extractor.callCount(), 0);
+    }
+
+    // Through the application's own store: one index write and one row update per book, with
+    // no reset, move or new layout of the published list.
+    void batchIsOneSaveAndOneModelUpdate()
+    {
+        LibraryFolder folder;
+        QList<Book> books;
+        for (int i = 0; i < 12; ++i) {
+            Book b = makeBook(BookFormat::pdf, false, QStringLiteral("书%1").arg(i));
+            b.fileName = uuidText(b.id()) + QStringLiteral(".pdf");
+            writeBytes(folder.bookFile(b.fileName), "%PDF");
+            books << b;
+        }
+        writeBytes(folder.index(), Book::encodeList(books));
+        FakeExtractor extractor;
+        extractor.state->held = true;
+        extractor.state->result.author = QStringLiteral("作者");
+        const auto release = qScopeGuard([&] { extractor.state->gate.release(100); });
+        AppState::Options options;
+        options.metadataExtractor = extractor.function();
+        AppState state(folder.open(), options);
+        BookListModel *model = state.bookModel();
+        QSignalSpy published(model, &BookListModel::published);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QSignalSpy layout(model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+        QTRY_VERIFY(extractor.state->started.available() >= 4);
+        folder.fileSystem->clearCalls();
+        extractor.state->gate.release(12);
+        QTRY_VERIFY(std::all_of(state.library().books().cbegin(), state.library().books().cend(),
+            [](const Book &b) { return b.metadataUpdatedAt.has_value(); }));
+
+        QCOMPARE(
+            folder.fileSystem->calls(FaultyFileSystem::Op::write, QStringLiteral("library.json")),
+            1);
+        QCOMPARE(published.size(), 1);
+        QCOMPARE(changed.size(), 12);
+        QCOMPARE(reset.size() + layout.size() + moved.size(), 0);
+        for (const Book &b : model->books())
+            QCOMPARE(b.author, std::optional<QString>(QStringLiteral("作者")));
     }
 };
 

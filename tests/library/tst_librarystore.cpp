@@ -1,6 +1,7 @@
 #include "LibraryFixture.h"
 
 #include "BookLibrary.h"
+#include "BookLibraryDecoder.h"
 #include "BookLibraryError.h"
 #include "FileSystemError.h"
 
@@ -66,8 +67,11 @@ private slots:
     void failedLoadKeepsOldLibrary();
     void failedLoadSaveFailsWhenUnreadableIndexCannotBeKept();
     void saveAfterRecoveryNeverBacksUpDamagedBytes();
+    void largeIndexDecodesAsTheStrictReaderDoes_data();
+    void largeIndexDecodesAsTheStrictReaderDoes();
     void backgroundSavesCoalesceAndFinishBeforeExit();
     void backgroundSaveFailureIsReported();
+    void backgroundDeleteKeepsFilesUntilSaved();
 };
 
 void LibraryStoreTest::loadSituations_data()
@@ -407,6 +411,61 @@ void LibraryStoreTest::saveAfterRecoveryNeverBacksUpDamagedBytes()
     QCOMPARE(reopened->books().size(), 2);
 }
 
+// Large enough for the decoder's threads; each variant must give what Book::decodeList gives,
+// the same books or the same failure.
+void LibraryStoreTest::largeIndexDecodesAsTheStrictReaderDoes_data()
+{
+    QList<Book> books;
+    for (int i = 0; i < 3000; ++i) {
+        Book b = makeBook(QStringLiteral("第%1本 \"引号\" ]}[{, 逗号").arg(i));
+        b.epubLocator = QStringLiteral("{\"href\":\"ch%1.xhtml\",\"p\":[1,2]}").arg(i);
+        b.contentHash = QString(64, u'a');
+        b.author = QStringLiteral("作者\\反斜杠");
+        books.append(b);
+    }
+    const QByteArray good = Book::encodeList(books);
+    QVERIFY(good.size() > (1 << 20));
+    const qsizetype middle = good.indexOf("},{", good.size() / 2) + 1;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("valid") << good;
+    QTest::newRow("spaces around") << QByteArray(" \n[ ") + good.mid(1, good.size() - 2) + " ]\t";
+    QTest::newRow("trailing comma") << good.left(good.size() - 1) + ",]";
+    QTest::newRow("empty element") << good.left(middle) + "," + good.mid(middle);
+    QTest::newRow("text after") << good + "x";
+    QTest::newRow("unclosed") << good.left(good.size() - 1);
+    QTest::newRow("object closes the array") << good.left(good.size() - 1) + "}";
+    QTest::newRow("broken element") << good.left(middle + 3) + good.mid(middle + 4);
+    QTest::newRow("control character in a title") << good.left(good.indexOf("第1500本") + 3)
+            + '\x01' + good.mid(good.indexOf("第1500本") + 3);
+    QTest::newRow("not an array") << "{\"a\":" + good + "}";
+    QByteArray deep = good.left(good.size() - 1) + ",";
+    deep += QByteArray(300, '[') + QByteArray(300, ']') + "]";
+    QTest::newRow("nested too deeply") << deep;
+}
+
+void LibraryStoreTest::largeIndexDecodesAsTheStrictReaderDoes()
+{
+    QFETCH(QByteArray, bytes);
+    std::optional<QList<Book>> expected;
+    QString expectedFailure;
+    try {
+        expected = Book::decodeList(bytes);
+    } catch (const Error &error) {
+        expectedFailure = error.localizedDescription();
+    }
+    std::optional<QList<Book>> actual;
+    QString actualFailure;
+    try {
+        actual = decodeBookList(bytes);
+    } catch (const Error &error) {
+        actualFailure = error.localizedDescription();
+    }
+    QCOMPARE(actualFailure, expectedFailure);
+    QCOMPARE(actual.has_value(), expected.has_value());
+    if (expected)
+        QVERIFY(*actual == *expected);
+}
+
 void LibraryStoreTest::backgroundSavesCoalesceAndFinishBeforeExit()
 {
     LibraryFolder folder;
@@ -472,6 +531,27 @@ void LibraryStoreTest::backgroundSaveFailureIsReported()
     folder.fileSystem->clearFaults();
     library->markOpened(books.at(1).id(), Date(5));
     library->flush();
+    QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
+}
+
+// The index on disk may still name a deleted book while its save has not landed: its copy
+// stays until one has.
+void LibraryStoreTest::backgroundDeleteKeepsFilesUntilSaved()
+{
+    LibraryFolder folder;
+    const QList<Book> books = twoBooks();
+    writeBytes(folder.index(), Book::encodeList(books));
+    writeBytes(folder.bookFile(books.at(0).fileName), "copy");
+    const auto library = folder.open();
+    library->writeInBackground({});
+    folder.fileSystem->failOn(Op::write, QStringLiteral("library.json"));
+    library->deleteBook(books.at(0).id());
+    library->flush();
+    QVERIFY(fileExists(folder.bookFile(books.at(0).fileName)));
+    folder.fileSystem->clearFaults();
+    library->markOpened(books.at(1).id(), Date(9));
+    library->flush();
+    QVERIFY(!fileExists(folder.bookFile(books.at(0).fileName)));
     QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
 }
 

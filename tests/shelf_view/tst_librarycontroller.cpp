@@ -109,6 +109,7 @@ private slots:
     void republishKeepsRowsById();
     void resortIsOneLayoutChange();
 
+    void openedBooksLandWhereTheSortPutsThem();
     void rename_data();
     void rename();
     void renameWithFailingWrite();
@@ -334,6 +335,34 @@ void TestLibraryController::resortIsOneLayoutChange()
     QCOMPARE(layouts.count(), 0);
     QCOMPARE(moves.count(), 1);
     QCOMPARE(model->books().first().id(), c.selectedBook()->id());
+}
+
+// Opened books move alone; the lists must still be what a full sort gives, ties included.
+void TestLibraryController::openedBooksLandWhereTheSortPutsThem()
+{
+    Shelf shelf(false);
+    QStringList paths;
+    for (int i = 0; i < 24; ++i) {
+        paths << shelf.source(QStringLiteral("书%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+        writeFile(paths.last(), paths.last().toUtf8());
+    }
+    shelf.state->importFiles(paths);
+    LibraryController &c = *shelf.controller;
+    for (const BookSortOrder order : { BookSortOrder(BookSortOrder::recent),
+             BookSortOrder(BookSortOrder::added), BookSortOrder(BookSortOrder::title) }) {
+        c.setSortOrder(order);
+        for (const QString &query : { QString(), QStringLiteral("书1") }) {
+            c.setSearchText(query);
+            for (const int pick : { 23, 5, 17, 0, 11, 5 }) {
+                const QList<Book> all = shelf.state->library().books();
+                c.open(all.at(pick % all.size()));
+                QCOMPARE(
+                    shelf.state->books(), AppState::displayOrder(shelf.state->library().books()));
+                QCOMPARE(c.displayedBookList(),
+                    sortedBooks(filteredBooks(shelf.state->books(), c.currentFilter()), order));
+            }
+        }
+    }
 }
 
 void TestLibraryController::rename_data()

@@ -85,6 +85,7 @@ Control {
                         objectName: "importBusy"
                         visible: AppState.importing
                         running: visible
+                        palette.dark: AppTheme.accent
                         width: 28
                         height: 28
                         anchors.verticalCenter: parent.verticalCenter
@@ -95,6 +96,7 @@ Control {
                         symbol: "plus"
                         label: qsTr("导入书籍")
                         enabled: !AppState.importing
+                        opacity: enabled ? 1 : 0.35
                         onClicked: shelf.showImporter = true
                     }
                 }

@@ -76,7 +76,23 @@ bool LibraryController::refreshInPlace()
             return false;
         return a.title == b.title && a.addedAt == b.addedAt && a.lastOpenedAt == b.lastOpenedAt;
     };
-    if (!m_displayed.updateInPlace(shown, keepsPlace))
+    if (m_displayed.updateInPlace(shown, keepsPlace)) {
+        emit displayedChanged();
+        return true;
+    }
+    // One book opened or re-dated under an order by date: it alone moves. Books of one date
+    // keep the order of the published list, as the stable sort keeps it.
+    if (shown.size() != 1 || (order != BookSortOrder::recent && order != BookSortOrder::added))
+        return false;
+    const auto key = [order](const Book &b) {
+        return order == BookSortOrder::added ? b.addedAt : b.lastOpenedAt.value_or(b.addedAt);
+    };
+    const auto before = [&](const Book &a, const Book &b) {
+        if (key(a) != key(b))
+            return key(a) > key(b);
+        return source.indexOf(a.id()) < source.indexOf(b.id());
+    };
+    if (!m_displayed.moveIntoPlace(shown.first(), before))
         return false;
     emit displayedChanged();
     return true;

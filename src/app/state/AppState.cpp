@@ -121,36 +121,32 @@ void AppState::republish(const QList<QUuid> &bookIDs)
 {
     QList<Book> changed;
     changed.reserve(bookIDs.size());
-    if (bookIDs.size() <= 4) {
-        for (const QUuid &id : bookIDs) {
-            const std::optional<Book> b = m_library->book(id);
-            if (!b) {
-                publishAll();
-                return;
-            }
-            changed.append(*b);
+    for (const QUuid &id : bookIDs) {
+        const std::optional<Book> b = m_library->book(id);
+        if (!b) {
+            publishAll();
+            return;
         }
-    } else {
-        QHash<QUuid, qsizetype> indexOf;
-        const QList<Book> &all = m_library->books();
-        indexOf.reserve(all.size());
-        for (qsizetype i = all.size() - 1; i >= 0; --i)
-            indexOf.insert(all.at(i).id(), i);
-        for (const QUuid &id : bookIDs) {
-            const qsizetype i = indexOf.value(id, -1);
-            if (i < 0) {
-                publishAll();
-                return;
-            }
-            changed.append(all.at(i));
-        }
+        changed.append(*b);
     }
     const auto keepsPlace = [](const Book &shown, const Book &next) {
         return shown.lastOpenedAt.value_or(shown.addedAt)
             == next.lastOpenedAt.value_or(next.addedAt);
     };
-    if (!m_books.updateInPlace(changed, keepsPlace))
-        publishAll();
+    if (m_books.updateInPlace(changed, keepsPlace))
+        return;
+    // One book opened: it alone moves, to where the stable sort puts it.
+    if (changed.size() == 1) {
+        const auto key = [](const Book &b) { return b.lastOpenedAt.value_or(b.addedAt); };
+        const auto before = [&](const Book &a, const Book &b) {
+            if (key(a) != key(b))
+                return key(a) > key(b);
+            return m_library->position(a.id()) < m_library->position(b.id());
+        };
+        if (m_books.moveIntoPlace(changed.first(), before))
+            return;
+    }
+    publishAll();
 }
 
 void AppState::scheduleMetadataRefresh(const Book &book, bool force)

@@ -117,6 +117,41 @@ bool BookListModel::updateInPlace(const QList<Book> &books, const KeepsPlace &ke
     return true;
 }
 
+bool BookListModel::moveIntoPlace(const Book &book, const Before &before)
+{
+    const int from = indexOf(book.id());
+    if (from < 0)
+        return false;
+    // The place among the other rows, which keep their order.
+    qsizetype low = 0;
+    qsizetype high = m_books.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high) / 2;
+        const qsizetype row = mid < from ? mid : mid + 1;
+        if (before(m_books.at(row), book))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    const qsizetype to = low;
+    m_updatedInPlace = { book.id() };
+    if (to != from) {
+        m_publishing = true;
+        beginMoveRows({}, from, from, {}, int(to > from ? to + 1 : to));
+        m_books.move(from, to);
+        endMoveRows();
+        m_publishing = false;
+        m_rowsIndexed = false;
+    }
+    if (!(m_books.at(to) == book)) {
+        m_books[to] = book;
+        emit dataChanged(index(int(to)), index(int(to)));
+    }
+    emit published();
+    m_updatedInPlace.clear();
+    return true;
+}
+
 void BookListModel::publish(const QList<Book> &books)
 {
     m_updatedInPlace.clear();
@@ -138,12 +173,20 @@ void BookListModel::publishRows(const QList<Book> &books)
     for (const Book &b : books)
         wanted.insert(b.id());
 
-    for (qsizetype i = m_books.size() - 1; i >= 0; --i) {
-        if (!wanted.contains(m_books.at(i).id())) {
-            beginRemoveRows({}, int(i), int(i));
-            m_books.removeAt(i);
-            endRemoveRows();
+    // Neighbouring rows go together: a filter that hides most books is a few thousand
+    // removals, not one per book with the rest of the list shifted each time.
+    for (qsizetype i = m_books.size() - 1; i >= 0;) {
+        if (wanted.contains(m_books.at(i).id())) {
+            --i;
+            continue;
         }
+        qsizetype first = i;
+        while (first > 0 && !wanted.contains(m_books.at(first - 1).id()))
+            --first;
+        beginRemoveRows({}, int(first), int(i));
+        m_books.remove(first, i - first + 1);
+        endRemoveRows();
+        i = first - 1;
     }
 
     // New books are inserted without a search through the rows.
@@ -163,9 +206,16 @@ void BookListModel::publishRows(const QList<Book> &books)
             }
         }
         if (at < 0) {
-            beginInsertRows({}, int(i), int(i));
-            m_books.insert(i, next);
+            // With the new books that follow it.
+            qsizetype end = i + 1;
+            while (end < books.size() && !present.contains(books.at(end).id()))
+                ++end;
+            beginInsertRows({}, int(i), int(end - 1));
+            m_books.insert(i, end - i, next);
+            for (qsizetype k = i + 1; k < end; ++k)
+                m_books[k] = books.at(k);
             endInsertRows();
+            i = end - 1;
             continue;
         }
         if (at != i) {

@@ -43,6 +43,10 @@ public:
     // holds for every one and all are present; otherwise changes nothing and returns false.
     using KeepsPlace = std::function<bool(const Book &shown, const Book &changed)>;
     bool updateInPlace(const QList<Book> &books, const KeepsPlace &keepsPlace);
+    // Moves one book to where `before` (a strict order that the rows follow) puts it and
+    // replaces it, as one move and one dataChanged; false when it is not shown.
+    using Before = std::function<bool(const Book &a, const Book &b)>;
+    bool moveIntoPlace(const Book &book, const Before &before);
     // The books the last publication changed in place; empty after a full one.
     const QList<QUuid> &lastUpdatedInPlace() const { return m_updatedInPlace; }
     const QList<Book> &books() const { return m_books; }

@@ -1,5 +1,6 @@
 #include "BookLibrary.h"
 
+#include "BookLibraryDecoder.h"
 #include "BookLibraryError.h"
 #include "ContentHasher.h"
 #include "FileSystemError.h"
@@ -37,7 +38,9 @@ BookLibrary::BookLibrary(
 {
     LoadResult result = loadBooks(m_indexURL, backupIndexURL(), corruptIndexURL(), *m_fileSystem);
     m_books = std::move(result.books);
-    m_encodedBooks.resize(m_books.size());
+    m_encodedBooks.reserve(m_books.size());
+    for (const Book &b : std::as_const(m_books))
+        m_encodedBooks.append(std::make_shared<const EncodedBook>(b));
     m_didRecoverFromBackup = result.fromBackup;
     m_didLoadValidIndex = result.loadedValid;
     m_didFailToLoadIndex = result.failed;
@@ -87,7 +90,7 @@ BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QS
     }
     if (indexBytes) {
         try {
-            return LoadResult{ Book::decodeList(*indexBytes), false, true, false };
+            return LoadResult{ decodeBookList(*indexBytes), false, true, false };
         } catch (const Error &) {
         }
     }
@@ -97,7 +100,7 @@ BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QS
     QList<Book> backupBooks;
     try {
         backupBytes = fileSystem.readFile(backupURL);
-        backupBooks = Book::decodeList(backupBytes);
+        backupBooks = decodeBookList(backupBytes);
     } catch (const Error &) {
         return LoadResult{ {}, false, false, indexExists };
     }
@@ -128,24 +131,27 @@ void BookLibrary::ensureDirectories() const
     m_fileSystem->createDirectories(QFileInfo(m_indexURL).absolutePath());
 }
 
-void BookLibrary::persist()
+void BookLibrary::persist(std::function<void()> afterSave)
 {
-    if (m_inBackground)
-        m_writer->submit(encodedBooks());
-    else
+    if (m_inBackground) {
+        m_writer->submit(encodedBooks(), std::move(afterSave));
+    } else {
         m_writer->writeNow(encodedBooks());
+        if (afterSave)
+            afterSave();
+    }
     m_didLoadValidIndex = true;
     m_didFailToLoadIndex = false;
 }
 
-QList<QByteArray> BookLibrary::encodedBooks()
+EncodedBooks BookLibrary::encodedBooks()
 {
     // The same bytes as Book::encodeList once joined, reusing the form of every book left
-    // unchanged since the last save: an edit of one book re-encodes only that book, and the
-    // list itself is shared with the writer, not copied.
-    for (qsizetype i = 0; i < m_books.size(); ++i) {
-        if (m_encodedBooks.at(i).isEmpty())
-            m_encodedBooks[i] = m_books.at(i).encoded();
+    // unchanged since the last save: an edit of one book re-encodes only that book. Without
+    // the writer thread the caller encodes here, so a book without a JSON form fails the save.
+    if (!m_inBackground) {
+        for (const auto &b : std::as_const(m_encodedBooks))
+            b->bytes();
     }
     return m_encodedBooks;
 }
@@ -153,7 +159,7 @@ QList<QByteArray> BookLibrary::encodedBooks()
 void BookLibrary::replaceBook(qsizetype index, Book book)
 {
     m_books[index] = std::move(book);
-    m_encodedBooks[index].clear();
+    m_encodedBooks[index] = std::make_shared<const EncodedBook>(m_books.at(index));
     if (!m_changes.all)
         m_changes.books.append(m_books.at(index).id());
 }
@@ -161,24 +167,37 @@ void BookLibrary::replaceBook(qsizetype index, Book book)
 void BookLibrary::insertBook(qsizetype index, Book book)
 {
     m_books.insert(index, std::move(book));
-    m_encodedBooks.insert(index, QByteArray());
+    m_encodedBooks.insert(index, std::make_shared<const EncodedBook>(m_books.at(index)));
+    m_positionsValid = false;
     m_changes = { true, {} };
 }
 
 Book BookLibrary::takeBook(qsizetype index)
 {
     m_encodedBooks.removeAt(index);
+    m_positionsValid = false;
     m_changes = { true, {} };
     return m_books.takeAt(index);
 }
 
 qsizetype BookLibrary::indexOf(const QUuid &bookID) const
 {
-    for (qsizetype i = 0; i < m_books.size(); ++i) {
-        if (m_books.at(i).id() == bookID)
-            return i;
+    if (m_books.size() < 64) {
+        for (qsizetype i = 0; i < m_books.size(); ++i) {
+            if (m_books.at(i).id() == bookID)
+                return i;
+        }
+        return -1;
     }
-    return -1;
+    // Made again after a book was added or removed; a replaced book keeps its place.
+    if (!m_positionsValid) {
+        m_positions.clear();
+        m_positions.reserve(m_books.size());
+        for (qsizetype i = m_books.size() - 1; i >= 0; --i)
+            m_positions.insert(m_books.at(i).id(), i);
+        m_positionsValid = true;
+    }
+    return m_positions.value(bookID, -1);
 }
 
 std::optional<QString> BookLibrary::pathInBooksDirectory(const QString &name) const
@@ -341,15 +360,18 @@ void BookLibrary::deleteBook(const QUuid &bookID)
     if (index < 0)
         return;
     const Book removed = takeBook(index);
+    QList<std::optional<QString>> files{ pathInBooksDirectory(removed.fileName) };
+    if (removed.coverFileName)
+        files.append(pathInBooksDirectory(*removed.coverFileName));
     try {
-        persist();
+        persist([this, files] {
+            for (const auto &file : files)
+                removeQuietly(file);
+        });
     } catch (const Error &error) {
         insertBook(index, removed);
         throw BookLibraryError::persistenceFailed(error.localizedDescription());
     }
-    removeQuietly(pathInBooksDirectory(removed.fileName));
-    if (removed.coverFileName)
-        removeQuietly(pathInBooksDirectory(*removed.coverFileName));
 }
 
 void BookLibrary::markOpened(const QUuid &bookID, Date at)
@@ -512,8 +534,17 @@ QList<QUuid> BookLibrary::updateMetadata(
     if (applied.isEmpty())
         return stored;
 
+    // Covers replaced under another name go once no saved index names them.
+    QList<std::optional<QString>> replacedCovers;
+    for (const Applied &a : std::as_const(applied)) {
+        if (a.newCover && a.previous.coverFileName && *a.previous.coverFileName != *a.newCover)
+            replacedCovers.append(pathInBooksDirectory(*a.previous.coverFileName));
+    }
     try {
-        persist();
+        persist([this, replacedCovers] {
+            for (const auto &file : replacedCovers)
+                removeQuietly(file);
+        });
     } catch (const Error &error) {
         for (qsizetype i = applied.size() - 1; i >= 0; --i) {
             Applied &a = applied[i];
@@ -522,10 +553,6 @@ QList<QUuid> BookLibrary::updateMetadata(
             replaceBook(a.index, std::move(a.previous));
         }
         throw BookLibraryError::persistenceFailed(error.localizedDescription());
-    }
-    for (const Applied &a : std::as_const(applied)) {
-        if (a.newCover && a.previous.coverFileName && *a.previous.coverFileName != *a.newCover)
-            removeQuietly(pathInBooksDirectory(*a.previous.coverFileName));
     }
     return stored;
 }

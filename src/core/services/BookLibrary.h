@@ -10,6 +10,7 @@
 #include "TextEncoding.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -129,6 +130,8 @@ public:
         const QList<MetadataUpdate> &updates, const CoverFailure &coverFailed);
 
     std::optional<Book> book(const QUuid &bookID) const;
+    // Where the book stands in the library's order; -1 when it is not there.
+    qsizetype position(const QUuid &bookID) const { return indexOf(bookID); }
     // Absent when the stored name is not a single plain file name: such a name is never
     // joined to the books folder, so it can't reach outside it.
     std::optional<QString> fileURL(const Book &book) const;
@@ -157,8 +160,11 @@ private:
 
     static LoadResult loadBooks(const QString &indexURL, const QString &backupURL,
         const QString &corruptURL, FileSystem &fileSystem);
-    void persist();
-    QList<QByteArray> encodedBooks();
+    // `afterSave` runs once the state is on disk: at once without the writer thread, else
+    // on it. It removes files the saved index no longer names, so they go only when it is
+    // certain that no index on disk needs them.
+    void persist(std::function<void()> afterSave = {});
+    EncodedBooks encodedBooks();
     // The only changes of `m_books`: each keeps the encoded form beside it in step.
     void replaceBook(qsizetype index, Book book);
     void insertBook(qsizetype index, Book book);
@@ -173,7 +179,11 @@ private:
     QString m_booksDirectory;
     QString m_indexURL;
     QList<Book> m_books;
-    QList<QByteArray> m_encodedBooks; // empty until the book is next saved
+    // Where each identifier first stands, for the lookups of a large library.
+    mutable QHash<QUuid, qsizetype> m_positions;
+    mutable bool m_positionsValid = false;
+    // Beside each book its JSON form, made when a save first needs it; a change replaces it.
+    EncodedBooks m_encodedBooks;
     bool m_didRecoverFromBackup = false;
     bool m_didLoadValidIndex = false;
     bool m_didFailToLoadIndex = false;

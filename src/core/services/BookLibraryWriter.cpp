@@ -1,9 +1,12 @@
 #include "BookLibraryWriter.h"
 
 #include "Book.h"
+#include "BookLibraryDecoder.h"
 #include "Error.h"
 
 #include <QFileInfo>
+
+#include <utility>
 
 namespace quillmere {
 
@@ -12,7 +15,7 @@ namespace {
 bool decodesAsBookList(const QByteArray &bytes)
 {
     try {
-        Book::decodeList(bytes);
+        decodeBookList(bytes);
         return true;
     } catch (const Error &) {
         return false;
@@ -20,6 +23,12 @@ bool decodesAsBookList(const QByteArray &bytes)
 }
 
 } // namespace
+
+const QByteArray &EncodedBook::bytes() const
+{
+    std::call_once(m_once, [this] { m_bytes = m_book.encoded(); });
+    return m_bytes;
+}
 
 BookLibraryWriter::BookLibraryWriter(
     Paths paths, std::shared_ptr<FileSystem> fileSystem, LoadedIndex loaded)
@@ -41,24 +50,24 @@ BookLibraryWriter::~BookLibraryWriter()
     m_thread.join();
 }
 
-QByteArray BookLibraryWriter::joined(const QList<QByteArray> &books)
+QByteArray BookLibraryWriter::joined(const EncodedBooks &books)
 {
     qsizetype size = 2 + books.size();
-    for (const QByteArray &b : books)
-        size += b.size();
+    for (const auto &b : books)
+        size += b->bytes().size();
     QByteArray bytes;
     bytes.reserve(size);
     bytes.append('[');
     for (qsizetype i = 0; i < books.size(); ++i) {
         if (i > 0)
             bytes.append(',');
-        bytes.append(books.at(i));
+        bytes.append(books.at(i)->bytes());
     }
     bytes.append(']');
     return bytes;
 }
 
-void BookLibraryWriter::writeNow(const QList<QByteArray> &books)
+void BookLibraryWriter::writeNow(const EncodedBooks &books)
 {
     write(joined(books));
 }
@@ -107,15 +116,19 @@ void BookLibraryWriter::startThread(Failure failed)
     m_thread = std::thread([this] { run(); });
 }
 
-void BookLibraryWriter::submit(QList<QByteArray> books)
+void BookLibraryWriter::submit(EncodedBooks books, std::function<void()> afterWrite)
 {
     if (!m_thread.joinable()) {
         writeNow(books);
+        if (afterWrite)
+            afterWrite();
         return;
     }
     {
         std::lock_guard lock(m_queueMutex);
         m_pending = std::move(books);
+        if (afterWrite)
+            m_afterWrite.append(std::move(afterWrite));
     }
     m_wake.notify_one();
 }
@@ -129,7 +142,8 @@ void BookLibraryWriter::flush()
 void BookLibraryWriter::run()
 {
     for (;;) {
-        QList<QByteArray> books;
+        EncodedBooks books;
+        QList<std::function<void()>> afterWrite;
         {
             std::unique_lock lock(m_queueMutex);
             m_wake.wait(lock, [this] { return m_pending || m_stopping; });
@@ -137,11 +151,18 @@ void BookLibraryWriter::run()
                 break;
             books = std::move(*m_pending);
             m_pending.reset();
+            afterWrite = std::exchange(m_afterWrite, {});
             m_busy = true;
         }
         try {
             write(joined(books));
+            for (const auto &action : std::as_const(afterWrite))
+                action();
         } catch (...) {
+            {
+                std::lock_guard lock(m_queueMutex);
+                m_afterWrite = afterWrite + m_afterWrite;
+            }
             if (m_failed)
                 m_failed(std::current_exception());
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Book.h"
 #include "FileSystem.h"
 
 #include <QByteArray>
@@ -15,6 +16,25 @@
 #include <thread>
 
 namespace quillmere {
+
+// One book's JSON form, made once by whoever needs it first: the writer thread, mostly, so a
+// save costs the caller nothing but handing the list over.
+class EncodedBook
+{
+public:
+    explicit EncodedBook(Book book)
+        : m_book(std::move(book))
+    {
+    }
+    // Throws JsonError when the book has no JSON form (then tries again next time).
+    const QByteArray &bytes() const;
+
+private:
+    Book m_book;
+    mutable std::once_flag m_once;
+    mutable QByteArray m_bytes;
+};
+using EncodedBooks = QList<std::shared_ptr<const EncodedBook>>;
 
 // Writes the index: the backup from the previous index, then the index itself, each
 // atomically. Either now, on the caller's thread, or on one writer thread of its own, where
@@ -45,14 +65,16 @@ public:
     ~BookLibraryWriter();
 
     // The encoded books, joined into the array. Throws the file system's failure.
-    void writeNow(const QList<QByteArray> &books);
+    void writeNow(const EncodedBooks &books);
     // From now on `submit` writes on the writer thread; failures go to `failed` there.
     void startThread(Failure failed);
-    void submit(QList<QByteArray> books);
+    // `afterWrite` runs on the writer thread once a state holding this one is on disk (after
+    // a failed write, with the next one that succeeds).
+    void submit(EncodedBooks books, std::function<void()> afterWrite = {});
     // Returns once every state submitted so far is written or has failed.
     void flush();
 
-    static QByteArray joined(const QList<QByteArray> &books);
+    static QByteArray joined(const EncodedBooks &books);
 
 private:
     void write(const QByteArray &bytes);
@@ -70,7 +92,8 @@ private:
     std::mutex m_queueMutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::optional<QList<QByteArray>> m_pending;
+    std::optional<EncodedBooks> m_pending;
+    QList<std::function<void()>> m_afterWrite;
     bool m_busy = false;
     bool m_stopping = false;
     Failure m_failed;

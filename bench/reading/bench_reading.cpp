@@ -1,0 +1,123 @@
+// Reading in a large library: a progress save every 1.2 s, as the readers make while the
+// page moves, with the shelf's controller listening. Prints the GUI thread's time per save
+// and the longest stall of its event loop, at 5,000 and 20,000 books with 20 notes each.
+// Usage: bench_reading [saves per size, default 25]
+#include "AppState.h"
+#include "BookLibrary.h"
+#include "LibraryController.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace quillmere;
+
+namespace {
+
+QList<Book> largeLibrary(int bookCount)
+{
+    QList<Book> books;
+    books.reserve(bookCount);
+    for (int i = 0; i < bookCount; ++i) {
+        const QUuid id = QUuid::createUuid();
+        QList<ReadingNote> notes;
+        for (int n = 0; n < 20; ++n) {
+            notes.append(ReadingNote(QUuid::createUuid(), Date(700000000 + n),
+                QStringLiteral("那一年，他在江边第%1次看见了远处的灯火。").arg(n),
+                QStringLiteral("读到这里想起了小时候的事。"), n / 20.0, std::nullopt, std::nullopt,
+                qint64(n) * 1000, 24, std::nullopt, std::nullopt, HighlightColor::yellow));
+        }
+        books.append(Book(id, QStringLiteral("书名%1").arg(i), QStringLiteral("作者"),
+            BookFormat::txt, id.toString(QUuid::WithoutBraces).toUpper() + ".txt",
+            Date(700000000 + i), Date(710000000 + i), 0.42, 0, std::nullopt, std::nullopt, {},
+            notes, std::nullopt, std::nullopt, Date(700000001), TextEncoding::utf8));
+    }
+    return books;
+}
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+void benchReading(const QString &folder, int bookCount, int saves)
+{
+    const QString books = folder + QStringLiteral("/Books");
+    const QString index = folder + QStringLiteral("/library.json");
+    {
+        QFile file(index);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(Book::encodeList(largeLibrary(bookCount)));
+    }
+    AppState::Options options;
+    options.backgroundWork = true;
+    AppState state(std::make_unique<BookLibrary>(books, index), options);
+    LibraryController shelf(&state);
+    const QUuid reading = state.books().at(bookCount / 2).id();
+    state.markOpened(reading);
+
+    std::vector<double> perSave;
+    double longestStall = 0;
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestStall = std::max(longestStall, ms(sinceTick.nsecsElapsed()));
+        sinceTick.restart();
+    });
+    ticker.start();
+    // The same loop with no save at all: what the machine's load alone costs.
+    {
+        QEventLoop idle;
+        QTimer::singleShot(100, [&] { longestStall = 0; });
+        QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
+    const double idleStall = longestStall;
+    longestStall = 0;
+    QEventLoop loop;
+    int done = 0;
+    QTimer saver;
+    saver.setInterval(1200);
+    QObject::connect(&saver, &QTimer::timeout, [&] {
+        QElapsedTimer t;
+        t.start();
+        // What a reader does for a progress save.
+        state.library().updateProgress(reading, 0.01 * (done + 1), done * 100, 100000);
+        state.reload();
+        perSave.push_back(ms(t.nsecsElapsed()));
+        if (++done == saves)
+            loop.quit();
+    });
+    saver.start();
+    loop.exec();
+    state.library().flush();
+    std::sort(perSave.begin(), perSave.end());
+    std::printf("%d books x 20 notes: progress save on the GUI thread median %.2f ms, max %.2f "
+                "ms; longest GUI-thread stall over %d saves %.2f ms (aim < 8 ms; %.2f ms idle)\n",
+        bookCount, perSave[perSave.size() / 2], perSave.back(), saves, longestStall, idleStall);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int saves = argc > 1 ? std::max(2, atoi(argv[1])) : 25;
+    for (const int count : { 5000, 20000 }) {
+        QTemporaryDir dir;
+        benchReading(dir.path(), count, saves);
+    }
+    return 0;
+}

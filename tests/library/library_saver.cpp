@@ -1,0 +1,33 @@
+// The child of tst_killedsave: opens the library in the folder given, and imports a small
+// file again and again, printing each new book's identifier once its save is on disk.
+#include "BookLibrary.h"
+#include "UuidText.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using namespace quillmere;
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString source = QString::fromLocal8Bit(argv[2]);
+    BookLibrary library(
+        folder + QStringLiteral("/Books"), folder + QStringLiteral("/library.json"));
+    library.writeInBackground(
+        [](const QString &message) { std::fprintf(stderr, "%s\n", qPrintable(message)); });
+    std::printf("loaded %lld\n", qlonglong(library.books().size()));
+    std::fflush(stdout);
+    for (int i = 0;; ++i) {
+        const Book book = library.importBook(source, true, std::nullopt);
+        if (!library.books().isEmpty())
+            library.updateProgress(library.books().at(i % library.books().size()).id(), 0.5);
+        library.flush();
+        std::printf("saved %s\n", qPrintable(uuidText(book.id())));
+        std::fflush(stdout);
+    }
+}

@@ -1,0 +1,91 @@
+#include "Book.h"
+#include "BookLibrary.h"
+#include "UuidText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quillmere;
+
+// A process saving a large library is killed at random moments; every book whose save had
+// finished before the kill must load again, from the index or its backup.
+class KilledSaveTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everySavedBookSurvivesKill()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Library"));
+        QDir().mkpath(folder + QStringLiteral("/Books"));
+        QList<Book> books;
+        for (int i = 0; i < 5000; ++i) {
+            const QUuid id = QUuid::createUuid();
+            books.append(Book(id, QStringLiteral("书%1").arg(i), QStringLiteral("作者"),
+                BookFormat::txt, uuidText(id) + QStringLiteral(".txt"), Date(700000000 + i),
+                std::nullopt, 0.25, 0, std::nullopt, std::nullopt, {}, {}, std::nullopt,
+                std::nullopt, std::nullopt, std::nullopt));
+        }
+        {
+            QFile index(folder + QStringLiteral("/library.json"));
+            QVERIFY(index.open(QIODevice::WriteOnly));
+            index.write(Book::encodeList(books));
+        }
+        const QString source = dir.filePath(QStringLiteral("小书.txt"));
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("短短的一本书。");
+        }
+
+        QSet<QString> saved;
+        int kills = 0;
+        int killedMidSave = 0;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        for (int run = 0; run < 50 && elapsed.elapsed() < 50000; ++run) {
+            QProcess child;
+            child.start(QStringLiteral(QUILLMERE_LIBRARY_SAVER), { folder, source });
+            QVERIFY(child.waitForStarted());
+            QTest::qWait(30 + int(QRandomGenerator::global()->bounded(200)));
+            child.kill();
+            QVERIFY(child.waitForFinished());
+            ++kills;
+            const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+            int savedThisRun = 0;
+            for (const QByteArray &line : lines) {
+                if (line.startsWith("saved ")) {
+                    saved.insert(QString::fromLatin1(line.mid(6)));
+                    ++savedThisRun;
+                }
+            }
+            if (savedThisRun > 0)
+                ++killedMidSave;
+
+            const BookLibrary library(
+                folder + QStringLiteral("/Books"), folder + QStringLiteral("/library.json"));
+            QVERIFY2(library.didLoadValidIndex(), "neither the index nor its backup loads");
+            QSet<QString> loaded;
+            for (const Book &b : library.books())
+                loaded.insert(uuidText(b.id()));
+            QVERIFY(loaded.size() >= 5000);
+            for (const QString &id : std::as_const(saved))
+                QVERIFY2(loaded.contains(id),
+                    qPrintable(QStringLiteral("lost %1 after kill %2").arg(id).arg(kills)));
+        }
+        qInfo("%d kills in %lld ms, %d of them after saves had finished, %lld books saved "
+              "and found again",
+            kills, qlonglong(elapsed.elapsed()), killedMidSave, qlonglong(saved.size()));
+        QVERIFY(kills >= 20);
+        QVERIFY(!saved.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(KilledSaveTest)
+#include "tst_killedsave.moc"
