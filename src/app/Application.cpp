@@ -6,9 +6,12 @@
 #include "BookListModel.h"
 #include "EpubReaderQmlTypes.h"
 #include "EpubWebEngine.h"
+#include "FileChooser.h"
+#include "FolderBrowser.h"
 #include "PdfReaderQmlTypes.h"
 #include "ReaderQmlTypes.h"
 #include "ReaderSettingsMigration.h"
+#include "RoundedImage.h"
 #include "SceneMonitor.h"
 #include "ShelfQmlTypes.h"
 #include "SingleInstance.h"
@@ -53,6 +56,9 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<AppState>(
         "Quillmere", 1, 0, "AppStateType", QStringLiteral("a singleton"));
     registerShelfQmlTypes();
+    qmlRegisterType<FileChooser>("Quillmere", 1, 0, "FileChooser");
+    qmlRegisterType<FolderBrowser>("Quillmere", 1, 0, "FolderBrowser");
+    qmlRegisterType<RoundedImage>("Quillmere", 1, 0, "RoundedImage");
 }
 
 void prepareEngine(QQmlEngine &engine)

@@ -93,15 +93,13 @@ Item {
                 }
             }
 
-            // The logo carries its own rounded corners; the outline traces them.
-            Image {
+            // Stretched to the frame and clipped to its rounded corners; the outline traces them.
+            RoundedImage {
                 id: logo
+                objectName: "logo"
                 anchors.fill: parent
                 source: cover.logoSource
-                sourceSize: Qt.size(264, 264)
-                fillMode: Image.Stretch
-                smooth: true
-                mipmap: true
+                radius: 30
             }
             Rectangle {
                 anchors.fill: parent
