@@ -11,7 +11,6 @@
 #include "PdfReaderQmlTypes.h"
 #include "ReaderQmlTypes.h"
 #include "ReaderSettingsMigration.h"
-#include "RoundedImage.h"
 #include "SceneMonitor.h"
 #include "ShelfQmlTypes.h"
 #include "SingleInstance.h"
@@ -58,7 +57,6 @@ void registerQmlTypes()
     registerShelfQmlTypes();
     qmlRegisterType<FileChooser>("Quillmere", 1, 0, "FileChooser");
     qmlRegisterType<FolderBrowser>("Quillmere", 1, 0, "FolderBrowser");
-    qmlRegisterType<RoundedImage>("Quillmere", 1, 0, "RoundedImage");
 }
 
 void prepareEngine(QQmlEngine &engine)

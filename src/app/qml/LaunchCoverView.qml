@@ -94,12 +94,26 @@ Item {
             }
 
             // Stretched to the frame and clipped to its rounded corners; the outline traces them.
-            RoundedImage {
+            Canvas {
                 id: logo
                 objectName: "logo"
                 anchors.fill: parent
-                source: cover.logoSource
-                radius: 30
+                readonly property url source: cover.logoSource
+                onSourceChanged: loadImage(source)
+                Component.onCompleted: loadImage(source)
+                onImageLoaded: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    if (!isImageLoaded(source))
+                        return
+                    ctx.save()
+                    ctx.beginPath()
+                    ctx.roundedRect(0, 0, width, height, 30, 30)
+                    ctx.clip()
+                    ctx.drawImage(source, 0, 0, width, height)
+                    ctx.restore()
+                }
             }
             Rectangle {
                 anchors.fill: parent

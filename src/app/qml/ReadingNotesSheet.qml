@@ -200,6 +200,7 @@ ReaderSheet {
                                 color: row.highlightColor
                             }
                             ColumnLayout {
+                                objectName: "noteColumn"
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignTop
                                 spacing: 6
