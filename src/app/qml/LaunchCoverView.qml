@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects as Effects
 import Quillmere
 
 // The branded cover above the window at start-up. It only draws, animates its own appearance and
@@ -94,26 +95,31 @@ Item {
             }
 
             // Stretched to the frame and clipped to its rounded corners; the outline traces them.
-            Canvas {
-                id: logo
+            // The software renderer has no shader effects: there the image is drawn unclipped.
+            readonly property bool canClip: GraphicsInfo.api !== GraphicsInfo.Software
+            Image {
+                id: logoImage
+                objectName: "logoImage"
+                anchors.fill: parent
+                visible: !logoFrame.canClip
+                source: cover.logoSource
+                sourceSize: Qt.size(264, 264)
+                fillMode: Image.Stretch
+                smooth: true
+                mipmap: true
+            }
+            Rectangle {
+                id: logoShape
+                anchors.fill: parent
+                radius: 30
+                visible: false
+            }
+            Effects.OpacityMask {
                 objectName: "logo"
                 anchors.fill: parent
-                readonly property url source: cover.logoSource
-                onSourceChanged: loadImage(source)
-                Component.onCompleted: loadImage(source)
-                onImageLoaded: requestPaint()
-                onPaint: {
-                    const ctx = getContext("2d")
-                    ctx.reset()
-                    if (!isImageLoaded(source))
-                        return
-                    ctx.save()
-                    ctx.beginPath()
-                    ctx.roundedRect(0, 0, width, height, 30, 30)
-                    ctx.clip()
-                    ctx.drawImage(source, 0, 0, width, height)
-                    ctx.restore()
-                }
+                visible: logoFrame.canClip
+                source: logoImage
+                maskSource: logoShape
             }
             Rectangle {
                 anchors.fill: parent
