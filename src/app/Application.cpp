@@ -6,6 +6,8 @@
 #include "BookListModel.h"
 #include "EpubReaderQmlTypes.h"
 #include "EpubWebEngine.h"
+#include "FileChooser.h"
+#include "FolderBrowser.h"
 #include "PdfReaderQmlTypes.h"
 #include "ReaderQmlTypes.h"
 #include "ReaderSettingsMigration.h"
@@ -53,6 +55,8 @@ void registerQmlTypes()
     qmlRegisterUncreatableType<AppState>(
         "Quillmere", 1, 0, "AppStateType", QStringLiteral("a singleton"));
     registerShelfQmlTypes();
+    qmlRegisterType<FileChooser>("Quillmere", 1, 0, "FileChooser");
+    qmlRegisterType<FolderBrowser>("Quillmere", 1, 0, "FolderBrowser");
 }
 
 void prepareEngine(QQmlEngine &engine)

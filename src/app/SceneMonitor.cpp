@@ -1,6 +1,7 @@
 #include "SceneMonitor.h"
 
 #include "AppLockController.h"
+#include "OwnDialogs.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -33,6 +34,9 @@ void SceneMonitor::watch(QWindow *window)
 void SceneMonitor::handleScenePhase(bool active)
 {
     if (active)
+        return;
+    // The desktop's file chooser we opened is part of the application, not a way out of it.
+    if (OwnDialogs::anyOpen())
         return;
     emit resigningActive();
     if (m_lock && m_lock->isEnabled())

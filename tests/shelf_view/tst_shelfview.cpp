@@ -46,6 +46,10 @@ private slots:
     void filterMatchingNothingAndClearing();
     void exportItemFollowsTheWholeLibrary();
     void importButtonOpensThePicker();
+    void severalFilesInOnePick();
+    void unreadablePickerFolderShowsTheFailure();
+    void filterMenuClosesOutsideAndUnderAReader();
+    void rechoosingKeepsTheCheckmark();
     void settingsItemOpensTheSettingsSheet();
     void swipeNeverDeletesWithoutConfirmation();
     void importSheetListsPickersAndOtherFiles();
@@ -66,6 +70,8 @@ private:
     void click(QQuickItem *target);
     void clickNamed(const QString &name);
     void screenshot(const QString &name);
+    void clickRowWith(const QString &name, Qt::KeyboardModifiers modifiers);
+    QObject *openImporterAt(const QString &folder);
     QString source(const QString &name) const { return m_sources.filePath(name); }
     void reloadShelf();
 
@@ -267,19 +273,153 @@ void TestShelfView::exportItemFollowsTheWholeLibrary()
     QVERIFY(property("exportItem", "enabled").toBool());
 }
 
+QObject *TestShelfView::openImporterAt(const QString &folder)
+{
+    QObject *importer = find("importer");
+    if (!importer)
+        return nullptr;
+    // The in-window dialog, whatever the machine's desktop runs.
+    importer->setProperty("allowPortal", false);
+    importer->setProperty("currentFolder", QUrl::fromLocalFile(folder));
+    clickNamed("importButton");
+    return importer;
+}
+
+void TestShelfView::clickRowWith(const QString &name, Qt::KeyboardModifiers modifiers)
+{
+    QTRY_VERIFY(item(name));
+    QQuickItem *target = item(name);
+    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, modifiers, centre.toPoint());
+}
+
 void TestShelfView::importButtonOpensThePicker()
 {
-    clickNamed("importButton");
-    QTRY_VERIFY(property("importer", "visible").toBool());
+    writeFile(source("春.txt"), "春");
+    QObject *importer = openImporterAt(m_sources.path());
+    QVERIFY(importer);
+    QTRY_VERIFY(isShown("importerWindow"));
+    QVERIFY(importer->property("active").toBool());
     QVERIFY(controller()->property("showImporter").toBool());
-    const QStringList filters = property("importer", "nameFilters").toStringList();
-    QVERIFY(filters.first().contains("*.[tT][xX][tT]"));
-    QVERIFY(filters.first().contains("*.[eE][pP][uU][bB]"));
+    // Chinese throughout, with readable filters instead of globs.
+    QCOMPARE(property("importerFilter", "displayText").toString(),
+        QStringLiteral("书籍（TXT、PDF、EPUB）"));
+    QCOMPARE(property("importerAccept", "text").toString(), QStringLiteral("打开"));
+    QCOMPARE(property("importerCancel", "text").toString(), QStringLiteral("取消"));
+    QVERIFY(!property("importerAccept", "enabled").toBool());
+    QVERIFY(!isShown("importerName"));
     screenshot("file-picker");
-    QMetaObject::invokeMethod(find("importer"), "reject");
+    clickNamed("importerCancel");
     QTRY_VERIFY(!controller()->property("showImporter").toBool());
+    QVERIFY(!importer->property("active").toBool());
     QVERIFY(state().books().isEmpty());
     QVERIFY(!state().hasAlert());
+}
+
+void TestShelfView::severalFilesInOnePick()
+{
+    QDir(m_sources.path()).mkdir("文件夹");
+    for (const char *name : { "甲.txt", "乙.PDF", "丙.txt", "说明.md" })
+        writeFile(source(QString::fromUtf8(name)), QByteArray(name) + " 内容");
+    openImporterAt(m_sources.path());
+    QTRY_VERIFY(isShown("importerWindow"));
+    // Only what can be imported is listed; folders come first.
+    QTRY_VERIFY(item("importerRow_文件夹"));
+    QVERIFY(!item("importerRow_说明.md"));
+    clickRowWith("importerRow_丙.txt", Qt::NoModifier);
+    clickRowWith("importerRow_甲.txt", Qt::ControlModifier);
+    clickRowWith("importerRow_乙.PDF", Qt::ControlModifier);
+    QTRY_VERIFY(property("importerAccept", "enabled").toBool());
+    screenshot("file-picker-several");
+    clickNamed("importerAccept");
+    QTRY_VERIFY(!isShown("importerWindow"));
+    QVERIFY(!controller()->property("showImporter").toBool());
+
+    // TXT files among them: the options sheet asks first, for all three.
+    QTRY_VERIFY(property("importOptionsSheet", "opened").toBool());
+    QCOMPARE(controller()->property("pendingImportPaths").toStringList().size(), 3);
+    clickNamed("importConfirm");
+    QTRY_COMPARE(state().library().books().size(), 3);
+    QStringList titles;
+    for (const Book &b : state().library().books())
+        titles << b.title;
+    titles.sort();
+    QStringList expected{ "丙", "乙", "甲" };
+    expected.sort();
+    QCOMPARE(titles, expected);
+}
+
+void TestShelfView::unreadablePickerFolderShowsTheFailure()
+{
+    const QString missing = source("不存在的文件夹");
+    openImporterAt(missing);
+    QTRY_VERIFY(state().hasAlert());
+    QCOMPARE(
+        *state().alertMessage(), QStringLiteral("选择文件失败：无法读取文件夹“%1”。").arg(missing));
+    QVERIFY(!isShown("importerWindow"));
+    QVERIFY(!controller()->property("showImporter").toBool());
+    QVERIFY(state().books().isEmpty());
+    QTRY_VERIFY(property("appAlert", "opened").toBool());
+    screenshot("picker-failure");
+    clickNamed("appAlertOK");
+    QTRY_VERIFY(!property("appAlert", "visible").toBool());
+}
+
+void TestShelfView::filterMenuClosesOutsideAndUnderAReader()
+{
+    state().importBundledSamples();
+    QTRY_VERIFY(isShown("bookList"));
+    clickNamed("filterButton");
+    QTRY_VERIFY(property("filterMenu", "opened").toBool());
+    screenshot("shelf-filter-menu");
+    // No tooltip over the open menu.
+    QVERIFY(!property("moreButton", "toolTipAllowed").toBool());
+
+    // A press on the shelf outside the menu closes it.
+    QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(40, m_window->height() - 40));
+    QTRY_VERIFY(!property("filterMenu", "visible").toBool());
+    QVERIFY(property("moreButton", "toolTipAllowed").toBool());
+
+    // Its own button closes it as well, without opening it again.
+    clickNamed("filterButton");
+    QTRY_VERIFY(property("filterMenu", "opened").toBool());
+    click(item("filterButton"));
+    QTRY_VERIFY(!property("filterMenu", "visible").toBool());
+    QTest::qWait(100);
+    QVERIFY(!property("filterMenu", "visible").toBool());
+
+    // A reader opening under an open menu takes it away.
+    clickNamed("filterButton");
+    QTRY_VERIFY(property("filterMenu", "opened").toBool());
+    QMetaObject::invokeMethod(
+        controller(), "open", Q_ARG(QString, uuidText(state().books().first().id())));
+    QTRY_VERIFY(find("readerContainer"));
+    QTRY_VERIFY(!property("filterMenu", "visible").toBool());
+    clickNamed("readerClose");
+    QTRY_VERIFY(!find("readerContainer"));
+}
+
+void TestShelfView::rechoosingKeepsTheCheckmark()
+{
+    state().importBundledSamples();
+    QTRY_VERIFY(isShown("bookList"));
+    clickNamed("filterButton");
+    QTRY_VERIFY(property("filterMenu", "opened").toBool());
+    for (const char *name : { "filterOption_sortOrder_title", "filterOption_formatFilter_pdf" }) {
+        clickNamed(name);
+        QTRY_VERIFY(property(name, "checked").toBool());
+        // The chosen option again: the value and its mark both stay.
+        clickNamed(name);
+        QTest::qWait(50);
+        QVERIFY(property(name, "checked").toBool());
+    }
+    QCOMPARE(controller()->property("sortOrder").toString(), QStringLiteral("title"));
+    QCOMPARE(controller()->property("formatFilter").toString(), QStringLiteral("pdf"));
+    QVERIFY(!property("filterOption_sortOrder_recent", "checked").toBool());
+    QVERIFY(isShown("clearFiltersItem"));
+    screenshot("shelf-filter-menu-chosen");
+    QTest::keyClick(m_window, Qt::Key_Escape);
+    QTRY_VERIFY(!property("filterMenu", "visible").toBool());
 }
 
 void TestShelfView::settingsItemOpensTheSettingsSheet()
@@ -368,6 +508,21 @@ void TestShelfView::importSheetListsPickersAndOtherFiles()
     QVERIFY(picker);
     QCOMPARE(picker->property("currentText").toString(), QStringLiteral("自动检测"));
     screenshot("import-sheet");
+
+    // The list open: the current entry is marked and its text stays dark on the tint.
+    QObject *list = picker->property("popup").value<QObject *>();
+    QVERIFY(list);
+    QMetaObject::invokeMethod(list, "open");
+    QTRY_VERIFY(list->property("opened").toBool());
+    QTRY_VERIFY(item("encodingOption_0"));
+    QQuickItem *current = item("encodingOption_0");
+    QVERIFY(current->property("current").toBool());
+    const QColor text
+        = current->property("contentItem").value<QQuickItem *>()->property("color").value<QColor>();
+    QVERIFY(text.lightness() < 100);
+    screenshot("import-sheet-list");
+    QMetaObject::invokeMethod(list, "close");
+    QTRY_VERIFY(!list->property("visible").toBool());
 
     // Choose Big5 as a user would: the picker's activation.
     picker->setProperty("currentIndex", 5);
@@ -528,16 +683,24 @@ void TestShelfView::exportSavesWhereChosenAndAsksBeforeReplacing()
     QTRY_VERIFY(property("exportItem", "enabled").toBool());
     QMetaObject::invokeMethod(controller(), "exportNotesAndBookmarks");
     QVERIFY(!state().hasAlert());
-    QTRY_VERIFY(property("saveDialog", "visible").toBool());
+    QTRY_VERIFY(isShown("saveDialogWindow"));
     const QString exported = controller()->property("shareItems").toStringList().value(0);
     QVERIFY(QFileInfo(exported).absolutePath().endsWith("/QuillmereExports"));
+    // A save says so, in Chinese, with the offered name filled in.
+    QCOMPARE(property("saveDialogAccept", "text").toString(), QStringLiteral("保存"));
+    QVERIFY(isShown("saveDialogName"));
+    QCOMPARE(property("saveDialogName", "text").toString(), QFileInfo(exported).fileName());
+    QCOMPARE(
+        property("saveDialogFilter", "displayText").toString(), QStringLiteral("Markdown 文本"));
+    screenshot("save-dialog");
 
     // The user keeps the offered name, where a file of that name already lies.
     QObject *dialog = find("saveDialog");
-    const QString target = dialog->property("selectedFile").toUrl().toLocalFile();
-    QVERIFY(target.endsWith(QFileInfo(exported).fileName()));
+    const QString target = QDir(property("saveDialogFolder", "text").toString())
+                               .filePath(QFileInfo(exported).fileName());
     writeFile(target, "旧内容");
-    QMetaObject::invokeMethod(dialog, "accept");
+    clickNamed("saveDialogAccept");
+    QCOMPARE(dialog->property("selectedFile").toUrl().toLocalFile(), target);
     QTRY_VERIFY(property("overwriteDialog", "opened").toBool());
     QFile before(target);
     QVERIFY(before.open(QIODevice::ReadOnly));

@@ -115,6 +115,8 @@ ReaderSheet {
                             MenuItem {
                                 objectName: "deleteBookmarkItem"
                                 text: qsTr("删除书签")
+                                icon.source: "qrc:/resources/reader-icons/trash.svg"
+                                icon.color: "#ff3b30"
                                 palette.windowText: "#ff3b30"
                                 onTriggered: bookmarks.remove(row.bookmarkId)
                             }
@@ -169,10 +171,10 @@ ReaderSheet {
                                     color: root.secondaryText
                                 }
                             }
-                            Label {
+                            TabularText {
                                 objectName: "percentLabel"
                                 text: row.percentText
-                                font.pixelSize: 12
+                                font: ReaderFontFaces.uiFont(12)
                                 color: root.secondaryText
                             }
                             Image {

@@ -141,6 +141,7 @@ Popup {
                                     font.pixelSize: ShelfStyle.body
                                 }
                                 ComboBox {
+                                    id: encodingPickerList
                                     objectName: "encodingPicker"
                                     Layout.rightMargin: 10
                                     Layout.preferredWidth: 150
@@ -153,6 +154,43 @@ Popup {
                                         return Math.max(0, indexOfValue(selections.encoding(modelData)))
                                     }
                                     onActivated: selections.setEncoding(modelData, currentValue)
+                                    // The row under the pointer is tinted, the chosen one marked:
+                                    // dark text on both, never white on the card.
+                                    delegate: ItemDelegate {
+                                        id: option
+                                        required property var modelData
+                                        required property int index
+                                        objectName: "encodingOption_" + index
+                                        width: ListView.view ? ListView.view.width : implicitWidth
+                                        height: 34
+                                        leftPadding: 30
+                                        text: modelData.text
+                                        font.pixelSize: ShelfStyle.subheadline
+                                        highlighted: encodingPickerList.highlightedIndex === index
+                                        readonly property bool current: encodingPickerList.currentIndex === index
+                                        contentItem: Text {
+                                            text: option.text
+                                            textFormat: Text.PlainText
+                                            font: option.font
+                                            color: ShelfStyle.primary(Appearance.dark)
+                                            verticalAlignment: Text.AlignVCenter
+                                            elide: Text.ElideRight
+                                        }
+                                        indicator: Text {
+                                            x: 10
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            visible: option.current
+                                            text: "✓"
+                                            font.family: ShelfStyle.sans
+                                            font.pixelSize: ShelfStyle.subheadline
+                                            color: AppTheme.accent
+                                        }
+                                        background: Rectangle {
+                                            radius: 6
+                                            color: option.highlighted || option.down
+                                                   ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.16) : "transparent"
+                                        }
+                                    }
                                 }
                             }
                         }

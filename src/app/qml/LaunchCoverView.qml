@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Qt5Compat.GraphicalEffects as Effects
 import Quillmere
 
 // The branded cover above the window at start-up. It only draws, animates its own appearance and
@@ -93,15 +94,32 @@ Item {
                 }
             }
 
-            // The logo carries its own rounded corners; the outline traces them.
+            // Stretched to the frame and clipped to its rounded corners; the outline traces them.
+            // The software renderer has no shader effects: there the image is drawn unclipped.
+            readonly property bool canClip: GraphicsInfo.api !== GraphicsInfo.Software
             Image {
-                id: logo
+                id: logoImage
+                objectName: "logoImage"
                 anchors.fill: parent
+                visible: !logoFrame.canClip
                 source: cover.logoSource
                 sourceSize: Qt.size(264, 264)
                 fillMode: Image.Stretch
                 smooth: true
                 mipmap: true
+            }
+            Rectangle {
+                id: logoShape
+                anchors.fill: parent
+                radius: 30
+                visible: false
+            }
+            Effects.OpacityMask {
+                objectName: "logo"
+                anchors.fill: parent
+                visible: logoFrame.canClip
+                source: logoImage
+                maskSource: logoShape
             }
             Rectangle {
                 anchors.fill: parent

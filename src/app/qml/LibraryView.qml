@@ -1,9 +1,9 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Quillmere
 import "shelf"
+import "dialogs"
 import "shelf/ShelfStyle.js" as ShelfStyle
 
 // The bookshelf: title, search, sort and filters, the more menu and import; the list or its
@@ -30,6 +30,9 @@ Control {
     palette.highlightedText: "white"
     padding: 0
     focus: true
+
+    // The toolbar's tooltips stay away while a menu is open over it.
+    readonly property bool menuOpen: filterMenu.visible || moreMenu.visible
 
     LibraryController {
         id: shelf
@@ -71,13 +74,22 @@ Control {
                         symbol: shelf.filterIsEmpty ? "line.3.horizontal.decrease.circle"
                                                     : "line.3.horizontal.decrease.circle.fill"
                         label: qsTr("排序与筛选")
-                        onClicked: filterMenu.open()
+                        toolTipAllowed: !view.menuOpen
+                        // The press that closed the open menu does not open it again.
+                        property bool pressClosedMenu: false
+                        onPressed: pressClosedMenu = filterMenu.closingOnThisPress
+                        onClicked: {
+                            if (!pressClosedMenu)
+                                filterMenu.open()
+                            pressClosedMenu = false
+                        }
                     }
                     ShelfToolButton {
                         id: moreButton
                         objectName: "moreButton"
                         symbol: "ellipsis.circle"
                         label: qsTr("更多")
+                        toolTipAllowed: !view.menuOpen
                         onClicked: moreMenu.popup(moreButton, moreButton.width - moreMenu.width,
                                                    moreButton.height + 4)
                     }
@@ -97,6 +109,7 @@ Control {
                         label: qsTr("导入书籍")
                         enabled: !AppState.importing
                         opacity: enabled ? 1 : 0.35
+                        toolTipAllowed: !view.menuOpen
                         onClicked: shelf.showImporter = true
                     }
                 }
@@ -216,7 +229,13 @@ Control {
         padding: 6
         modal: false
         focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // True only while the press that closed the menu is being delivered.
+        property bool closingOnThisPress: false
+        onAboutToHide: {
+            closingOnThisPress = true
+            Qt.callLater(() => filterMenu.closingOnThisPress = false)
+        }
         font.family: ShelfStyle.sans
         background: Rectangle {
             radius: 12
@@ -260,7 +279,7 @@ Control {
                             leftPadding: 30
                             text: modelData.text
                             font.pixelSize: ShelfStyle.subheadline
-                            checkable: true
+                            // Not checkable: a click on the chosen row must not toggle its mark.
                             checked: shelf[key] === modelData.value
                             onClicked: shelf[key] = modelData.value
                             indicator: Text {
@@ -287,9 +306,9 @@ Control {
                 width: filterMenu.availableWidth
                 height: visible ? 36 : 0
                 text: qsTr("清除筛选")
+                // A cancelling item, not a destructive one: drawn like the others.
                 icon.source: "qrc:/resources/icons/xmark.circle.svg"
-                icon.color: "#ff3b30"
-                palette.text: "#ff3b30"
+                icon.color: ShelfStyle.primary(Appearance.dark)
                 font.pixelSize: ShelfStyle.subheadline
                 onClicked: {
                     shelf.clearFilters()
@@ -339,26 +358,30 @@ Control {
         }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: importer
         objectName: "importer"
         title: qsTr("导入书籍")
-        fileMode: FileDialog.OpenFiles
+        multiple: true
         currentFolder: shelf.startFolder
-        nameFilters: shelf.importNameFilters
+        kind: "books"
         onAccepted: {
             shelf.showImporter = false
             shelf.beginImportUrls(selectedFiles)
         }
         onRejected: shelf.showImporter = false
+        onFailed: function(description) {
+            shelf.showImporter = false
+            shelf.pickFailed(description)
+        }
     }
 
-    FileDialog {
+    AppFileDialog {
         id: saveDialog
         objectName: "saveDialog"
         title: qsTr("导出笔记与书签")
-        fileMode: FileDialog.SaveFile
-        nameFilters: [qsTr("Markdown (*.md)")]
+        saveMode: true
+        kind: "markdown"
         onAccepted: {
             if (shelf.targetExists(selectedFile)) {
                 overwriteDialog.target = selectedFile
@@ -369,6 +392,10 @@ Control {
             shelf.showShareSheet = false
         }
         onRejected: shelf.showShareSheet = false
+        onFailed: function(description) {
+            shelf.showShareSheet = false
+            shelf.pickFailed(description)
+        }
     }
 
     ShelfDialog {
@@ -417,7 +444,12 @@ Control {
     Connections {
         target: shelf
         function onPresentationChanged() {
-            if (shelf.showImporter && !importer.visible)
+            // A reader covers the shelf: nothing of the shelf's stays floating over it.
+            if (shelf.hasSelectedBook) {
+                filterMenu.close()
+                moreMenu.close()
+            }
+            if (shelf.showImporter && !importer.active)
                 importer.open()
             if (shelf.hasPendingImport && !importSheet.opened && !importSheet.visible) {
                 importSheet.paths = shelf.pendingImportPaths
@@ -429,8 +461,8 @@ Control {
                 renameDialog.fieldText = shelf.renameText
                 renameDialog.open()
             }
-            if (shelf.showShareSheet && !saveDialog.visible && !overwriteDialog.visible) {
-                saveDialog.selectedFile = shelf.suggestedExportUrl()
+            if (shelf.showShareSheet && !saveDialog.active && !overwriteDialog.visible) {
+                saveDialog.suggest(shelf.suggestedExportUrl())
                 saveDialog.open()
             }
         }

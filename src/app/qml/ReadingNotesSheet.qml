@@ -33,10 +33,14 @@ ReaderSheet {
         font: ReaderFontFaces.uiFont(15)
         MenuItem {
             text: qsTr("编辑笔记")
+            icon.source: "qrc:/resources/reader-icons/pencil.svg"
+            icon.color: root.primaryText
             onTriggered: notes.beginEdit(menu.noteId)
         }
         MenuItem {
             text: qsTr("删除笔记")
+            icon.source: "qrc:/resources/reader-icons/trash.svg"
+            icon.color: "#ff3b30"
             palette.windowText: "#ff3b30"
             onTriggered: notes.requestDeletion(menu.noteId)
         }
@@ -196,6 +200,7 @@ ReaderSheet {
                                 color: row.highlightColor
                             }
                             ColumnLayout {
+                                objectName: "noteColumn"
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignTop
                                 spacing: 6
@@ -245,10 +250,10 @@ ReaderSheet {
                                         color: root.secondaryText
                                     }
                                     Item { Layout.fillWidth: true }
-                                    Label {
+                                    TabularText {
                                         objectName: "percentLabel"
                                         text: row.percentText
-                                        font.pixelSize: 11
+                                        font: ReaderFontFaces.uiFont(11)
                                         color: root.secondaryText
                                     }
                                     Image {

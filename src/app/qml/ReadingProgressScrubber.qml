@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
+import "components"
 
 // The floating capsule over the bottom of a page: a short label and a slider over the whole book.
 // It shows the value the reader binds to `progress` and reports drags and changes; where the
@@ -30,13 +31,25 @@ Item {
         onEditingChanged: editing => root.editingChanged(editing)
     }
 
-    // A soft shadow two pixels below.
-    Rectangle {
+    // Black at 12 %, blurred over about 8 px, 2 px down: faint layers growing outwards.
+    Item {
+        objectName: "scrubberShadow"
         anchors.fill: capsule
         anchors.topMargin: 2
         anchors.bottomMargin: -2
-        radius: 16
-        color: Qt.rgba(0, 0, 0, 0.12)
+        Repeater {
+            model: 8
+            Rectangle {
+                required property int index
+                readonly property real grow: -4 + index
+                x: -grow
+                y: -grow
+                width: parent.width + 2 * grow
+                height: parent.height + 2 * grow
+                radius: Math.max(0, 16 + grow)
+                color: Qt.rgba(0, 0, 0, 0.015)
+            }
+        }
     }
     Rectangle {
         id: capsule
@@ -56,13 +69,15 @@ Item {
         anchors.bottomMargin: 9
         spacing: 10
 
-        Text {
+        // Medium weight, digits in cells of one width so the label keeps its size.
+        TabularText {
             objectName: "scrubberLabel"
             Layout.minimumWidth: 42
             text: root.label
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignLeft
-            font: ReaderFontFaces.uiFont(11)
+            font: {
+                const face = ReaderFontFaces.uiFont(11)
+                return Qt.font({ family: face.family, pixelSize: 11, weight: Font.Medium })
+            }
             color: Qt.rgba(root.foreground.r, root.foreground.g, root.foreground.b, 0.8)
         }
 

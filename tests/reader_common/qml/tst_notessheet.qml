@@ -209,6 +209,7 @@ Item {
                 { tag: "anchors without excerpt: dot, no bar", quote: "", text: "正文", highlighted: true },
                 { tag: "neither: text only", quote: "", text: "正文", highlighted: false },
                 { tag: "highlight without text", quote: "摘录", text: "", highlighted: true },
+                { tag: "long highlight without text", quote: "庆历四年春，滕子京谪守巴陵郡。越明年，政通人和，百废具兴。乃重修岳阳楼，增其旧制，刻唐贤今人诗赋于其上，属予作文以记之。予观夫巴陵胜状，在洞庭一湖。衔远山，吞长江，浩浩汤汤，横无际涯；朝晖夕阴，气象万千。此则岳阳楼之大观也，前人之述备矣。", text: "", highlighted: true },
             ]
         }
 
@@ -225,6 +226,20 @@ Item {
             compare(findChild(first, "quoteBlock").visible, data.quote.length > 0)
             compare(findChild(first, "noteTextLabel").visible, data.text.length > 0)
             compare(findChild(first, "percentLabel").text, "50%")
+            // No room kept for parts the row does not show.
+            const column = findChild(first, "noteColumn")
+            let shown = 0
+            let count = 0
+            for (let i = 0; i < column.children.length; ++i) {
+                if (column.children[i].visible) {
+                    shown += column.children[i].height
+                    ++count
+                }
+            }
+            compare(column.height, shown + column.spacing * (count - 1))
+            verify(first.height <= column.height + first.topPadding + first.bottomPadding + 1)
+            if (data.highlighted && data.text.length === 0)
+                testSupport.screenshot(host, "notes-" + data.tag.replace(/ /g, "-"))
         }
 
         function test_7_editorScreenshot() {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quillmere
+import "../components"
 import "ShelfStyle.js" as ShelfStyle
 
 // The card of one book: cover, title, author, badge with status, progress bar, chevron.
@@ -82,10 +83,10 @@ Rectangle {
                         Layout.preferredHeight: 12
                         color: AppTheme.accent
                     }
-                    Text {
+                    // Percentages in digits of one width.
+                    TabularText {
                         objectName: "status"
                         text: row.statusText
-                        textFormat: Text.PlainText
                         font.family: ShelfStyle.sans
                         font.pixelSize: ShelfStyle.caption2
                         color: row.statusKind === "finished" ? AppTheme.accent
