@@ -82,7 +82,8 @@ int runApplication(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
-    // Native or portal dialogs would make the application inactive, which locks it.
+    // Qt's own dialogs stay in the window. File dialogs ask the desktop portal themselves
+    // (FileChooser), and the scene monitor counts those as part of the application.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     // The EPUB navigator's engine and its "epub" scheme must exist before the application.
     prepareEpubWebEngine();

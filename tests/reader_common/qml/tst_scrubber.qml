@@ -79,5 +79,18 @@ Item {
             compare(slider().x, before)
             verify(label.width >= 42)
         }
+
+        function test_labelDigitsTakeOneWidth() {
+            const label = findChild(scrubber, "scrubberLabel")
+            compare(label.font.weight, Font.Medium)
+            const widths = []
+            for (const text of ["11/300", "88/300", "10/100"]) {
+                scrubber.label = text
+                widths.push(label.implicitWidth)
+            }
+            compare(widths[1], widths[0])
+            compare(widths[2], widths[0])
+            scrubber.label = Qt.binding(() => Math.round(scrubber.progress * 100) + "%")
+        }
     }
 }
