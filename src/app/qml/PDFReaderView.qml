@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
+import "components"
 import "shelf"
 import "pdfreader"
 import "shelf/ShelfStyle.js" as ShelfStyle
@@ -123,6 +124,18 @@ Rectangle {
                 text: readerController.pageMenuLabel
                 font.pixelSize: ShelfStyle.caption
                 palette.buttonText: reader.secondary
+                // Equal-width digits, so the label does not shift as the page counts.
+                contentItem: Item {
+                    implicitWidth: pageLabel.implicitWidth
+                    implicitHeight: pageLabel.implicitHeight
+                    TabularText {
+                        id: pageLabel
+                        anchors.centerIn: parent
+                        text: pageMenuButton.text
+                        font: pageMenuButton.font
+                        color: reader.secondary
+                    }
+                }
                 Accessible.name: qsTr("页码与显示方式")
                 onClicked: pageMenu.popup(pageMenuButton, 0, pageMenuButton.height)
 

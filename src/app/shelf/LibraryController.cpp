@@ -286,13 +286,6 @@ QStringList LibraryController::pendingImportPaths() const
     return m_pendingImport ? m_pendingImport->paths : QStringList();
 }
 
-QStringList LibraryController::importNameFilters()
-{
-    return { shelfText("书籍 (*.[tT][xX][tT] *.[pP][dD][fF] *.[eE][pP][uU][bB])"),
-        shelfText("TXT 文本 (*.[tT][xX][tT])"), shelfText("PDF (*.[pP][dD][fF])"),
-        shelfText("EPUB (*.[eE][pP][uU][bB])") };
-}
-
 void LibraryController::clearFilters()
 {
     const bool changed = !m_searchText.isEmpty() || m_formatFilter || m_statusFilter;

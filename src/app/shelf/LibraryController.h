@@ -60,7 +60,6 @@ class LibraryController : public QObject
     Q_PROPERTY(bool hasPendingImport READ hasPendingImport NOTIFY presentationChanged)
     Q_PROPERTY(QString pendingImportId READ pendingImportId NOTIFY presentationChanged)
     Q_PROPERTY(QStringList pendingImportPaths READ pendingImportPaths NOTIFY presentationChanged)
-    Q_PROPERTY(QStringList importNameFilters READ importNameFilters CONSTANT)
     Q_PROPERTY(QUrl startFolder READ startFolder CONSTANT)
 
 public:
@@ -128,8 +127,6 @@ public:
     bool hasPendingImport() const { return m_pendingImport.has_value(); }
     QString pendingImportId() const;
     QStringList pendingImportPaths() const;
-    // TXT, PDF and EPUB in any letter case.
-    static QStringList importNameFilters();
     // Where the file dialogs open: the documents folder, else home.
     static QUrl startFolder();
 
