@@ -89,6 +89,7 @@ void BookTextView::setText(const QString &text)
     m_lineLayouts.clear();
     invalidateTiles();
     m_selectionStart = m_selectionLength = m_anchor = 0;
+    m_movedInPreview = false;
     emit textChanged();
     emit selectionChanged();
     if (wasShown) {
@@ -318,7 +319,7 @@ void BookTextView::startPassIfNeeded()
     std::optional<TextLinePass::Preview> preview;
     if (m_text.size() >= kPreviewFrom) {
         preview.emplace();
-        if (m_shown && m_hasRestored)
+        if (m_shown && (m_hasRestored || m_movedInPreview))
             preview->anchor = topAnchor().first;
         else
             preview->fraction = std::isfinite(m_initialProgress) ? m_initialProgress : 0;
@@ -408,14 +409,23 @@ void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTa
     m_pass.reset();
     const bool wasBusy = isBusy();
     if (m_provisional) {
-        // The same text stays where it is on screen; the fraction it now gives is exact.
+        // A book opened at a fraction and left alone goes to that exact fraction: the estimate's
+        // place would be saved and, estimated again on reopening, drift. Otherwise the same text
+        // stays where it is on screen and the fraction it now gives is exact.
+        const bool toFraction = !m_hasRestored && !m_movedInPreview;
         const auto [offset, delta] = topAnchor();
         m_provisional = false;
         showTable(std::move(table));
         m_passText = QString();
         stopScrollAnimation();
         m_isRestoring = true;
-        setContentYInternal(yForAnchor(offset, delta));
+        if (toFraction) {
+            const double target
+                = std::isfinite(m_initialProgress) ? std::clamp(m_initialProgress, 0.0, 1.0) : 0;
+            setContentYInternal(target * span());
+        } else {
+            setContentYInternal(yForAnchor(offset, delta));
+        }
         m_isRestoring = false;
         m_hasRestored = true;
         handleScroll();
@@ -494,7 +504,14 @@ void BookTextView::setContentYInternal(double y)
 
 void BookTextView::setContentY(double y)
 {
+    noteMove();
     setContentYInternal(y);
+}
+
+void BookTextView::noteMove()
+{
+    if (m_provisional && !m_hasRestored)
+        m_movedInPreview = true;
 }
 
 void BookTextView::handleScroll()
@@ -528,6 +545,7 @@ double BookTextView::lineStep() const
 
 void BookTextView::scrollToFraction(double fraction, bool animated)
 {
+    noteMove();
     if (!m_shown)
         return;
     const double s = span();
@@ -557,6 +575,7 @@ void BookTextView::scrollToRange(qint64 location, qint64 length)
     setSelection(location, cutLength);
     if (!m_shown)
         return;
+    noteMove(); // the hit stays in view even where no scroll was needed
     const TextLineTable &table = *m_shown->table;
     const int firstLine = table.lineForOffset(location);
     const int lastLine = table.lineForOffset(std::max(location, location + cutLength - 1));
@@ -573,6 +592,7 @@ void BookTextView::scrollToRange(qint64 location, qint64 length)
 
 void BookTextView::scrollToCharacterRange(qint64 location, qint64 length)
 {
+    noteMove();
     Q_UNUSED(length); // only the location places the line
     const qint64 textLength = m_text.size();
     if (!m_shown || textLength <= 0)
@@ -900,7 +920,7 @@ void BookTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     }
     if (newGeometry.height() != oldGeometry.height()) {
         if (m_contentY > span())
-            setContentY(span());
+            setContentYInternal(span());
         // The same offset is another fraction of a new span: tell the owner what is shown now.
         handleScroll();
         refresh();
