@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -135,6 +136,7 @@ private slots:
     void scrollReportsClampedFraction();
     void whatRelaysTheText_data();
     void whatRelaysTheText();
+    void supersededPassNeverLands_data();
     void supersededPassNeverLands();
     void highlightsCutToTheText_data();
     void highlightsCutToTheText();
@@ -375,8 +377,17 @@ void TestBookTextView::whatRelaysTheText()
     QVERIFY(std::abs(page.lastReport() - 0.6) < 0.01);
 }
 
+void TestBookTextView::supersededPassNeverLands_data()
+{
+    QTest::addColumn<int>("finishMs");
+    QTest::newRow("asked for at once") << 0;
+    // Its workers done and its table posted before the change is asked for, as under load.
+    QTest::newRow("asked for after the pass finished") << 300;
+}
+
 void TestBookTextView::supersededPassNeverLands()
 {
+    QFETCH(int, finishMs);
     Page page(longText());
     QVERIFY(page.waitForFirstReport());
     const double height20 = page.view->contentHeight();
@@ -384,8 +395,10 @@ void TestBookTextView::supersededPassNeverLands()
     // The moment the pass for 30 has started, ask for 14: that pass is superseded before its
     // table can be handed over, whenever its workers finish.
     connect(page.view, &BookTextView::layoutGenerationChanged, page.view, [&] {
-        if (page.view->layoutGeneration() == 2)
-            page.view->setFontSize(14);
+        if (page.view->layoutGeneration() != 2)
+            return;
+        QThread::msleep(finishMs);
+        page.view->setFontSize(14);
     });
     page.view->setFontSize(30);
     QTRY_COMPARE(landed.count(), 1);

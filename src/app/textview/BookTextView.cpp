@@ -303,8 +303,7 @@ void BookTextView::startPassIfNeeded()
         return;
     const TextLineStyle style = wantedStyle();
     const qreal margin = wantedMargin();
-    const bool sameAsPass = m_pass && m_passStyle == style && m_passMargin == margin
-        && m_passText.isSharedWith(m_text);
+    const bool sameAsPass = m_pass && passIsWanted();
     const bool sameAsShown = !m_pass && m_shown && m_shown->style == style
         && m_shown->horizontalMargin == margin && m_shown->text.isSharedWith(m_text);
     if (sameAsPass || sameAsShown)
@@ -351,6 +350,19 @@ void BookTextView::startPassIfNeeded()
     emit layoutGenerationChanged();
 }
 
+bool BookTextView::passIsWanted() const
+{
+    return m_passStyle == wantedStyle() && m_passMargin == wantedMargin()
+        && m_passText.isSharedWith(m_text);
+}
+
+bool BookTextView::isSuperseded(quint64 generation) const
+{
+    // A change asked for since the pass began supersedes it at once, though the pass for it
+    // starts only on the next turn: this one may have finished in between.
+    return generation != m_generation || !m_pass || (m_layoutQueued && !passIsWanted());
+}
+
 std::pair<qint64, double> BookTextView::topAnchor() const
 {
     if (!m_shown)
@@ -387,7 +399,7 @@ void BookTextView::showTable(std::shared_ptr<const TextLineTable> table)
 void BookTextView::landPreview(
     quint64 generation, std::shared_ptr<const TextLineTable> table, qint64 anchor)
 {
-    if (generation != m_generation || !m_pass)
+    if (isSuperseded(generation))
         return;
     const bool wasBusy = isBusy();
     m_provisional = true;
@@ -404,8 +416,8 @@ void BookTextView::landPreview(
 
 void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTable> table)
 {
-    if (generation != m_generation || !m_pass)
-        return; // superseded: a newer pass is on its way
+    if (isSuperseded(generation))
+        return; // a newer pass is on its way
     m_pass.reset();
     const bool wasBusy = isBusy();
     if (m_provisional) {

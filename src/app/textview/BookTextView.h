@@ -222,6 +222,9 @@ private:
     qreal wantedMargin() const;
     void scheduleLayout();
     void startPassIfNeeded();
+    // The running pass lays out what the view now wants.
+    bool passIsWanted() const;
+    bool isSuperseded(quint64 generation) const;
     void landPass(quint64 generation, std::shared_ptr<const TextLineTable> table);
     void landPreview(quint64 generation, std::shared_ptr<const TextLineTable> table, qint64 anchor);
     void showTable(std::shared_ptr<const TextLineTable> table);
