@@ -1,9 +1,9 @@
 // Reopening a large book at its saved fraction: for generated novels past the preview threshold
-// (a 200 MB one of even paragraphs, a 20 MB one of short dialogue lines and long paragraphs) it
-// opens the text view at 0.1, 0.5 and 0.9, then three more times at the fraction each open
-// reported, and prints how many lines the top line lies from where the whole table puts the
-// asked fraction: for the preview, once the whole table has landed, and on each reopening.
-// Prints only; never fails on a figure.
+// (a 200 MB one of even paragraphs, a 20 MB one of short dialogue lines and long paragraphs, a
+// 20 MB one opening with a long list of chapters) it opens the text view at 0.1, 0.5 and 0.9,
+// then three more times at the fraction each open reported, and prints how many lines the top
+// line lies from where the whole table puts the asked fraction: for the preview, once the whole
+// table has landed, and on each reopening. Prints only; never fails on a figure.
 #include "BookTextView.h"
 
 #include <QCoreApplication>
@@ -113,9 +113,14 @@ int main(int argc, char *argv[])
         const char *name;
         QString text;
     };
+    // Many books open with a list of their chapters: short lines unlike the rest.
+    QString contents;
+    for (int chapter = 1; chapter <= 3000; ++chapter)
+        contents += QStringLiteral("第%1章 风起云涌\r\n").arg(chapter);
     const Novel novels[] = {
         { "200 MB even paragraphs", sized(benchsupport::generateNovel(pool), 200) },
         { " 20 MB dialogue + long", sized(benchsupport::generateDialogueNovel(pool), 20) },
+        { " 20 MB contents first ", contents + sized(benchsupport::generateNovel(pool), 20) },
     };
     for (const Novel &novel : novels) {
         for (const double asked : { 0.1, 0.5, 0.9 }) {
