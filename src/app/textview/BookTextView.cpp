@@ -318,10 +318,13 @@ void BookTextView::startPassIfNeeded()
     std::optional<TextLinePass::Preview> preview;
     if (m_text.size() >= kPreviewFrom) {
         preview.emplace();
-        if (m_shown && (m_hasRestored || m_movedInPreview))
+        if (m_shown && (m_hasRestored || m_movedInPreview)) {
             preview->anchor = topAnchor().first;
-        else
+        } else {
             preview->fraction = std::isfinite(m_initialProgress) ? m_initialProgress : 0;
+            preview->scrollExtra = kTopInset + kBottomInset - height();
+            preview->topInset = kTopInset;
+        }
         preview->deliver = [self](quint64 generation, std::shared_ptr<const TextLineTable> table,
                                qint64 anchor) {
             QMetaObject::invokeMethod(

@@ -168,7 +168,10 @@ void TextLinePass::deliverPreview()
         qreal total = 0;
         for (std::size_t p = 0; p < count; ++p)
             total += estimatedLines(p) * advance + m_style.paragraphSpacing;
-        const qreal wanted = std::clamp(m_preview->fraction, 0.0, 1.0) * total;
+        const qreal wanted = std::clamp(std::clamp(m_preview->fraction, 0.0, 1.0)
+                    * std::max<qreal>(0, total + m_preview->scrollExtra)
+                - m_preview->topInset,
+            0.0, total);
         qreal y = 0;
         std::size_t p = 0;
         for (; p + 1 < count; ++p) {
