@@ -37,6 +37,42 @@ inline QString generateNovel(const QString &pool, const QString &word = {}, int 
     return text;
 }
 
+// A novel in dialogue: mostly short quoted lines, a narrative paragraph now and then and a long
+// one (1,500–4,000 characters) every 150 lines, so lines per paragraph vary widely.
+inline QString generateDialogueNovel(const QString &pool)
+{
+    QRandomGenerator random(20261228);
+    QString text;
+    text.reserve(qsizetype(novelParagraphs) * 60);
+    int chapter = 0;
+    const auto words = [&](int length) {
+        for (int i = 0; i < length; ++i) {
+            if (i > 0 && i % 13 == 0)
+                text += u'，';
+            text += pool.at(random.bounded(int(pool.size())));
+        }
+    };
+    for (int p = 0; p < novelParagraphs; ++p) {
+        if (p % (novelChapterEvery * 3) == 0)
+            text += QStringLiteral("第%1章 夜话\r\n\r\n").arg(++chapter);
+        if (p % 150 == 75) {
+            text += QStringLiteral("\u3000\u3000");
+            words(1500 + int(random.bounded(2500)));
+            text += QStringLiteral("。\r\n");
+        } else if (random.bounded(5) == 0) {
+            text += QStringLiteral("\u3000\u3000");
+            words(40 + int(random.bounded(120)));
+            text += QStringLiteral("。\r\n");
+        } else {
+            text += QStringLiteral("\u3000\u3000“");
+            words(2 + int(random.bounded(24)));
+            text += random.bounded(3) == 0 ? QStringLiteral("？”她问。\r\n")
+                                           : QStringLiteral("。”\r\n");
+        }
+    }
+    return text;
+}
+
 inline QByteArray toGb18030(const QString &text)
 {
     UErrorCode status = U_ZERO_ERROR;

@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -127,12 +128,15 @@ class TestBookTextView : public QObject
 private slots:
     void initTestCase();
     void largeTextShowsAPreviewFirst();
+    void reopeningKeepsThePlace_data();
+    void reopeningKeepsThePlace();
     void firstRestoreAndReport_data();
     void firstRestoreAndReport();
     void nothingBeforeTheText();
     void scrollReportsClampedFraction();
     void whatRelaysTheText_data();
     void whatRelaysTheText();
+    void supersededPassNeverLands_data();
     void supersededPassNeverLands();
     void highlightsCutToTheText_data();
     void highlightsCutToTheText();
@@ -157,8 +161,9 @@ private slots:
     void themesScreenshots();
 };
 
-// A large text shows the lines around its place before the whole table is laid out; when the
-// table lands the same text stays at the top and only then is the exact fraction reported.
+// A large text shows the lines around its place before the whole table is laid out; a move in
+// the preview keeps its text at the top when the table lands, and only then is the exact
+// fraction reported.
 void TestBookTextView::largeTextShowsAPreviewFirst()
 {
     const QString text = unevenText(BookTextView::kPreviewFrom + 500000);
@@ -166,9 +171,11 @@ void TestBookTextView::largeTextShowsAPreviewFirst()
     std::vector<Top> shown;
     QImage preview;
     QObject::connect(page.view, &BookTextView::pageShown, page.view, [&] {
-        shown.push_back(topOf(page));
-        if (shown.size() == 1)
+        if (preview.isNull()) {
             preview = page.window.grabWindow();
+            page.view->setContentY(page.view->contentY() + 100); // a few lines read on
+        }
+        shown.push_back(topOf(page));
     });
     QTRY_VERIFY_WITH_TIMEOUT(page.view->isExact(), 20000);
     QVERIFY(preview.save(QStringLiteral(QUILLMERE_SCREENSHOT_DIR "/textview-preview.png")));
@@ -199,6 +206,48 @@ void TestBookTextView::largeTextShowsAPreviewFirst()
     QCOMPARE(shown[1].offset, table->lineStart(line));
     QCOMPARE(shown[0].offset, shown[1].offset);
     QCOMPARE(page.lastReport(), page.view->contentY() / page.span());
+}
+
+void TestBookTextView::reopeningKeepsThePlace_data()
+{
+    QTest::addColumn<double>("fraction");
+    QTest::newRow("0.1") << 0.1;
+    QTest::newRow("0.5") << 0.5;
+    QTest::newRow("0.9") << 0.9;
+}
+
+// A large book left alone after opening lands on the exact fraction asked, where a small text
+// would be, not on the preview's estimate; so reopening at the fraction it reports shows the same
+// text, time after time.
+void TestBookTextView::reopeningKeepsThePlace()
+{
+    QFETCH(double, fraction);
+    const QString text = unevenText(BookTextView::kPreviewFrom + 500000);
+    qint64 expected = -1;
+    double asked = fraction;
+    for (int open = 0; open < 3; ++open) {
+        Page page(text, asked, { 600, 400 });
+        std::vector<Top> shown;
+        QObject::connect(
+            page.view, &BookTextView::pageShown, page.view, [&] { shown.push_back(topOf(page)); });
+        QTRY_VERIFY_WITH_TIMEOUT(page.view->isExact() && page.reports->count() > 0, 20000);
+        QCOMPARE(shown.size(), std::size_t(2));
+        QVERIFY(!shown[0].exact);
+        const TextLineTable *table = page.view->lineTable();
+        const double span = page.span();
+        if (open == 0) {
+            expected = table->lineStart(table->lineAtY(fraction * span - BookTextView::kTopInset));
+            // The preview stood near the place, estimated.
+            const double previewAt
+                = (BookTextView::kTopInset + table->lineY(table->lineForOffset(shown[0].offset)))
+                / span;
+            QVERIFY2(std::abs(previewAt - fraction) < 0.05, qPrintable(QString::number(previewAt)));
+        }
+        QCOMPARE(topOf(page).offset, expected);
+        QCOMPARE(page.reports->count(), 1);
+        QVERIFY(std::abs(page.lastReport() - fraction) < 1e-9);
+        asked = page.lastReport();
+    }
 }
 
 void TestBookTextView::initTestCase()
@@ -328,8 +377,17 @@ void TestBookTextView::whatRelaysTheText()
     QVERIFY(std::abs(page.lastReport() - 0.6) < 0.01);
 }
 
+void TestBookTextView::supersededPassNeverLands_data()
+{
+    QTest::addColumn<int>("finishMs");
+    QTest::newRow("asked for at once") << 0;
+    // Its workers done and its table posted before the change is asked for, as under load.
+    QTest::newRow("asked for after the pass finished") << 300;
+}
+
 void TestBookTextView::supersededPassNeverLands()
 {
+    QFETCH(int, finishMs);
     Page page(longText());
     QVERIFY(page.waitForFirstReport());
     const double height20 = page.view->contentHeight();
@@ -337,8 +395,10 @@ void TestBookTextView::supersededPassNeverLands()
     // The moment the pass for 30 has started, ask for 14: that pass is superseded before its
     // table can be handed over, whenever its workers finish.
     connect(page.view, &BookTextView::layoutGenerationChanged, page.view, [&] {
-        if (page.view->layoutGeneration() == 2)
-            page.view->setFontSize(14);
+        if (page.view->layoutGeneration() != 2)
+            return;
+        QThread::msleep(finishMs);
+        page.view->setFontSize(14);
     });
     page.view->setFontSize(30);
     QTRY_COMPARE(landed.count(), 1);

@@ -89,6 +89,7 @@ void BookTextView::setText(const QString &text)
     m_lineLayouts.clear();
     invalidateTiles();
     m_selectionStart = m_selectionLength = m_anchor = 0;
+    m_movedInPreview = false;
     emit textChanged();
     emit selectionChanged();
     if (wasShown) {
@@ -302,8 +303,7 @@ void BookTextView::startPassIfNeeded()
         return;
     const TextLineStyle style = wantedStyle();
     const qreal margin = wantedMargin();
-    const bool sameAsPass = m_pass && m_passStyle == style && m_passMargin == margin
-        && m_passText.isSharedWith(m_text);
+    const bool sameAsPass = m_pass && passIsWanted();
     const bool sameAsShown = !m_pass && m_shown && m_shown->style == style
         && m_shown->horizontalMargin == margin && m_shown->text.isSharedWith(m_text);
     if (sameAsPass || sameAsShown)
@@ -318,10 +318,13 @@ void BookTextView::startPassIfNeeded()
     std::optional<TextLinePass::Preview> preview;
     if (m_text.size() >= kPreviewFrom) {
         preview.emplace();
-        if (m_shown && m_hasRestored)
+        if (m_shown && (m_hasRestored || m_movedInPreview)) {
             preview->anchor = topAnchor().first;
-        else
+        } else {
             preview->fraction = std::isfinite(m_initialProgress) ? m_initialProgress : 0;
+            preview->scrollExtra = kTopInset + kBottomInset - height();
+            preview->topInset = kTopInset;
+        }
         preview->deliver = [self](quint64 generation, std::shared_ptr<const TextLineTable> table,
                                qint64 anchor) {
             QMetaObject::invokeMethod(
@@ -348,6 +351,19 @@ void BookTextView::startPassIfNeeded()
         },
         TextLineLayouter::kDefaultSegmentLength, std::move(preview));
     emit layoutGenerationChanged();
+}
+
+bool BookTextView::passIsWanted() const
+{
+    return m_passStyle == wantedStyle() && m_passMargin == wantedMargin()
+        && m_passText.isSharedWith(m_text);
+}
+
+bool BookTextView::isSuperseded(quint64 generation) const
+{
+    // A change asked for since the pass began supersedes it at once, though the pass for it
+    // starts only on the next turn: this one may have finished in between.
+    return generation != m_generation || !m_pass || (m_layoutQueued && !passIsWanted());
 }
 
 std::pair<qint64, double> BookTextView::topAnchor() const
@@ -386,7 +402,7 @@ void BookTextView::showTable(std::shared_ptr<const TextLineTable> table)
 void BookTextView::landPreview(
     quint64 generation, std::shared_ptr<const TextLineTable> table, qint64 anchor)
 {
-    if (generation != m_generation || !m_pass)
+    if (isSuperseded(generation))
         return;
     const bool wasBusy = isBusy();
     m_provisional = true;
@@ -403,19 +419,28 @@ void BookTextView::landPreview(
 
 void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTable> table)
 {
-    if (generation != m_generation || !m_pass)
-        return; // superseded: a newer pass is on its way
+    if (isSuperseded(generation))
+        return; // a newer pass is on its way
     m_pass.reset();
     const bool wasBusy = isBusy();
     if (m_provisional) {
-        // The same text stays where it is on screen; the fraction it now gives is exact.
+        // A book opened at a fraction and left alone goes to that exact fraction: the estimate's
+        // place would be saved and, estimated again on reopening, drift. Otherwise the same text
+        // stays where it is on screen and the fraction it now gives is exact.
+        const bool toFraction = !m_hasRestored && !m_movedInPreview;
         const auto [offset, delta] = topAnchor();
         m_provisional = false;
         showTable(std::move(table));
         m_passText = QString();
         stopScrollAnimation();
         m_isRestoring = true;
-        setContentYInternal(yForAnchor(offset, delta));
+        if (toFraction) {
+            const double target
+                = std::isfinite(m_initialProgress) ? std::clamp(m_initialProgress, 0.0, 1.0) : 0;
+            setContentYInternal(target * span());
+        } else {
+            setContentYInternal(yForAnchor(offset, delta));
+        }
         m_isRestoring = false;
         m_hasRestored = true;
         handleScroll();
@@ -494,7 +519,14 @@ void BookTextView::setContentYInternal(double y)
 
 void BookTextView::setContentY(double y)
 {
+    noteMove();
     setContentYInternal(y);
+}
+
+void BookTextView::noteMove()
+{
+    if (m_provisional && !m_hasRestored)
+        m_movedInPreview = true;
 }
 
 void BookTextView::handleScroll()
@@ -528,6 +560,7 @@ double BookTextView::lineStep() const
 
 void BookTextView::scrollToFraction(double fraction, bool animated)
 {
+    noteMove();
     if (!m_shown)
         return;
     const double s = span();
@@ -557,6 +590,7 @@ void BookTextView::scrollToRange(qint64 location, qint64 length)
     setSelection(location, cutLength);
     if (!m_shown)
         return;
+    noteMove(); // the hit stays in view even where no scroll was needed
     const TextLineTable &table = *m_shown->table;
     const int firstLine = table.lineForOffset(location);
     const int lastLine = table.lineForOffset(std::max(location, location + cutLength - 1));
@@ -573,6 +607,7 @@ void BookTextView::scrollToRange(qint64 location, qint64 length)
 
 void BookTextView::scrollToCharacterRange(qint64 location, qint64 length)
 {
+    noteMove();
     Q_UNUSED(length); // only the location places the line
     const qint64 textLength = m_text.size();
     if (!m_shown || textLength <= 0)
@@ -900,7 +935,7 @@ void BookTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
     }
     if (newGeometry.height() != oldGeometry.height()) {
         if (m_contentY > span())
-            setContentY(span());
+            setContentYInternal(span());
         // The same offset is another fraction of a new span: tell the owner what is shown now.
         handleScroll();
         refresh();

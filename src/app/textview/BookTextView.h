@@ -222,6 +222,9 @@ private:
     qreal wantedMargin() const;
     void scheduleLayout();
     void startPassIfNeeded();
+    // The running pass lays out what the view now wants.
+    bool passIsWanted() const;
+    bool isSuperseded(quint64 generation) const;
     void landPass(quint64 generation, std::shared_ptr<const TextLineTable> table);
     void landPreview(quint64 generation, std::shared_ptr<const TextLineTable> table, qint64 anchor);
     void showTable(std::shared_ptr<const TextLineTable> table);
@@ -229,6 +232,8 @@ private:
     std::pair<qint64, double> topAnchor() const;
     double yForAnchor(qint64 offset, double delta) const;
     void deferredRestore();
+    // Before the first whole table, a move the user makes (not a restore) decides the place.
+    void noteMove();
     void pressHeld();
     void handleScroll();
     void setContentYInternal(double y);
@@ -283,6 +288,9 @@ private:
     bool m_hasRestored = false;
     bool m_isRestoreScheduled = false;
     bool m_isRestoring = false;
+    // Scrolled or jumped while a preview stood in for the first whole table: the text on screen,
+    // not the asked fraction, is then the place to keep.
+    bool m_movedInPreview = false;
 
     QThreadPool m_pool;
     std::shared_ptr<TextLinePass> m_pass;

@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace quillmere {
@@ -95,28 +96,67 @@ void TextLinePass::deliverPreview()
                                           : std::size_t(it - m_paragraphs.begin() - 1);
     };
 
-    // The estimate: units per line and the line height, from a sample of real lines.
-    const auto measure = [&](std::size_t from) {
+    // The estimate: units per line and the line height, fitted to a sample of real paragraphs so
+    // that the sample's estimated lines add up to its real ones. Around a known anchor the
+    // sample is taken there; for a fraction, from spots spread over the whole text, since every
+    // paragraph before the place counts.
+    std::vector<std::pair<qint64, qint64>> sample; // paragraph length, real lines
+    qreal sampleHeight = 0;
+    qint64 sampleLines = 0;
+    {
         std::vector<TextLineTable::Line> lines;
-        qint64 units = 0;
-        int full = 0;
-        for (std::size_t p = from; p < count && units < 8000; ++p) {
-            const std::size_t before = lines.size();
-            layouter.layoutParagraph(m_text, m_paragraphs[p].first, m_paragraphs[p].second, lines);
-            // Whole lines only: a paragraph's last line is usually short.
-            for (std::size_t l = before; l + 1 < lines.size(); ++l) {
-                units += lines[l + 1].start - lines[l].start;
-                ++full;
+        const auto take = [&](std::size_t from, std::size_t until, qint64 units) {
+            std::size_t p = from;
+            for (qint64 taken = 0; p < until && taken < units; ++p) {
+                if (isCancelled())
+                    return p;
+                lines.clear();
+                const auto [start, end] = m_paragraphs[p];
+                layouter.layoutParagraph(m_text, start, end, lines);
+                sample.emplace_back(end - start, qint64(lines.size()));
+                for (const auto &line : lines)
+                    sampleHeight += line.height;
+                sampleLines += qint64(lines.size());
+                taken += end - start + 1;
             }
+            return p;
+        };
+        if (m_preview->anchor) {
+            take(paragraphAt(*m_preview->anchor), count, 8000);
+        } else {
+            constexpr std::size_t spots = 16;
+            std::size_t next = 0;
+            for (std::size_t spot = 0; spot < spots; ++spot)
+                next = take(std::max(next, spot * count / spots), count, 2000);
         }
-        return std::make_tuple(full > 0 ? std::max<qint64>(1, units / full) : qint64(40),
-            lines.empty() ? qreal(m_style.fontPixelSize) : lines.front().height);
+    }
+    const qreal lineHeight
+        = sampleLines > 0 ? sampleHeight / qreal(sampleLines) : qreal(m_style.fontPixelSize);
+    const auto linesFor = [](qint64 length, double unitsPerLine) {
+        return std::max<qint64>(1, qint64(std::ceil(double(length) / unitsPerLine)));
     };
-    std::size_t sampleFrom = m_preview->anchor ? paragraphAt(*m_preview->anchor) : 0;
-    const auto [unitsPerLine, lineHeight] = measure(sampleFrom);
-    const auto estimatedLines = [&, unitsPerLine = unitsPerLine](std::size_t p) {
-        const qint64 length = m_paragraphs[p].second - m_paragraphs[p].first;
-        return std::max<qint64>(1, (length + unitsPerLine - 1) / unitsPerLine);
+    double unitsPerLine = 40;
+    if (sampleLines > 0) {
+        // Fewer units a line only adds lines: halve the interval to the fit.
+        double low = 1;
+        double high = 1;
+        for (const auto &[length, lines] : sample)
+            high = std::max(high, double(length) + 1);
+        for (int i = 0; i < 48; ++i) {
+            const double mid = (low + high) / 2;
+            qint64 estimated = 0;
+            for (const auto &[length, lines] : sample)
+                estimated += linesFor(length, mid);
+            (estimated > sampleLines ? low : high) = mid;
+        }
+        unitsPerLine = high;
+    }
+    const auto estimatedLines = [&](std::size_t p) {
+        return linesFor(m_paragraphs[p].second - m_paragraphs[p].first, unitsPerLine);
+    };
+    const auto estimatedStart = [&](std::size_t p, qint64 line) {
+        return std::min(m_paragraphs[p].second,
+            m_paragraphs[p].first + qint64(std::floor(double(line) * unitsPerLine)));
     };
 
     qint64 anchor = 0;
@@ -128,7 +168,10 @@ void TextLinePass::deliverPreview()
         qreal total = 0;
         for (std::size_t p = 0; p < count; ++p)
             total += estimatedLines(p) * advance + m_style.paragraphSpacing;
-        const qreal wanted = std::clamp(m_preview->fraction, 0.0, 1.0) * total;
+        const qreal wanted = std::clamp(std::clamp(m_preview->fraction, 0.0, 1.0)
+                    * std::max<qreal>(0, total + m_preview->scrollExtra)
+                - m_preview->topInset,
+            0.0, total);
         qreal y = 0;
         std::size_t p = 0;
         for (; p + 1 < count; ++p) {
@@ -139,7 +182,7 @@ void TextLinePass::deliverPreview()
         }
         const qint64 lines = estimatedLines(p);
         const qint64 line = std::clamp<qint64>(qint64((wanted - y) / advance), 0, lines - 1);
-        anchor = std::min(m_paragraphs[p].second, m_paragraphs[p].first + line * unitsPerLine);
+        anchor = estimatedStart(p, line);
     }
 
     const std::size_t anchorParagraph = paragraphAt(anchor);
@@ -167,7 +210,7 @@ void TextLinePass::deliverPreview()
         }
         const qint64 lines = estimatedLines(p);
         for (qint64 l = 0; l < lines; ++l)
-            builder.append({ start + l * unitsPerLine, lineHeight, l + 1 == lines });
+            builder.append({ estimatedStart(p, l), lineHeight, l + 1 == lines });
     }
     auto table = std::make_shared<const TextLineTable>(builder.finish());
     if (!isCancelled())

@@ -33,6 +33,10 @@ public:
         PreviewDelivery deliver;
         std::optional<qint64> anchor;
         double fraction = 0;
+        // How the fraction reads, as the view scrolls: of the text's height plus scrollExtra
+        // (the insets less the view's height), with the text starting topInset down.
+        qreal scrollExtra = 0;
+        qreal topInset = 0;
         // Units laid out exactly on either side of the anchor.
         qint64 reach = 24000;
     };
