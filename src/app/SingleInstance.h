@@ -28,7 +28,9 @@ public:
     // True when this process now owns the application; it then listens for later launches.
     bool claim();
     // From a later launch: hands the paths to the running one. False when none answered.
-    bool sendToPrimary(const QStringList &paths, int timeoutMs = 3000);
+    // The running one answers only once its window is up, which takes seconds on a slow or
+    // busy machine (and longer while the keychain asks to be unlocked): wait long enough.
+    bool sendToPrimary(const QStringList &paths, int timeoutMs = 20000);
 
 signals:
     void filesReceived(const QStringList &paths);

@@ -38,7 +38,7 @@ void TestTwoProcesses::laterLaunchHandsItsFileOver()
 
     QProcess second;
     second.start(QStringLiteral(QUILLMERE_BINARY), { book });
-    QVERIFY(second.waitForFinished(10000));
+    QVERIFY(second.waitForFinished(30000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 
@@ -51,7 +51,7 @@ void TestTwoProcesses::laterLaunchHandsItsFileOver()
     // The same file again is a duplicate: still one book, and the later launch still exits 0.
     QProcess third;
     third.start(QStringLiteral(QUILLMERE_BINARY), { book });
-    QVERIFY(third.waitForFinished(10000));
+    QVERIFY(third.waitForFinished(30000));
     QCOMPARE(third.exitCode(), 0);
     QTest::qWait(500);
     QFile again(index); // saves replace the file: read the new one

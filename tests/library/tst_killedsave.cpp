@@ -44,16 +44,38 @@ private slots:
             file.write("短短的一本书。");
         }
 
+        // Kill moments are spread around the time the child takes to finish its first save,
+        // so a slower build (sanitizers, a loaded machine) still kills before, during and after.
+        qint64 firstSave = 0;
+        {
+            QProcess child;
+            QElapsedTimer clock;
+            child.start(QStringLiteral(QUILLMERE_LIBRARY_SAVER), { folder, source });
+            QVERIFY(child.waitForStarted());
+            clock.start();
+            QByteArray out;
+            while (!out.contains("saved ") && clock.elapsed() < 60000) {
+                child.waitForReadyRead(100);
+                out += child.readAllStandardOutput();
+            }
+            firstSave = clock.elapsed();
+            child.kill();
+            QVERIFY(child.waitForFinished());
+            QVERIFY2(out.contains("saved "), "the saver never finished a save");
+        }
+
         QSet<QString> saved;
         int kills = 0;
         int killedMidSave = 0;
         QElapsedTimer elapsed;
         elapsed.start();
-        for (int run = 0; run < 50 && elapsed.elapsed() < 50000; ++run) {
+        for (int run = 0; run < 50 && elapsed.elapsed() < std::max<qint64>(50000, firstSave * 30);
+             ++run) {
             QProcess child;
             child.start(QStringLiteral(QUILLMERE_LIBRARY_SAVER), { folder, source });
             QVERIFY(child.waitForStarted());
-            QTest::qWait(30 + int(QRandomGenerator::global()->bounded(200)));
+            QTest::qWait(int(
+                firstSave / 4 + QRandomGenerator::global()->bounded(quint64(firstSave * 2 + 1))));
             child.kill();
             QVERIFY(child.waitForFinished());
             ++kills;
