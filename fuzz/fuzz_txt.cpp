@@ -10,6 +10,10 @@
 
 #include <QBuffer>
 
+#include <unicode/brkiter.h>
+
+#include <memory>
+
 using namespace quillmere;
 
 namespace {
@@ -30,17 +34,45 @@ std::optional<DecodedTextFile> decodeStreamed(
 void checkEncodings(const QByteArray &bytes)
 {
     for (TextEncoding encoding : TextEncoding::allCases()) {
-        const std::optional<QString> whole = TextDecoder::decode(bytes, encoding, true);
+        // The file decode forgives a little damage, as its whole-buffer counterpart does; where
+        // the bytes are valid, both give the strict text.
+        const std::optional<DecodedText> whole
+            = TextDecoder::decode(QByteArrayView(bytes), std::optional<TextEncoding>(encoding));
+        const std::optional<QString> strict = TextDecoder::decode(bytes, encoding, true);
+        if (strict) {
+            FUZZ_CHECK(whole);
+            FUZZ_CHECK(whole->text == *strict);
+        }
         for (qsizetype chunkSize : { 1, 2, 3, 5, 64, 4096 }) {
             const std::optional<DecodedTextFile> streamed
                 = decodeStreamed(bytes, encoding, chunkSize);
             FUZZ_CHECK(bool(streamed) == bool(whole));
             if (streamed) {
                 FUZZ_CHECK(streamed->encoding == encoding);
-                FUZZ_CHECK(streamed->text == *whole);
+                FUZZ_CHECK(streamed->text == whole->text);
             }
         }
     }
+}
+
+// Search never splits a character (as ICU's grapheme rules draw them) and matches canonically
+// equivalent text: a line is sure to be found only where it begins and ends between characters,
+// and begins with a character that canonical reordering cannot move (a line may begin with a
+// mark that belongs to what stands before it).
+bool standsAlone(const QString &text, const QString &query)
+{
+    const qsizetype at = text.indexOf(query);
+    if (at < 0 || QChar::combiningClass(query.at(0).unicode()) != 0)
+        return false;
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::BreakIterator> graphemes(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        return false;
+    const icu::UnicodeString alias(
+        false, reinterpret_cast<const UChar *>(text.constData()), int32_t(text.size()));
+    graphemes->setText(alias);
+    return graphemes->isBoundary(int32_t(at)) && graphemes->isBoundary(int32_t(at + query.size()));
 }
 
 void checkTidying(const QString &text)
@@ -56,7 +88,9 @@ void checkTidying(const QString &text)
     qsizetype previous = -1;
     for (const TextChapter &chapter : TextChapterDetector::detect(tidy)) {
         FUZZ_CHECK(chapter.location > previous && chapter.location < tidy.size());
-        FUZZ_CHECK(chapter.location == 0 || tidy.at(chapter.location - 1) == u'\n');
+        // Lines end as the platform's line ranges do: LF, NEL, LINE and PARAGRAPH SEPARATOR.
+        FUZZ_CHECK(chapter.location == 0
+            || QStringView(u"\n\u0085\u2028\u2029").contains(tidy.at(chapter.location - 1)));
         FUZZ_CHECK(!chapter.title.isEmpty());
         previous = chapter.location;
     }
@@ -69,7 +103,8 @@ void checkTidying(const QString &text)
     for (const QString &query : queries) {
         const QList<TextSearchResult> results = TextSearch::find(query, tidy, 50, 20);
         FUZZ_CHECK(results.size() <= 50);
-        if (&query == &queries.first() && !lines.isEmpty() && !query.trimmed().isEmpty())
+        if (&query == &queries.first() && !lines.isEmpty() && !query.trimmed().isEmpty()
+            && standsAlone(tidy, query))
             FUZZ_CHECK(!results.isEmpty());
         qsizetype end = 0;
         for (const TextSearchResult &result : results) {
