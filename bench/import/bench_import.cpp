@@ -7,6 +7,8 @@
 #include "BookLibrary.h"
 #include "LibraryController.h"
 
+#include "../support/BenchMeasures.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,13 +21,9 @@
 #include <cstdio>
 
 using namespace quillmere;
+using benchsupport::ms;
 
 namespace {
-
-double ms(qint64 ns)
-{
-    return double(ns) / 1e6;
-}
 
 QList<Book> shelfOf(int count)
 {
@@ -90,22 +88,13 @@ int main(int argc, char **argv)
     AppState state(std::make_unique<BookLibrary>(books, index), options);
     LibraryController shelf(&state);
 
-    double longestStall = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, ms(sinceTick.nsecsElapsed()));
-        sinceTick.restart();
-    });
+    benchsupport::StallWatch stalls;
 
     QEventLoop loop;
     QObject::connect(&state, &AppState::importFinished, &loop, &QEventLoop::quit);
     QElapsedTimer total;
     total.start();
-    sinceTick.start();
-    ticker.start();
+    stalls.start();
     QElapsedTimer call;
     call.start();
     state.importFiles(paths);
@@ -128,6 +117,6 @@ int main(int argc, char **argv)
                 "(with their scans %.0f ms); importFiles returned after %.2f ms; longest "
                 "GUI-thread stall %.1f ms (aim < 50 ms)\n",
         files, bytes / 1e9, qlonglong(state.library().books().size() - 5000), importTime, withScans,
-        callTime, longestStall);
+        callTime, stalls.longest());
     return 0;
 }

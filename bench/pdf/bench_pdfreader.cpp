@@ -14,6 +14,8 @@
 #include "PdfTextSearch.h"
 #include "ReaderSettings.h"
 
+#include "../support/BenchMeasures.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -35,6 +37,9 @@
 #include <functional>
 
 using namespace quillmere;
+using benchsupport::ms;
+using benchsupport::resetPeak;
+using benchsupport::waitFor;
 
 namespace {
 
@@ -45,41 +50,11 @@ double threadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-double ms(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 120000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
-}
-
 // Resident and peak resident memory of the process, in MB.
 double statusMb(const char *field)
 {
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile file(QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
+    const qint64 kilobytes = benchsupport::statusKilobytes(field);
+    return kilobytes < 0 ? 0 : kilobytes / 1024.0;
 }
 
 // Pages of about 6,400 characters; "needle" on every 20th page, so a search goes through all.

@@ -6,6 +6,8 @@
 #include "BookLibrary.h"
 #include "LibraryController.h"
 
+#include "../support/BenchMeasures.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -18,6 +20,7 @@
 #include <vector>
 
 using namespace quillmere;
+using benchsupport::ms;
 
 namespace {
 
@@ -42,11 +45,6 @@ QList<Book> largeLibrary(int bookCount)
     return books;
 }
 
-double ms(qint64 ns)
-{
-    return double(ns) / 1e6;
-}
-
 void benchReading(const QString &folder, int bookCount, int saves)
 {
     const QString books = folder + QStringLiteral("/Books");
@@ -65,26 +63,17 @@ void benchReading(const QString &folder, int bookCount, int saves)
     state.markOpened(reading);
 
     std::vector<double> perSave;
-    double longestStall = 0;
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestStall = std::max(longestStall, ms(sinceTick.nsecsElapsed()));
-        sinceTick.restart();
-    });
-    ticker.start();
+    benchsupport::StallWatch stalls;
+    stalls.start();
     // The same loop with no save at all: what the machine's load alone costs.
     {
         QEventLoop idle;
-        QTimer::singleShot(100, [&] { longestStall = 0; });
+        QTimer::singleShot(100, [&] { stalls.reset(); });
         QTimer::singleShot(3000, &idle, &QEventLoop::quit);
         idle.exec();
     }
-    const double idleStall = longestStall;
-    longestStall = 0;
+    const double idleStall = stalls.longest();
+    stalls.reset();
     QEventLoop loop;
     int done = 0;
     QTimer saver;
@@ -105,7 +94,7 @@ void benchReading(const QString &folder, int bookCount, int saves)
     std::sort(perSave.begin(), perSave.end());
     std::printf("%d books x 20 notes: progress save on the GUI thread median %.2f ms, max %.2f "
                 "ms; longest GUI-thread stall over %d saves %.2f ms (aim < 8 ms; %.2f ms idle)\n",
-        bookCount, perSave[perSave.size() / 2], perSave.back(), saves, longestStall, idleStall);
+        bookCount, perSave[perSave.size() / 2], perSave.back(), saves, stalls.longest(), idleStall);
     std::fflush(stdout);
 }
 

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "../support/BenchMeasures.h"
 #include "../support/GeneratedNovel.h"
 
 #include <atomic>
@@ -27,6 +28,7 @@
 #include <memory>
 
 using namespace quillmere;
+using namespace benchsupport;
 
 namespace {
 
@@ -37,23 +39,6 @@ const QString pool = QStringLiteral(
     "同日手又行意动方期它头经长儿回位分爱老因很给名法间斯知世什两次使身者被高已亲其进此话常与活正感"
     "见明问力理尔点文几定本公特做外孩相西果走将月十实向声车全信重三机工物气每并别真打太新比才便夫"
     "再");
-
-double ms(const QElapsedTimer &timer)
-{
-    return timer.nsecsElapsed() / 1e6;
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 120000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    }
-    return true;
-}
 
 // The novel's bytes repeated up to the size, cut after a line break.
 QByteArray sized(const QByteArray &novel, qsizetype megabytes)
@@ -66,26 +51,6 @@ QByteArray sized(const QByteArray &novel, qsizetype megabytes)
     const qsizetype cut = bytes.lastIndexOf("\r\n", target);
     bytes.truncate(cut > 0 ? cut + 2 : target);
     return bytes;
-}
-
-qint64 statusKilobytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// Resets the peak resident size the kernel keeps for this process.
-void resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (refs.open(QIODevice::WriteOnly))
-        refs.write("5");
 }
 
 struct Opened

@@ -1,4 +1,5 @@
 #include "AppLockController.h"
+#include "FakePortalHost.h"
 #include "FileChooser.h"
 #include "MemoryPasscodeStore.h"
 #include "PasscodeMarker.h"
@@ -12,14 +13,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 using namespace quillmere;
 
 namespace {
-
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
 // The filters as the portal receives them: "label: rule, rule".
 QStringList readFilters(const QVariant &value)
@@ -53,8 +50,8 @@ QStringList readFilters(const QVariant &value)
 
 } // namespace
 
-// A stand-in for the desktop's file chooser portal, on its own thread and bus connection as a
-// real one would be in another process. It answers each request as told.
+// A stand-in for the desktop's file chooser portal, served by a FakePortalHost. It answers each
+// request as told.
 class FakeChooserPortal : public QObject
 {
     Q_OBJECT
@@ -76,25 +73,6 @@ public:
     QString sender;
 
 public slots:
-    bool publish()
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(
-            QDBusConnection::SessionBus, QStringLiteral("fake-chooser"));
-        return bus.isConnected()
-            && bus.registerObject(portalPath, this,
-                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties)
-            && bus.registerService(portalService);
-    }
-
-    void unpublish()
-    {
-        QDBusConnection bus(QStringLiteral("fake-chooser"));
-        bus.unregisterService(portalService);
-        bus.unregisterObject(portalPath);
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-chooser"));
-        deleteLater();
-    }
-
     QDBusObjectPath OpenFile(const QString &parent, const QString &title, const QVariantMap &opts,
         const QDBusMessage &call)
     {
@@ -129,7 +107,7 @@ private:
         sender = call.service();
         QString caller = sender.mid(1);
         caller.replace(QLatin1Char('.'), QLatin1Char('_'));
-        handle = portalPath + QStringLiteral("/request/") + caller + QLatin1Char('/')
+        handle = FakePortalHost::path + QStringLiteral("/request/") + caller + QLatin1Char('/')
             + opts.value(QStringLiteral("handle_token")).toString();
         if (answer)
             QMetaObject::invokeMethod(this, &FakeChooserPortal::respond, Qt::QueuedConnection);
@@ -156,7 +134,7 @@ private:
     void startPortal();
     template <typename F> void onPortal(F change);
 
-    QThread m_thread;
+    FakePortalHost m_host{ QStringLiteral("fake-chooser") };
     FakeChooserPortal *m_portal = nullptr;
 };
 
@@ -169,12 +147,8 @@ void FileChooserTest::initTestCase()
 void FileChooserTest::startPortal()
 {
     m_portal = new FakeChooserPortal;
-    m_portal->moveToThread(&m_thread);
-    m_thread.start();
-    bool published = false;
-    QMetaObject::invokeMethod(
-        m_portal, "publish", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, published));
-    QVERIFY(published);
+    QVERIFY(m_host.start(
+        m_portal, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
     QTRY_VERIFY(FileChooser::portalAvailable());
 }
 
@@ -188,11 +162,10 @@ void FileChooserTest::cleanup()
 {
     if (!m_portal)
         return;
-    QMetaObject::invokeMethod(m_portal, "unpublish", Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    m_host.stop();
     m_portal = nullptr;
-    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(portalService));
+    QTRY_VERIFY(
+        !QDBusConnection::sessionBus().interface()->isServiceRegistered(FakePortalHost::service));
 }
 
 void FileChooserTest::withoutPortalTheInWindowDialogAsks()

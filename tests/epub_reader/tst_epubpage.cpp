@@ -4,6 +4,7 @@
 #include "EpubFixture.h"
 #include "EpubReaderController.h"
 #include "EpubWebEngine.h"
+#include "QuickViewHelpers.h"
 #include "ReaderSettings.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
@@ -14,7 +15,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSet>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -40,27 +40,6 @@ ApplicationWindow {
 )";
 
 const QByteArray xhtmlType = "application/xhtml+xml";
-
-QString screenshotPath(const QString &name)
-{
-    const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots");
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name + QStringLiteral(".png"));
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 struct Chapter
 {
@@ -200,15 +179,7 @@ QUuid EpubPageTest::importBook(const EpubFixture &epub, const QString &fileName)
     const QString path = m_env->root() + u'/' + fileName;
     if (!epub.write(path))
         return {};
-    QSet<QUuid> before;
-    for (const Book &book : m_env->appState().books())
-        before << book.id();
-    m_env->appState().importFiles({ path });
-    for (const Book &book : m_env->appState().books()) {
-        if (!before.contains(book.id()))
-            return book.id();
-    }
-    return {};
+    return m_env->importFile(path);
 }
 
 void EpubPageTest::openReader(const QUuid &bookID, QSize size, bool waitForPage)

@@ -6,6 +6,7 @@
 #include "EpubSearchSession.h"
 #include "EpubWebEngine.h"
 #include "Locator.h"
+#include "QuickViewHelpers.h"
 #include "ReaderSettings.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
@@ -19,7 +20,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTcpServer>
 #include <QTest>
 #include <QWheelEvent>
@@ -47,27 +47,6 @@ ApplicationWindow {
     Loader { id: loader; anchors.fill: parent }
 }
 )";
-
-QString screenshotPath(const QString &name)
-{
-    const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots");
-    QDir().mkpath(folder);
-    return QDir(folder).filePath(name + QStringLiteral(".png"));
-}
-
-QQuickItem *findItem(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 bool near(QColor a, QColor b)
 {
@@ -332,15 +311,7 @@ void EpubViewTest::scrollingMovesThroughTheBook()
 {
     const QString path = writeLongBook(m_env->root());
     QVERIFY(!path.isEmpty());
-    QSet<QUuid> before;
-    for (const Book &book : m_env->appState().books())
-        before << book.id();
-    m_env->appState().importFiles({ path });
-    QUuid id;
-    for (const Book &book : m_env->appState().books()) {
-        if (!before.contains(book.id()))
-            id = book.id();
-    }
+    const QUuid id = m_env->importFile(path);
     QVERIFY(!id.isNull());
     openReader(id);
     QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("长章"));
@@ -533,15 +504,7 @@ void EpubViewTest::settingsSheetAndFailurePanel()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("PK not really a zip");
     file.close();
-    QSet<QUuid> before;
-    for (const Book &book : m_env->appState().books())
-        before << book.id();
-    m_env->appState().importFiles({ path });
-    QUuid id;
-    for (const Book &book : m_env->appState().books()) {
-        if (!before.contains(book.id()))
-            id = book.id();
-    }
+    const QUuid id = m_env->importFile(path);
     QVERIFY(!id.isNull());
     m_window.reset();
     QQmlComponent component(m_engine.get());
@@ -569,15 +532,7 @@ QUuid EpubViewTest::importBook(const EpubFixture &epub, const QString &name)
     const QString path = m_env->root() + u'/' + name;
     if (!epub.write(path))
         return {};
-    QSet<QUuid> before;
-    for (const Book &book : m_env->appState().books())
-        before << book.id();
-    m_env->appState().importFiles({ path });
-    for (const Book &book : m_env->appState().books()) {
-        if (!before.contains(book.id()))
-            return book.id();
-    }
-    return {};
+    return m_env->importFile(path);
 }
 
 QVariant EpubViewTest::evaluateInNavigator(const QString &script)

@@ -1,27 +1,20 @@
 #include "theme/Appearance.h"
 #include "theme/DesktopPortalSettings.h"
 
+#include "FakePortalHost.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusVariant>
 #include <QHash>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
 #include <memory>
 
 using namespace quillmere;
 
-namespace {
-
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-
-} // namespace
-
-// A stand-in for the desktop's settings portal, served from its own thread and bus connection
-// as a real one would be from another process.
+// A stand-in for the desktop's settings portal, served by a FakePortalHost.
 class FakePortal : public QObject
 {
     Q_OBJECT
@@ -31,27 +24,6 @@ public:
     QHash<QString, QVariant> values; // "namespace key" → value
 
 public slots:
-    // Called on the portal's own thread, so the bus's helper objects live there too.
-    bool publish()
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(
-            QDBusConnection::SessionBus, QStringLiteral("fake-portal"));
-        return bus.isConnected()
-            && bus.registerObject(portalPath, this,
-                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
-            && bus.registerService(portalService);
-    }
-
-    void unpublish()
-    {
-        QDBusConnection bus(QStringLiteral("fake-portal"));
-        bus.unregisterService(portalService);
-        bus.unregisterObject(portalPath);
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake-portal"));
-        // Goes on this thread as it finishes: the bus's signal relay must not see another one.
-        deleteLater();
-    }
-
     QDBusVariant Read(const QString &nameSpace, const QString &key)
     {
         // The portal's Read wraps the value twice.
@@ -87,7 +59,7 @@ private:
     void startPortal(const QHash<QString, QVariant> &values);
     void announce(const QString &nameSpace, const QString &key, const QVariant &value);
 
-    QThread m_thread;
+    FakePortalHost m_host{ QStringLiteral("fake-portal") };
     FakePortal *m_portal = nullptr;
 };
 
@@ -101,12 +73,8 @@ void DesktopPortalTest::startPortal(const QHash<QString, QVariant> &values)
 {
     m_portal = new FakePortal;
     m_portal->values = values;
-    m_portal->moveToThread(&m_thread);
-    m_thread.start();
-    bool published = false;
-    QMetaObject::invokeMethod(
-        m_portal, "publish", Qt::BlockingQueuedConnection, Q_RETURN_ARG(bool, published));
-    QVERIFY(published);
+    QVERIFY(m_host.start(
+        m_portal, QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
 }
 
 void DesktopPortalTest::announce(
@@ -120,12 +88,11 @@ void DesktopPortalTest::cleanup()
 {
     if (!m_portal)
         return;
-    QMetaObject::invokeMethod(m_portal, "unpublish", Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
+    m_host.stop();
     m_portal = nullptr;
     // Let the bus tell everyone the name is gone before the next test looks for it.
-    QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(portalService));
+    QTRY_VERIFY(
+        !QDBusConnection::sessionBus().interface()->isServiceRegistered(FakePortalHost::service));
 }
 
 void DesktopPortalTest::noPortalMeansNoPreference()

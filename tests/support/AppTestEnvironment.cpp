@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickStyle>
+#include <QSet>
 
 namespace quillmere {
 
@@ -33,6 +34,19 @@ AppTestEnvironment &AppTestEnvironment::instance()
 {
     static AppTestEnvironment environment;
     return environment;
+}
+
+QUuid AppTestEnvironment::importFile(const QString &path)
+{
+    QSet<QUuid> before;
+    for (const Book &book : m_appState->books())
+        before << book.id();
+    m_appState->importFiles({ path });
+    for (const Book &book : m_appState->books()) {
+        if (!before.contains(book.id()))
+            return book.id();
+    }
+    return {};
 }
 
 QString AppTestEnvironment::libraryFolder() const

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <memory>
 
@@ -36,6 +37,9 @@ public:
     MemoryPasscodeStore &passcodeStore() { return *m_store; }
     SceneMonitor &scene() { return *m_scene; }
     UserDefaults &defaults() { return *m_defaults; }
+
+    // Imports the file; the id of the book it added, null when it added none.
+    QUuid importFile(const QString &path);
 
     // Style, types and singletons; call before the first engine loads.
     void registerWith(QQmlEngine &engine);

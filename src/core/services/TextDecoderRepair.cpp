@@ -1,5 +1,7 @@
 #include "TextDecoderRepair.h"
 
+#include "IcuTextConverter.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
@@ -65,27 +67,8 @@ void TextRepairingConverter::append(QByteArrayView bytes, bool last, QString &ou
     if (!m_converter)
         return;
     // None of our encodings yields more UTF-16 units than bytes, plus a held character.
-    qsizetype room = bytes.size() + 16;
-    const char *source = bytes.data();
-    const char *const sourceEnd = source + bytes.size();
-    qsizetype written = out.size();
-    for (;;) {
-        out.resize(written + room);
-        auto *base = reinterpret_cast<UChar *>(out.data());
-        UChar *target = base + written;
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(
-            m_converter, &target, base + out.size(), &source, sourceEnd, nullptr, last, &status);
-        written = target - base;
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            room = (sourceEnd - source) + 16;
-            continue;
-        }
-        if (U_FAILURE(status))
-            m_damage.badSequences = std::numeric_limits<qsizetype>::max() / 2;
-        out.truncate(written);
-        return;
-    }
+    if (!icuConvertAppending(m_converter, bytes, last, bytes.size() + 16, out))
+        m_damage.badSequences = std::numeric_limits<qsizetype>::max() / 2;
 }
 
 } // namespace quillmere

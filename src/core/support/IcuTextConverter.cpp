@@ -6,6 +6,29 @@
 
 namespace quillmere {
 
+bool icuConvertAppending(
+    UConverter *converter, QByteArrayView bytes, bool flush, qsizetype room, QString &out)
+{
+    const char *source = bytes.data();
+    const char *const sourceEnd = source + bytes.size();
+    qsizetype written = out.size();
+    for (;;) {
+        out.resize(written + room);
+        auto *base = reinterpret_cast<UChar *>(out.data());
+        UChar *target = base + written;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(
+            converter, &target, base + out.size(), &source, sourceEnd, nullptr, flush, &status);
+        written = target - base;
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            room = (sourceEnd - source) + 16;
+            continue;
+        }
+        out.truncate(written);
+        return !U_FAILURE(status);
+    }
+}
+
 IcuTextConverter::IcuTextConverter(const char *converterName)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -47,29 +70,11 @@ bool IcuTextConverter::appendDecoded(QByteArrayView bytes, QString &out)
     ucnv_reset(m_converter);
     const qsizetype start = out.size();
     // None of our encodings yields more UTF-16 units than bytes; the loop covers any other.
-    qsizetype room = bytes.size() + 1;
-    const char *source = bytes.data();
-    const char *const sourceEnd = source + bytes.size();
-    qsizetype written = start;
-    for (;;) {
-        out.resize(written + room);
-        auto *base = reinterpret_cast<UChar *>(out.data());
-        UChar *target = base + written;
-        UErrorCode status = U_ZERO_ERROR;
-        ucnv_toUnicode(
-            m_converter, &target, base + out.size(), &source, sourceEnd, nullptr, true, &status);
-        written = target - base;
-        if (status == U_BUFFER_OVERFLOW_ERROR) {
-            room = (sourceEnd - source) + 16;
-            continue;
-        }
-        if (U_FAILURE(status)) {
-            out.truncate(start);
-            return false;
-        }
-        out.truncate(written);
-        return true;
+    if (!icuConvertAppending(m_converter, bytes, true, bytes.size() + 1, out)) {
+        out.truncate(start);
+        return false;
     }
+    return true;
 }
 
 } // namespace quillmere
