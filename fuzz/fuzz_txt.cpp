@@ -55,12 +55,15 @@ void checkEncodings(const QByteArray &bytes)
     }
 }
 
-// Search never splits a character (as ICU's grapheme rules draw them) and matches canonically
-// equivalent text: a line is sure to be found only where it begins and ends between characters,
-// and begins with a character that canonical reordering cannot move (a line may begin with a
-// mark that belongs to what stands before it).
-bool standsAlone(const QString &text, const QString &query)
+// Search trims its query and never splits a character (as ICU's grapheme rules draw them) and
+// matches canonically equivalent text: a line is sure to be found only where it begins and ends
+// between characters, and begins with a character that canonical reordering cannot move (a line may
+// begin with a mark that belongs to what stands before it).
+bool standsAlone(const QString &text, const QString &line)
 {
+    const QString query = line.trimmed(); // as the search takes it
+    if (query.isEmpty())
+        return false;
     const qsizetype at = text.indexOf(query);
     if (at < 0 || QChar::combiningClass(query.at(0).unicode()) != 0)
         return false;
