@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 
+#include "../support/BenchMeasures.h"
 #include "../support/GeneratedNovel.h"
 
 #include <cstdio>
@@ -26,18 +27,6 @@ const QString pool = QStringLiteral(
     "同日手又行意动方期它头经长儿回位分爱老因很给名法间斯知世什两次使身者被高已亲其进此话常与活正感"
     "见明问力理尔点文几定本公特做外孩相西果走将月十实向声车全信重三机工物气每并别真打太新比才便夫"
     "再");
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 300000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // The novel repeated up to about the size its GB18030 file would have (two bytes a character),
 // cut after a line break.
@@ -81,7 +70,7 @@ Open open(QQuickWindow &window, const QString &text, double fraction)
             result.reported = f;
     });
     view->setText(text);
-    if (!waitFor([&] { return view->isExact() && result.reported >= 0; })) {
+    if (!benchsupport::waitFor([&] { return view->isExact() && result.reported >= 0; }, 300000)) {
         std::fprintf(stderr, "the text was never laid out\n");
         std::exit(1);
     }
