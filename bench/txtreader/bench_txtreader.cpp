@@ -3,10 +3,10 @@
 // the pipeline's own steps run directly. Prints only; never fails on a figure.
 #include "AppState.h"
 #include "BookLibrary.h"
+#include "ContentsModel.h"
 #include "TextChapterDetector.h"
 #include "TextChunker.h"
 #include "TextDecoder.h"
-#include "TxtChapterListModel.h"
 #include "TxtReaderController.h"
 #include "TxtSearchSession.h"
 

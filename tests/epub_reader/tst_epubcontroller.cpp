@@ -2,12 +2,12 @@
 #include "AppTestEnvironment.h"
 #include "BookLibrary.h"
 #include "Date.h"
+#include "EpubContents.h"
 #include "EpubFixture.h"
 #include "EpubPageBridge.h"
 #include "EpubReaderController.h"
 #include "EpubSearchSession.h"
 #include "EpubStyle.h"
-#include "EpubTocModel.h"
 #include "Locator.h"
 #include "ReaderSettings.h"
 #include "SceneMonitor.h"
@@ -447,7 +447,7 @@ void EpubControllerTest::flattening()
         Link{ QStringLiteral("a.xhtml#2"), {}, QString(), {}, {} } };
     a.children[0].children = { Link{ {}, {}, QStringLiteral(" \n"), {}, {} } };
     const Link b{ QStringLiteral("b.xhtml"), {}, QStringLiteral(" 序 "), {}, {} };
-    const QList<EpubTocItem> rows = flattenToc({ a, b });
+    const QList<ContentsEntry> rows = flattenEpubContents({ a, b }).entries;
     QCOMPARE(rows.size(), 5);
     const QList<std::tuple<QString, QString, int>> expected{ { ".0", "A", 0 }, { ".0.0", "A1", 1 },
         { ".0.0.0", "第 1 节", 2 }, { ".0.1", "第 2 节", 1 }, { ".1", " 序 ", 0 } };
@@ -456,7 +456,7 @@ void EpubControllerTest::flattening()
         QCOMPARE(rows.at(i).title, std::get<1>(expected.at(i)));
         QCOMPARE(rows.at(i).depth, std::get<2>(expected.at(i)));
     }
-    QVERIFY(flattenToc({}).isEmpty());
+    QVERIFY(flattenEpubContents({}).entries.isEmpty());
 }
 
 void EpubControllerTest::fontSizeRequests_data()

@@ -464,16 +464,20 @@ private slots:
         Library library;
         const auto reader = library.open(library.add("outline.pdf"));
         QStringList rows;
-        for (const PdfOutlineTocItem &item : reader->outline()) {
+        const QList<ContentsEntry> &entries = reader->outlineModel()->entries();
+        QCOMPARE(reader->outline().size(), entries.size());
+        for (qsizetype row = 0; row < entries.size(); ++row) {
+            const ContentsEntry &item = entries.at(row);
+            const std::optional<int> pageIndex = reader->outline().at(row).pageIndex;
             rows << QStringLiteral("%1|%2|%3|%4")
                         .arg(item.id, item.title, QString::number(item.depth),
-                            item.pageIndex ? QString::number(*item.pageIndex) : "-");
+                            pageIndex ? QString::number(*pageIndex) : "-");
         }
         QCOMPARE(rows,
             QStringList({ "0|第一章|0|0", "0.0|第一节|1|1", "1|第二章|0|2", "2|Nowhere|0|-" }));
-        QCOMPARE(reader->outlineHeader(), QStringLiteral("4 个目录项"));
-        QCOMPARE(reader->outlineList().at(2).toMap().value("pageText"), QStringLiteral("第 3 页"));
-        QVERIFY(!reader->outlineList().at(3).toMap().value("hasPage").toBool());
+        QCOMPARE(reader->outlineModel()->headerText(), QStringLiteral("4 个目录项"));
+        QCOMPARE(entries.at(2).detail, QStringLiteral("第 3 页"));
+        QVERIFY(!entries.at(3).selectable);
     }
 
     void outlineTitles_data()
@@ -494,7 +498,7 @@ private slots:
         QFETCH(QList<PdfOutlineItem>, tree);
         QFETCH(QStringList, titles);
         QStringList found;
-        for (const PdfOutlineTocItem &item : PdfReaderController::makeOutlineItems(tree))
+        for (const ContentsEntry &item : flattenPdfOutline(tree).entries)
             found << item.title;
         QCOMPARE(found, titles);
     }

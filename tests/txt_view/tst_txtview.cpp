@@ -194,7 +194,7 @@ void TxtViewTest::init()
 {
     // Any warning from the reader's own files (an unknown name, a failed binding) fails the test.
     QTest::failOnWarning(QRegularExpression(
-        QStringLiteral("(TXTReaderView|TXTChapterSheet|TXTReaderSearchSheet|TxtPage|TxtLoadingView|"
+        QStringLiteral("(TXTReaderView|ContentsSheet|TXTReaderSearchSheet|TxtPage|TxtLoadingView|"
                        "TxtFailurePanel|TxtToolButton)\\.qml")));
     ReaderSettings settings;
     settings.setThemeKey(QString::fromLatin1(ReaderSettings::txtThemeKey));
@@ -423,29 +423,30 @@ void TxtViewTest::chapterSheet()
 
     click(*reader->view, "tocButton");
     QTRY_VERIFY(reader->sheetOpen("chapterSheetLoader"));
-    QQuickItem *list = item(*reader->view, "chapterList");
+    QQuickItem *list = item(*reader->view, "contentsList");
     QVERIFY(list);
     if (chapters == 0) {
-        QVERIFY(shown(*reader->view, "chapterEmptyText"));
-        QCOMPARE(reader->text("chapterEmptyText"),
+        QVERIFY(shown(*reader->view, "contentsEmptyText"));
+        QCOMPARE(reader->text("contentsEmptyText"),
             QStringLiteral("没有识别到章节标题。\n目前能识别「第一章」「序章」「Chapter "
                            "1」「一、」这类短标题行。"));
-        QVERIFY(!shown(*reader->view, "chapterHeader"));
+        QVERIFY(!shown(*reader->view, "contentsHeader"));
         QCOMPARE(list->property("count").toInt(), 0);
         return;
     }
-    QVERIFY(!shown(*reader->view, "chapterEmptyText"));
-    QCOMPARE(reader->text("chapterHeader"), QStringLiteral("%1 个章节").arg(chapters));
+    QVERIFY(!shown(*reader->view, "contentsEmptyText"));
+    QCOMPARE(reader->text("contentsHeader"), QStringLiteral("%1 个章节").arg(chapters));
     QCOMPARE(list->property("count").toInt(), chapters);
-    QTRY_VERIFY(item(*reader->view, "chapterRow_0"));
-    QCOMPARE(item(item(*reader->view, "chapterRow_0"), "chapterTitle")->property("text").toString(),
+    QTRY_VERIFY(item(*reader->view, "contentsRow_0"));
+    QCOMPARE(
+        item(item(*reader->view, "contentsRow_0"), "contentsTitle")->property("text").toString(),
         QStringLiteral("第1章 山水之间"));
     if (chapters > 1)
         grab(*reader->view, QStringLiteral("txt-chapters"));
 
     // A tap closes the sheet and puts the heading's line 12 pixels below the top.
-    const qint64 location = txt->chapterModel()->chapters().at(tapRow).location;
-    click(*reader->view, QStringLiteral("chapterRow_%1").arg(tapRow));
+    const qint64 location = txt->chapters().at(tapRow).location;
+    click(*reader->view, QStringLiteral("contentsRow_%1").arg(tapRow));
     QVERIFY(!txt->showTOC());
     QTRY_VERIFY(!reader->sheetOpen("chapterSheetLoader"));
     BookTextView *page = reader->textView();

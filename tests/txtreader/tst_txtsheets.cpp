@@ -1,7 +1,7 @@
 #include "AppState.h"
 #include "AppTestEnvironment.h"
+#include "ContentsModel.h"
 #include "TextChunker.h"
-#include "TxtChapterListModel.h"
 #include "TxtReaderController.h"
 #include "TxtReaderFixture.h"
 #include "TxtSearchSession.h"
@@ -78,7 +78,7 @@ void TxtSheetsTest::chapterList()
     QFETCH(QString, header);
 
     auto reader = reading(bookWithChapters(count));
-    const TxtChapterListModel &chapters = *reader->chapterModel();
+    const ContentsModel &chapters = *reader->chapterModel();
     QCOMPARE(chapters.count(), count);
     QCOMPARE(chapters.rowCount(), count);
     QCOMPARE(chapters.headerText(), header);
@@ -89,9 +89,9 @@ void TxtSheetsTest::chapterList()
                        "1」「一、」这类短标题行。"));
     if (count > 0) {
         const QModelIndex last = chapters.index(count - 1);
-        QCOMPARE(chapters.data(last, TxtChapterListModel::TitleRole).toString(),
+        QCOMPARE(chapters.data(last, ContentsModel::TitleRole).toString(),
             QStringLiteral("第%1章 归途%1").arg(count));
-        const qint64 location = chapters.data(last, TxtChapterListModel::LocationRole).toLongLong();
+        const qint64 location = chapters.data(last, ContentsModel::IdRole).toLongLong();
         QVERIFY(reader->text().mid(location).startsWith(QStringLiteral("第%1章").arg(count)));
     }
 }
@@ -106,7 +106,7 @@ void TxtSheetsTest::chapterTapJumpsToItsLine()
 
     reader->setShowTOC(true);
     reader->selectChapter(1);
-    const qint64 second = reader->chapterModel()->chapters().at(1).location;
+    const qint64 second = reader->chapters().at(1).location;
     QCOMPARE(targets.count(), 1);
     QCOMPARE(targets.at(0).at(0).toLongLong(), second);
     QCOMPARE(reader->text().mid(second, 3), QStringLiteral("第2章"));

@@ -69,7 +69,7 @@ EpubReaderController::EpubReaderController(QObject *parent)
     , m_clock(monotonicSeconds)
     , m_settings(new ReaderSettings(this))
     , m_bridge(new EpubPageBridge(this))
-    , m_contents(new EpubTocModel(this))
+    , m_contents(new ContentsModel(epubContentsSheet(), this))
     , m_search(new EpubSearchSession(this))
 {
     m_settings->setThemeKey(QLatin1String(ReaderSettings::epubThemeKey));
@@ -259,28 +259,33 @@ void EpubReaderController::openPublication()
     m_tableOfContents = m_publication->contents();
     if (m_tableOfContents.isEmpty())
         m_tableOfContents = m_publication->readingOrder();
-    m_contents->setLinks(m_tableOfContents);
+    FlatContents<Link> rows = flattenEpubContents(m_tableOfContents);
+    m_contentsLinks = std::move(rows.nodes);
+    m_contents->setEntries(std::move(rows.entries));
 
     // Which contents entries title which part of each resource, in one pass over the contents.
     const QList<Link> &order = m_publication->readingOrder();
     m_sections = QList<PublicationSearch::Sections>(order.size());
     QList<bool> startsNamed(order.size(), false);
-    for (const EpubTocItem &item : flattenToc(m_publication->contents())) {
-        if (item.link.href.isEmpty())
+    const FlatContents<Link> named = flattenEpubContents(m_publication->contents());
+    for (qsizetype row = 0; row < named.nodes.size(); ++row) {
+        const Link &link = named.nodes.at(row);
+        const QString &title = named.entries.at(row).title;
+        if (link.href.isEmpty())
             continue;
-        const auto index = m_publication->readingOrderIndex(item.link.href);
+        const auto index = m_publication->readingOrderIndex(link.href);
         if (!index)
             continue;
         PublicationSearch::Sections &sections = m_sections[*index];
-        const QString fragment = QUrl::fromPercentEncoding(item.link.fragment().toUtf8());
+        const QString fragment = QUrl::fromPercentEncoding(link.fragment().toUtf8());
         if (fragment.isEmpty()) {
             if (!startsNamed.at(*index)) {
                 startsNamed[*index] = true;
-                sections.atStart = item.title;
+                sections.atStart = title;
             }
         } else if (std::none_of(sections.fragments.cbegin(), sections.fragments.cend(),
                        [&](const auto &known) { return known.first == fragment; })) {
-            sections.fragments.append({ fragment, item.title });
+            sections.fragments.append({ fragment, title });
         }
     }
     // A resource's start is titled by its own entry, else by its first one, else by the
@@ -704,11 +709,10 @@ void EpubReaderController::onNeighbourRequested(int direction)
 
 void EpubReaderController::selectContentsEntry(int row)
 {
-    const QList<EpubTocItem> &items = m_contents->items();
     setShowTOC(false);
-    if (row < 0 || row >= items.size() || m_closed || !m_publication)
+    if (row < 0 || row >= m_contentsLinks.size() || m_closed || !m_publication)
         return;
-    const Link &link = items.at(row).link;
+    const Link &link = m_contentsLinks.at(row);
     if (link.href.isEmpty())
         return;
     const auto index = m_publication->readingOrderIndex(link.href);

@@ -2,9 +2,9 @@
 
 #include "AppState.h"
 #include "Book.h"
+#include "EpubContents.h"
 #include "EpubSearchSession.h"
 #include "EpubStyle.h"
-#include "EpubTocModel.h"
 #include "HighlightColor.h"
 #include "Locator.h"
 #include "PublicationPositions.h"
@@ -51,7 +51,7 @@ class EpubReaderController : public ReaderSession
     Q_PROPERTY(QString displayTitle READ displayTitle NOTIFY displayTitleChanged)
     Q_PROPERTY(bool navigatorAvailable READ navigatorAvailable CONSTANT)
     Q_PROPERTY(quillmere::EpubPageBridge *bridge READ bridge CONSTANT)
-    Q_PROPERTY(quillmere::EpubTocModel *contents READ contentsModel CONSTANT)
+    Q_PROPERTY(quillmere::ContentsModel *contents READ contentsModel CONSTANT)
     Q_PROPERTY(quillmere::EpubSearchSession *search READ searchSession CONSTANT)
     Q_PROPERTY(QString themeId READ themeId NOTIFY styleChanged)
     Q_PROPERTY(QColor pageBackground READ pageBackground NOTIFY styleChanged)
@@ -98,7 +98,7 @@ public:
     QString displayTitle() const;
     bool navigatorAvailable() const;
     EpubPageBridge *bridge() const { return m_bridge; }
-    EpubTocModel *contentsModel() const { return m_contents; }
+    ContentsModel *contentsModel() const { return m_contents; }
     EpubSearchSession *searchSession() const { return m_search; }
     const QList<Link> &tableOfContents() const { return m_tableOfContents; }
 
@@ -233,7 +233,8 @@ private:
     Clock m_clock;
     ReaderSettings *m_settings;
     EpubPageBridge *m_bridge;
-    EpubTocModel *m_contents;
+    ContentsModel *m_contents;
+    QList<Link> m_contentsLinks; // where each contents row goes
     EpubSearchSession *m_search;
 
     bool m_isLoading = true;

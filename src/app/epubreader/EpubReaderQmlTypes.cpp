@@ -3,7 +3,6 @@
 #include "EpubPageBridge.h"
 #include "EpubReaderController.h"
 #include "EpubSearchSession.h"
-#include "EpubTocModel.h"
 
 #include <QQmlEngine>
 
@@ -17,8 +16,6 @@ void registerEpubReaderQmlTypes()
     done = true;
     const char *uri = "Quillmere";
     qmlRegisterType<EpubReaderController>(uri, 1, 0, "EpubReaderController");
-    qmlRegisterUncreatableType<EpubTocModel>(
-        uri, 1, 0, "EpubTocModel", QStringLiteral("provided by EpubReaderController"));
     qmlRegisterUncreatableType<EpubSearchSession>(
         uri, 1, 0, "EpubSearchSession", QStringLiteral("provided by EpubReaderController"));
     qmlRegisterUncreatableType<EpubPageBridge>(

@@ -50,6 +50,7 @@ PdfReaderController::PdfReaderController(QObject *parent)
     : ReaderSession(parent)
     , m_layout(new PdfViewLayout(this))
     , m_search(new PdfSearchSession(this))
+    , m_outlineModel(new ContentsModel(pdfOutlineSheet(), this))
 {
 }
 
@@ -200,8 +201,9 @@ void PdfReaderController::loadDocument()
     m_lastSavedAt.reset();
     m_renderSource = new PdfRenderSource(*path, this);
     m_search->setFilePath(*path);
-    m_outline = makeOutlineItems(m_document->outline());
-    emit outlineChanged();
+    FlatContents<PdfOutlineItem> outline = flattenPdfOutline(m_document->outline());
+    m_outline = std::move(outline.nodes);
+    m_outlineModel->setEntries(std::move(outline.entries));
     emit contentStateChanged();
     saveNow();
 }
@@ -347,7 +349,7 @@ void PdfReaderController::selectOutlineItem(int row)
     setShowTOC(false);
     if (m_closed || m_pageCount < 1 || row < 0 || row >= m_outline.size())
         return;
-    const PdfOutlineTocItem &item = m_outline.at(row);
+    const PdfOutlineItem &item = m_outline.at(row);
     if (!item.pageIndex)
         return;
     const int target = std::clamp(*item.pageIndex, 0, m_pageCount - 1);
@@ -425,49 +427,6 @@ void PdfReaderController::setDisplayMode(int rawValue)
     if (!m_bookID.isNull())
         defaults()->setInteger(displayModeKey(), rawValue);
     emit displayModeChanged();
-}
-
-// Outline
-
-QList<PdfOutlineTocItem> PdfReaderController::makeOutlineItems(const QList<PdfOutlineItem> &tree)
-{
-    QList<PdfOutlineTocItem> result;
-    const std::function<void(const QList<PdfOutlineItem> &, const QString &, int)> append
-        = [&](const QList<PdfOutlineItem> &items, const QString &path, int depth) {
-              for (int i = 0; i < items.size(); ++i) {
-                  const PdfOutlineItem &child = items.at(i);
-                  const QString childPath
-                      = path.isEmpty() ? QString::number(i) : path + u'.' + QString::number(i);
-                  QString title = child.title.trimmed();
-                  if (title.isEmpty())
-                      title = localized("第 %1 节").arg(result.size() + 1);
-                  PdfOutlineTocItem item{ childPath, title, depth, child.pageIndex, std::nullopt };
-                  if (child.pageIndex)
-                      item.destination = child.destination;
-                  result.append(item);
-                  append(child.children, childPath, depth + 1);
-              }
-          };
-    append(tree, QString(), 0);
-    return result;
-}
-
-QVariantList PdfReaderController::outlineList() const
-{
-    QVariantList list;
-    for (const PdfOutlineTocItem &item : m_outline) {
-        list << QVariantMap{ { QStringLiteral("itemId"), item.id },
-            { QStringLiteral("title"), item.title }, { QStringLiteral("depth"), item.depth },
-            { QStringLiteral("hasPage"), item.pageIndex.has_value() },
-            { QStringLiteral("pageText"),
-                item.pageIndex ? localized("第 %1 页").arg(*item.pageIndex + 1) : QString() } };
-    }
-    return list;
-}
-
-QString PdfReaderController::outlineHeader() const
-{
-    return localized("%1 个目录项").arg(m_outline.size());
 }
 
 // Highlights and selection

@@ -4,8 +4,8 @@
 #include "Book.h"
 #include "HighlightColor.h"
 #include "PDFHighlightLine.h"
+#include "PdfOutlineContents.h"
 #include "PdfOutlineItem.h"
-#include "PdfOutlineTocItem.h"
 #include "PdfRenderedHighlight.h"
 #include "PdfSearchSession.h"
 #include "PdfSelection.h"
@@ -62,8 +62,7 @@ class PdfReaderController : public ReaderSession
     Q_PROPERTY(bool isScrubbing READ isScrubbing NOTIFY scrubberChanged)
     Q_PROPERTY(int displayMode READ displayMode WRITE setDisplayMode NOTIFY displayModeChanged)
 
-    Q_PROPERTY(QVariantList outlineItems READ outlineList NOTIFY outlineChanged)
-    Q_PROPERTY(QString outlineHeader READ outlineHeader NOTIFY outlineChanged)
+    Q_PROPERTY(quillmere::ContentsModel *outline READ outlineModel CONSTANT)
     Q_PROPERTY(quillmere::PdfSearchSession *search READ searchSession CONSTANT)
     Q_PROPERTY(QVariantList highlights READ highlightList NOTIFY highlightsChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
@@ -117,10 +116,9 @@ public:
     // The zoom the view starts with: the stored ratio unless it is within 0.01 of 1.
     double restoredZoom() const;
 
-    const QList<PdfOutlineTocItem> &outline() const { return m_outline; }
-    static QList<PdfOutlineTocItem> makeOutlineItems(const QList<PdfOutlineItem> &tree);
-    QVariantList outlineList() const;
-    QString outlineHeader() const;
+    // The outline's entries, in the contents sheet's row order.
+    const QList<PdfOutlineItem> &outline() const { return m_outline; }
+    ContentsModel *outlineModel() const { return m_outlineModel; }
     PdfSearchSession *searchSession() const { return m_search; }
 
     const QList<PdfRenderedHighlight> &renderedHighlights() const { return m_highlights; }
@@ -182,7 +180,6 @@ signals:
     void pageChanged();
     void scrubberChanged();
     void displayModeChanged();
-    void outlineChanged();
     void highlightsChanged();
     void selectionChanged();
     // Show the page at the point (page space), or at its top left corner.
@@ -222,7 +219,8 @@ private:
     std::optional<double> m_lastSavedAt;
     int m_displayMode = 1;
 
-    QList<PdfOutlineTocItem> m_outline;
+    QList<PdfOutlineItem> m_outline;
+    ContentsModel *m_outlineModel;
     QList<PdfRenderedHighlight> m_highlights;
     PdfSelection m_selection;
 

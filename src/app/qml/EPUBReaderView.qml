@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Quillmere
 import "shelf"
 import "epubreader"
+import "reader"
 import "shelf/ShelfStyle.js" as ShelfStyle
 
 // The EPUB reader's screen for one book: the book's own pages in the navigator under a bar in
@@ -261,10 +262,10 @@ Rectangle {
     // Each sheet exists only while it is shown, as in the text reader.
     Loader {
         active: controller.showTOC
-        sourceComponent: EPUBContentsSheet {
+        sourceComponent: ContentsSheet {
             objectName: "epubContentsSheet"
             presented: true
-            contents: controller.contents
+            model: controller.contents
             onSelected: row => controller.selectContentsEntry(row)
             onDismissed: controller.showTOC = false
         }

@@ -5,6 +5,7 @@ import Quillmere
 import "components"
 import "shelf"
 import "pdfreader"
+import "reader"
 import "shelf/ShelfStyle.js" as ShelfStyle
 
 // The PDF reader's screen for one PDF book: the pages at the saved page, the page and display
@@ -335,10 +336,9 @@ Rectangle {
         onSaveRequested: note => readerController.saveNote(note)
         onJumpRequested: note => readerController.jumpToNote(note.id)
     }
-    PDFOutlineSheet {
+    ContentsSheet {
         objectName: "outlineSheet"
-        items: readerController.outlineItems
-        header: readerController.outlineHeader
+        model: readerController.outline
         presented: readerController.showTOC
         onDismissed: readerController.showTOC = false
         onSelected: row => readerController.selectOutlineItem(row)

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
 import "components"
+import "reader"
 import "txtreader"
 
 // The text reader's screen for one TXT book: the bar with its tools, the page (loading, the
@@ -282,11 +283,11 @@ Rectangle {
     Loader {
         objectName: "chapterSheetLoader"
         active: txt.showTOC
-        sourceComponent: TXTChapterSheet {
+        sourceComponent: ContentsSheet {
             objectName: "chapterSheet"
             presented: true
-            chapters: txt.chapters
-            onChapterSelected: row => txt.selectChapter(row)
+            model: txt.chapters
+            onSelected: row => txt.selectChapter(row)
             onDismissed: txt.showTOC = false
         }
     }

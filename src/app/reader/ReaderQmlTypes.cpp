@@ -1,6 +1,7 @@
 #include "ReaderQmlTypes.h"
 
 #include "BookmarksModel.h"
+#include "ContentsModel.h"
 #include "HighlightColors.h"
 #include "NoteEditorModel.h"
 #include "ProgressScrubberState.h"
@@ -23,6 +24,8 @@ void registerReaderQmlTypes()
     qmlRegisterType<ReadingNotesModel>(uri, 1, 0, "ReadingNotesModel");
     qmlRegisterType<NoteEditorModel>(uri, 1, 0, "NoteEditorModel");
     qmlRegisterType<BookmarksModel>(uri, 1, 0, "BookmarksModel");
+    qmlRegisterUncreatableType<ContentsModel>(
+        uri, 1, 0, "ContentsModel", QStringLiteral("provided by the reader"));
     qmlRegisterSingletonInstance(
         uri, 1, 0, "HighlightColors", new HighlightColors(QCoreApplication::instance()));
     qmlRegisterSingletonInstance(

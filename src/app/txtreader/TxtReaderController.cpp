@@ -10,7 +10,6 @@
 #include "SceneMonitor.h"
 #include "StrictJson.h"
 #include "TextDecodingError.h"
-#include "TxtChapterListModel.h"
 #include "TxtSearchSession.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
@@ -35,7 +34,7 @@ const QString fontSizeKey = QStringLiteral("reader.fontSize");
 
 TxtReaderController::TxtReaderController(QObject *parent)
     : ReaderSession(parent)
-    , m_chapters(new TxtChapterListModel(this))
+    , m_chapters(new ContentsModel(txtContentsSheet(), this))
     , m_search(new TxtSearchSession(this))
 {
 }
@@ -287,12 +286,14 @@ void TxtReaderController::applyOutcome(quint64 generation, TxtLoadOutcome outcom
     if (outcome.errorMessage) {
         m_text.reset();
         m_encodingName.reset();
-        m_chapters->setChapters({});
+        m_chapterList.clear();
+        m_chapters->setEntries({});
         m_errorMessage = std::move(outcome.errorMessage);
     } else {
         m_text = std::move(outcome.text);
         m_encodingName = std::move(outcome.encodingName);
-        m_chapters->setChapters(std::move(outcome.chapters));
+        m_chapterList = std::move(outcome.chapters);
+        m_chapters->setEntries(txtContentsEntries(m_chapterList));
     }
     m_search->setText(text());
     if (auto *page = qobject_cast<BookTextView *>(m_page))
@@ -470,7 +471,7 @@ void TxtReaderController::selectSearchRange(Range range)
 
 void TxtReaderController::selectChapter(int row)
 {
-    const auto &chapters = m_chapters->chapters();
+    const auto &chapters = m_chapterList;
     if (row < 0 || row >= chapters.size()) {
         setShowTOC(false);
         return;

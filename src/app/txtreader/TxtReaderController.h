@@ -8,7 +8,7 @@
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
 #include "TextChapter.h"
-#include "TxtChapterListModel.h"
+#include "TxtContents.h"
 #include "TxtLoadOutcome.h"
 #include "TxtLoadPass.h"
 #include "TxtSearchSession.h"
@@ -54,7 +54,7 @@ class TxtReaderController : public ReaderSession
     Q_PROPERTY(QString encodingName READ encodingNameText NOTIFY textChanged)
     Q_PROPERTY(QString textEncoding READ textEncodingRaw NOTIFY currentBookChanged)
     Q_PROPERTY(bool searchEnabled READ searchEnabled NOTIFY textChanged)
-    Q_PROPERTY(quillmere::TxtChapterListModel *chapters READ chapterModel CONSTANT)
+    Q_PROPERTY(quillmere::ContentsModel *chapters READ chapterModel CONSTANT)
     Q_PROPERTY(quillmere::TxtSearchSession *search READ searchSession CONSTANT)
     Q_PROPERTY(QVariantList highlights READ highlightList NOTIFY highlightsChanged)
 
@@ -130,7 +130,9 @@ public:
     QString textEncodingRaw() const;
     // The view exists only while the text is shown; requests to it are dropped otherwise.
     bool hasTextView() const { return contentState() == Reading; }
-    TxtChapterListModel *chapterModel() const { return m_chapters; }
+    ContentsModel *chapterModel() const { return m_chapters; }
+    // The detected headings, in the chapter sheet's row order.
+    const QList<TextChapter> &chapters() const { return m_chapterList; }
     TxtSearchSession *searchSession() const { return m_search; }
     const QList<TxtTextHighlight> &textHighlights() const { return m_highlights; }
     QVariantList highlightList() const;
@@ -252,7 +254,8 @@ private:
     std::optional<QString> m_errorMessage;
     bool m_isLoading = true;
     double m_loadProgress = 0;
-    TxtChapterListModel *m_chapters;
+    ContentsModel *m_chapters;
+    QList<TextChapter> m_chapterList;
     TxtSearchSession *m_search;
     QList<TxtTextHighlight> m_highlights;
     std::optional<TextEncoding> m_lastEncoding;

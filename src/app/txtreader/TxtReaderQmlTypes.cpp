@@ -1,6 +1,5 @@
 #include "TxtReaderQmlTypes.h"
 
-#include "TxtChapterListModel.h"
 #include "TxtReaderController.h"
 #include "TxtSearchSession.h"
 
@@ -16,8 +15,6 @@ void registerTxtReaderQmlTypes()
     done = true;
     const char *uri = "Quillmere";
     qmlRegisterType<TxtReaderController>(uri, 1, 0, "TxtReaderController");
-    qmlRegisterUncreatableType<TxtChapterListModel>(
-        uri, 1, 0, "TxtChapterListModel", QStringLiteral("provided by TxtReaderController"));
     qmlRegisterUncreatableType<TxtSearchSession>(
         uri, 1, 0, "TxtSearchSession", QStringLiteral("provided by TxtReaderController"));
 }

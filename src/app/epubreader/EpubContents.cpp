@@ -1,0 +1,18 @@
+#include "EpubContents.h"
+
+namespace quillmere {
+
+FlatContents<Link> flattenEpubContents(const QList<Link> &links)
+{
+    return flattenContents(links,
+        ContentsTreeRules{ .dotBeforeTopLevel = true,
+            .trimTitles = false,
+            .untitledNumber = ContentsTreeRules::UntitledNumber::AmongSiblings });
+}
+
+ContentsModel::Sheet epubContentsSheet()
+{
+    return { QString(), QString(), 1 };
+}
+
+} // namespace quillmere
