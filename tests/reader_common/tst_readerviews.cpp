@@ -70,12 +70,15 @@ public:
     Q_INVOKABLE QVariantMap note(double createdAt, const QString &quote, const QString &text,
         const QString &color, double progress, bool highlighted) const
     {
-        const ReadingNote value(QUuid::createUuid(), Date(createdAt),
-            quote.isEmpty() ? std::nullopt : std::optional<QString>(quote), text, progress, 3,
-            std::nullopt, highlighted ? std::optional<qint64>(40) : std::nullopt,
-            highlighted ? std::optional<qint64>(std::max<qint64>(1, quote.size())) : std::nullopt,
-            std::nullopt, std::nullopt,
-            HighlightColor::fromRawValue(color).value_or(HighlightColor::yellow));
+        const ReadingNote value({ .createdAt = Date(createdAt),
+            .quote = quote.isEmpty() ? std::nullopt : std::optional<QString>(quote),
+            .note = text,
+            .progress = progress,
+            .location = 3,
+            .textRangeLocation = highlighted ? std::optional<qint64>(40) : std::nullopt,
+            .textRangeLength
+            = highlighted ? std::optional<qint64>(std::max<qint64>(1, quote.size())) : std::nullopt,
+            .color = HighlightColor::fromRawValue(color).value_or(HighlightColor::yellow) });
         return ReadingNotesModel::noteValue(value);
     }
     Q_INVOKABLE void storeNote(const QString &bookId, const QVariantMap &value)

@@ -777,9 +777,12 @@ void TxtViewTest::jumpFromSheet()
                                    QStringLiteral("TXT · 70%"), 0.7, std::nullopt, std::nullopt),
             book.id());
     } else {
-        appState().addNote(ReadingNote(QUuid::createUuid(), Date::now(), QStringLiteral("摘录"),
-                               QStringLiteral("想法"), 0.7, std::nullopt, std::nullopt, 3, 2,
-                               std::nullopt, std::nullopt, HighlightColor::green),
+        appState().addNote(ReadingNote({ .quote = QStringLiteral("摘录"),
+                               .note = QStringLiteral("想法"),
+                               .progress = 0.7,
+                               .textRangeLocation = 3,
+                               .textRangeLength = 2,
+                               .color = HighlightColor::green }),
             book.id());
     }
     auto reader = openReader(book);
@@ -827,9 +830,9 @@ void TxtViewTest::storedRangesAreCutToTheText()
         length = 50;
     }
     // A note from an index written for another text: its range does not fit this one.
-    appState().addNote(ReadingNote(QUuid::createUuid(), Date::now(), QStringLiteral("旧摘录"),
-                           QString(), 0, std::nullopt, std::nullopt, location, length, std::nullopt,
-                           std::nullopt, HighlightColor::yellow),
+    appState().addNote(ReadingNote({ .quote = QStringLiteral("旧摘录"),
+                           .textRangeLocation = location,
+                           .textRangeLength = length }),
         book.id());
     auto reader = openReader(book);
     QVERIFY(reader);

@@ -829,9 +829,11 @@ void EpubReaderController::quickHighlight()
     if (!json)
         return;
     const double progress = m_selection->totalProgression.value_or(m_displayedProgress);
-    const ReadingNote note(QUuid::createUuid(), Date::now(), quote, QString(), progress,
-        std::nullopt, json, std::nullopt, std::nullopt, std::nullopt, json,
-        configuredHighlightColor());
+    const ReadingNote note({ .quote = quote,
+        .progress = progress,
+        .epubLocator = json,
+        .epubSelectionLocator = json,
+        .color = configuredHighlightColor() });
     if (m_appState)
         m_appState->addNote(note, m_book->id());
     emit m_bridge->clearSelection();
@@ -865,9 +867,11 @@ ReadingNote EpubReaderController::makeNoteDraft() const
         positionJSON = m_pendingLocatorJSON ? m_pendingLocatorJSON
                                             : (m_book ? m_book->epubLocator : std::nullopt);
     const std::optional<QString> selectionJSON = selection ? selection->toJson() : std::nullopt;
-    return ReadingNote(QUuid::createUuid(), Date::now(), m_pendingNoteQuote, QString(), progress,
-        std::nullopt, positionJSON, std::nullopt, std::nullopt, std::nullopt, selectionJSON,
-        configuredHighlightColor());
+    return ReadingNote({ .quote = m_pendingNoteQuote,
+        .progress = progress,
+        .epubLocator = positionJSON,
+        .epubSelectionLocator = selectionJSON,
+        .color = configuredHighlightColor() });
 }
 
 QVariantMap EpubReaderController::noteDraft() const

@@ -507,9 +507,11 @@ void TxtReaderController::addQuickHighlight(qint64 location, qint64 length, cons
 {
     if (m_closed || !m_book)
         return;
-    const ReadingNote note(QUuid::createUuid(), Date::now(), quote, QString(), m_recorder.current(),
-        std::nullopt, std::nullopt, location, length, std::nullopt, std::nullopt,
-        configuredHighlightColor());
+    const ReadingNote note({ .quote = quote,
+        .progress = m_recorder.current(),
+        .textRangeLocation = location,
+        .textRangeLength = length,
+        .color = configuredHighlightColor() });
     if (m_appState)
         m_appState->addNote(note, m_book->id());
     if (hasTextView())
@@ -556,11 +558,11 @@ void TxtReaderController::captureNoteFromSelection(qint64 location, qint64 lengt
 ReadingNote TxtReaderController::makeNoteDraft() const
 {
     const auto range = m_pendingNoteRange;
-    return ReadingNote(QUuid::createUuid(), Date::now(), m_pendingNoteQuote, QString(),
-        m_recorder.current(), std::nullopt, std::nullopt,
-        range ? std::optional(range->location) : std::nullopt,
-        range ? std::optional(range->length) : std::nullopt, std::nullopt, std::nullopt,
-        configuredHighlightColor());
+    return ReadingNote({ .quote = m_pendingNoteQuote,
+        .progress = m_recorder.current(),
+        .textRangeLocation = range ? std::optional(range->location) : std::nullopt,
+        .textRangeLength = range ? std::optional(range->length) : std::nullopt,
+        .color = configuredHighlightColor() });
 }
 
 QJsonObject TxtReaderController::noteDraft() const
