@@ -7,6 +7,7 @@
 #include "ReaderSettings.h"
 #include "ReaderSettingsSheetModel.h"
 #include "ReadingNotesModel.h"
+#include "ReadingProgress.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
 
@@ -117,8 +118,8 @@ void TestReaderLists::percentages()
 {
     QFETCH(double, fraction);
     QFETCH(int, percent);
-    QCOMPARE(ReaderListFormatting::wholePercent(fraction), percent);
-    QCOMPARE(ReaderListFormatting::percentText(fraction), QStringLiteral("%1%").arg(percent));
+    QCOMPARE(ReadingProgress::wholePercent(fraction), percent);
+    QCOMPARE(ReadingProgress::percentText(fraction), QStringLiteral("%1%").arg(percent));
 }
 
 void TestReaderLists::dateFollowsTheChinesePattern()

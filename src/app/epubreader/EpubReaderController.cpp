@@ -48,12 +48,6 @@ double clampedProgress(double value)
     return ReadingProgress::clamped(value);
 }
 
-QString percentText(double fraction)
-{
-    const double clamped = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-    return QString::number(qint64(std::round(clamped * 100))) + u'%';
-}
-
 std::optional<QString> trimmedText(const std::optional<QString> &text)
 {
     if (!text)
@@ -593,7 +587,7 @@ QString EpubReaderController::currentLocatorJson() const
 
 QString EpubReaderController::scrubberLabel() const
 {
-    return percentText(m_scrubberProgress);
+    return ReadingProgress::percentText(m_scrubberProgress);
 }
 
 void EpubReaderController::setScrubberProgress(double progress)
@@ -902,8 +896,7 @@ QString EpubReaderController::bookmarkTitle(const std::optional<Locator> &locati
         if (!title.isEmpty())
             return title;
     }
-    const double shown = std::isfinite(progress) && progress > 0 ? std::min(progress, 1.0) : 0.0;
-    return QStringLiteral("EPUB · ") + QString::number(qint64(std::round(shown * 100))) + u'%';
+    return QStringLiteral("EPUB · ") + ReadingProgress::percentText(progress);
 }
 
 void EpubReaderController::addBookmark()

@@ -14,7 +14,6 @@
 #include "TxtSearchSession.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
-#include "WholePercent.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -122,7 +121,7 @@ QString TxtReaderController::loadingText() const
 
 QString TxtReaderController::loadPercentText() const
 {
-    return QCoreApplication::translate("TxtReader", "%1%").arg(wholePercent(m_loadProgress));
+    return ReadingProgress::percentText(m_loadProgress);
 }
 
 QString TxtReaderController::failureTitle()
@@ -194,7 +193,7 @@ void TxtReaderController::setShowSearch(bool show)
 
 QString TxtReaderController::scrubberLabel() const
 {
-    return wholePercentText(m_scrubberProgress);
+    return ReadingProgress::percentText(m_scrubberProgress);
 }
 
 // Loading
@@ -500,7 +499,7 @@ HighlightColor TxtReaderController::configuredHighlightColor() const
 
 QString TxtReaderController::bookmarkTitle(double progress)
 {
-    return QStringLiteral("TXT · ") + wholePercentText(progress);
+    return QStringLiteral("TXT · ") + ReadingProgress::percentText(progress);
 }
 
 void TxtReaderController::addQuickHighlight(qint64 location, qint64 length, const QString &quote)
