@@ -63,20 +63,32 @@ QList<Book> sampleBooks()
 {
     const QUuid first = QUuid::fromString(QStringLiteral("0f6e5d3c-1111-4222-8333-944455556666"));
     const QUuid second = QUuid::fromString(QStringLiteral("1a2b3c4d-5555-4666-8777-988899990000"));
+    const QUuid textNote
+        = QUuid::fromString(QStringLiteral("33333333-3333-4333-8333-333333333333"));
+    const QUuid pdfNote = QUuid::fromString(QStringLiteral("44444444-4444-4444-8444-444444444444"));
     Book text(first, QStringLiteral("三体"), QStringLiteral("刘慈欣"), BookFormat::txt,
         QStringLiteral("a.txt"), Date(700000000.25), Date(700000100), 0.5, 1234, 5000, std::nullopt,
         { Bookmark(QUuid::fromString(QStringLiteral("22222222-2222-4222-8222-222222222222")),
             Date(700000050), QStringLiteral("书签"), 0.25, 300, std::nullopt) },
-        { ReadingNote(QUuid::fromString(QStringLiteral("33333333-3333-4333-8333-333333333333")),
-            Date(700000060), QStringLiteral("引文"), QStringLiteral("笔记"), 0.3, 400, std::nullopt,
-            400, 12, std::nullopt, std::nullopt, HighlightColor::red) },
+        { ReadingNote({ .id = textNote,
+            .createdAt = Date(700000060),
+            .quote = QStringLiteral("引文"),
+            .note = QStringLiteral("笔记"),
+            .progress = 0.3,
+            .location = 400,
+            .textRangeLocation = 400,
+            .textRangeLength = 12,
+            .color = HighlightColor::red }) },
         QStringLiteral("a.jpg"), QStringLiteral("abc123"), Date(700000070), TextEncoding::gb18030);
     Book pdf(second, QStringLiteral("围城"), std::nullopt, BookFormat::pdf, QStringLiteral("b.pdf"),
         Date(1e9), std::nullopt, 1, 0, std::nullopt, std::nullopt, {},
-        { ReadingNote(QUuid::fromString(QStringLiteral("44444444-4444-4444-8444-444444444444")),
-            Date(-5), std::nullopt, QStringLiteral("高亮"), 0.9, 7, std::nullopt, std::nullopt,
-            std::nullopt, QList<PDFHighlightLine>{ PDFHighlightLine(3, 0.1, 0.2, 0.5, 0.05) },
-            std::nullopt, HighlightColor::green) },
+        { ReadingNote({ .id = pdfNote,
+            .createdAt = Date(-5),
+            .note = QStringLiteral("高亮"),
+            .progress = 0.9,
+            .location = 7,
+            .pdfHighlights = QList<PDFHighlightLine>{ PDFHighlightLine(3, 0.1, 0.2, 0.5, 0.05) },
+            .color = HighlightColor::green }) },
         std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     return { text, pdf };
 }

@@ -282,9 +282,10 @@ void runBook(AppState &appState, QQmlEngine &engine, const QString &folder, int 
         locator.textHighlight = word;
         locator.textBefore = QStringLiteral("前文");
         const QString json = *locator.toJson();
-        notes << ReadingNote(QUuid::createUuid(), Date::now(), word, QString(),
-            *locator.totalProgression, std::nullopt, json, std::nullopt, std::nullopt, std::nullopt,
-            json, HighlightColor::yellow);
+        notes << ReadingNote({ .quote = word,
+            .progress = *locator.totalProgression,
+            .epubLocator = json,
+            .epubSelectionLocator = json });
     }
     for (const ReadingNote &note : std::as_const(notes))
         appState.library().addNote(note, id);

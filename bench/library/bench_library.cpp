@@ -28,10 +28,12 @@ QList<Book> largeLibrary(int bookCount, int notesPerBook)
         const QUuid id = QUuid::createUuid();
         QList<ReadingNote> notes;
         for (int n = 0; n < notesPerBook; ++n) {
-            notes.append(ReadingNote(QUuid::createUuid(), Date(700000000 + n),
-                QStringLiteral("那一年，他在江边第%1次看见了远处的灯火。").arg(n),
-                QStringLiteral("读到这里想起了小时候的事。"), n / 20.0, std::nullopt, std::nullopt,
-                qint64(n) * 1000, 24, std::nullopt, std::nullopt, HighlightColor::yellow));
+            notes.append(ReadingNote({ .createdAt = Date(700000000 + n),
+                .quote = QStringLiteral("那一年，他在江边第%1次看见了远处的灯火。").arg(n),
+                .note = QStringLiteral("读到这里想起了小时候的事。"),
+                .progress = n / 20.0,
+                .textRangeLocation = qint64(n) * 1000,
+                .textRangeLength = 24 }));
         }
         QList<Bookmark> marks = { Bookmark(QUuid::createUuid(), Date(700000000),
             QStringLiteral("第一章"), 0.1, std::nullopt, std::nullopt) };

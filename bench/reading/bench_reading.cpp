@@ -32,10 +32,12 @@ QList<Book> largeLibrary(int bookCount)
         const QUuid id = QUuid::createUuid();
         QList<ReadingNote> notes;
         for (int n = 0; n < 20; ++n) {
-            notes.append(ReadingNote(QUuid::createUuid(), Date(700000000 + n),
-                QStringLiteral("那一年，他在江边第%1次看见了远处的灯火。").arg(n),
-                QStringLiteral("读到这里想起了小时候的事。"), n / 20.0, std::nullopt, std::nullopt,
-                qint64(n) * 1000, 24, std::nullopt, std::nullopt, HighlightColor::yellow));
+            notes.append(ReadingNote({ .createdAt = Date(700000000 + n),
+                .quote = QStringLiteral("那一年，他在江边第%1次看见了远处的灯火。").arg(n),
+                .note = QStringLiteral("读到这里想起了小时候的事。"),
+                .progress = n / 20.0,
+                .textRangeLocation = qint64(n) * 1000,
+                .textRangeLength = 24 }));
         }
         books.append(Book(id, QStringLiteral("书名%1").arg(i), QStringLiteral("作者"),
             BookFormat::txt, id.toString(QUuid::WithoutBraces).toUpper() + ".txt",

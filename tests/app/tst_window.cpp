@@ -1,5 +1,6 @@
 #include "AppLockController.h"
 #include "AppTestEnvironment.h"
+#include "ViewProbe.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -32,14 +33,13 @@ void TestWindow::oneWindowTitledInChinese()
     QVERIFY(window);
     QCOMPARE(window->title(), QStringLiteral("墨舟"));
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const QString shots = QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots/");
     QTest::qWait(600);
     QVERIFY(window->property("showLaunchCover").toBool());
-    window->grabWindow().save(shots + "window-launch-cover.png");
+    ViewProbe::saveNow(window, QStringLiteral("window-launch-cover"));
     // The launch cover goes by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!window->property("showLaunchCover").toBool(), 3000);
     QTest::qWait(500);
-    window->grabWindow().save(shots + "window-after-cover.png");
+    ViewProbe::saveNow(window, QStringLiteral("window-after-cover"));
     window->close();
 }
 

@@ -51,20 +51,34 @@ ReadingNote makeNote(std::optional<QString> quote, QString text, double progress
     std::optional<QString> selection = std::nullopt,
     std::optional<QString> epubLocator = std::nullopt)
 {
-    return ReadingNote(someId, Date(10), std::move(quote), std::move(text), progress, std::nullopt,
-        std::move(epubLocator), rangeStart, rangeLength, std::move(lines), std::move(selection),
-        HighlightColor::blue);
+    return ReadingNote({ .id = someId,
+        .createdAt = Date(10),
+        .quote = std::move(quote),
+        .note = std::move(text),
+        .progress = progress,
+        .epubLocator = std::move(epubLocator),
+        .textRangeLocation = rangeStart,
+        .textRangeLength = rangeLength,
+        .pdfHighlights = std::move(lines),
+        .epubSelectionLocator = std::move(selection),
+        .color = HighlightColor::blue });
 }
 
 Book fullBook()
 {
     Bookmark mark(QUuid::createUuid(), Date(726000000.123456), QStringLiteral("第一章 · 12%"), 0.12,
         qint64(3), std::nullopt);
-    ReadingNote note(QUuid::createUuid(), Date(-12.75), QStringLiteral("山有小口，仿佛若有光。"),
-        QStringLiteral("好句"), 0.4, std::numeric_limits<qint64>::max(),
-        QStringLiteral("{\"href\":\"a.xhtml\"}"), std::numeric_limits<qint64>::min(), qint64(9),
-        QList<PDFHighlightLine>{ PDFHighlightLine(2, 10.5, 700.25, 300, 12) },
-        QStringLiteral("{\"href\":\"b\"}"), HighlightColor::green);
+    ReadingNote note({ .createdAt = Date(-12.75),
+        .quote = QStringLiteral("山有小口，仿佛若有光。"),
+        .note = QStringLiteral("好句"),
+        .progress = 0.4,
+        .location = std::numeric_limits<qint64>::max(),
+        .epubLocator = QStringLiteral("{\"href\":\"a.xhtml\"}"),
+        .textRangeLocation = std::numeric_limits<qint64>::min(),
+        .textRangeLength = qint64(9),
+        .pdfHighlights = QList<PDFHighlightLine>{ PDFHighlightLine(2, 10.5, 700.25, 300, 12) },
+        .epubSelectionLocator = QStringLiteral("{\"href\":\"b\"}"),
+        .color = HighlightColor::green });
     return Book(someId, QStringLiteral("岳阳楼记 🐉"),
         QStringLiteral("范\"仲\\淹/\n\t\u0001\u001f\u2028"), BookFormat::pdf, bookId + ".pdf",
         Date(726000000.000001), Date(726000100.5), 0.3333333333333333,

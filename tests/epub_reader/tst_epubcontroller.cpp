@@ -874,9 +874,11 @@ void EpubControllerTest::highlightsInAFileWhoseNameNeedsEscaping()
     const QString decoded = QStringLiteral(
         R"({"href":"OEBPS/text/第 一 章 (上).xhtml","type":"application/xhtml+xml",)"
         R"("text":{"highlight":"寅卯"}})");
-    m_env->appState().addNote(ReadingNote(QUuid::createUuid(), Date::now(), QStringLiteral("寅卯"),
-                                  QString(), 0.1, std::nullopt, decoded, std::nullopt, std::nullopt,
-                                  std::nullopt, decoded, HighlightColor::blue),
+    m_env->appState().addNote(ReadingNote({ .quote = QStringLiteral("寅卯"),
+                                  .progress = 0.1,
+                                  .epubLocator = decoded,
+                                  .epubSelectionLocator = decoded,
+                                  .color = HighlightColor::blue }),
         m_bookID);
     QCOMPARE(decorations.last().first().toList().size(), 2);
     QCOMPARE(controller->decorationsFor(1).size(), 0);

@@ -4,10 +4,10 @@
 #include "EpubFixture.h"
 #include "EpubReaderController.h"
 #include "EpubWebEngine.h"
-#include "QuickViewHelpers.h"
 #include "ReaderSettings.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
+#include "ViewProbe.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -140,7 +140,7 @@ private:
     QQuickItem *webView() const;
     QQuickItem *item(const char *name) const
     {
-        return findItem(window()->contentItem(), QString::fromLatin1(name));
+        return ViewProbe::item(*window(), QString::fromLatin1(name));
     }
 
     AppTestEnvironment *m_env = nullptr;
@@ -382,7 +382,8 @@ void EpubPageTest::refusedChapterShowsItsFailure()
         QVERIFY(item("epubScrubber")->isVisible());
     }
     QTest::qWait(200);
-    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-chapter-refused"))));
+    QVERIFY(window()->grabWindow().save(
+        ViewProbe::screenshotPath(QStringLiteral("epub-chapter-refused"))));
 
     // The rest of the book reads on.
     controller()->goToLocatorJson(
@@ -423,7 +424,7 @@ void EpubPageTest::fontScaleReachesEveryText()
     QTRY_VERIFY(evaluate(measure).toList() != small);
     const QVariantList large = evaluate(measure).toList();
     QTest::qWait(200);
-    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-font-32"))));
+    QVERIFY(window()->grabWindow().save(ViewProbe::screenshotPath(QStringLiteral("epub-font-32"))));
     QCOMPARE(small.size(), 7);
     QCOMPARE(large.size(), 7);
     for (int i = 0; i < small.size(); ++i) {
@@ -496,7 +497,7 @@ void EpubPageTest::readingMeasure()
         QCOMPARE(box.at(2).toString(), QStringLiteral("34px"));
     }
     QTest::qWait(300);
-    QVERIFY(window()->grabWindow().save(screenshotPath(screenshot)));
+    QVERIFY(window()->grabWindow().save(ViewProbe::screenshotPath(screenshot)));
 }
 
 int main(int argc, char *argv[])

@@ -6,10 +6,10 @@
 #include "EpubSearchSession.h"
 #include "EpubWebEngine.h"
 #include "Locator.h"
-#include "QuickViewHelpers.h"
 #include "ReaderSettings.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
+#include "ViewProbe.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -22,7 +22,6 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
-#include <QWheelEvent>
 
 #include <memory>
 
@@ -47,12 +46,6 @@ ApplicationWindow {
     Loader { id: loader; anchors.fill: parent }
 }
 )";
-
-bool near(QColor a, QColor b)
-{
-    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3
-        && qAbs(a.blue() - b.blue()) <= 3;
-}
 
 // A chapter that tries to run its own script and to reach the network.
 QString writeHostileBook(const QString &folder, quint16 port)
@@ -186,7 +179,7 @@ EpubReaderController *EpubViewTest::controller() const
 
 QQuickItem *EpubViewTest::webView() const
 {
-    return findItem(window()->contentItem(), QStringLiteral("epubWebView"));
+    return ViewProbe::item(*window(), QStringLiteral("epubWebView"));
 }
 
 void EpubViewTest::openReader(const QUuid &bookID)
@@ -229,8 +222,9 @@ void EpubViewTest::opensTheFirstChapterInTheTheme()
         true);
     QTest::qWait(300);
     const QImage image = window()->grabWindow();
-    QVERIFY(image.save(screenshotPath(QStringLiteral("epub-paper"))));
-    QVERIFY(near(image.pixelColor(450, 500), QColor::fromRgbF(0.992f, 0.984f, 0.965f)));
+    QVERIFY(image.save(ViewProbe::screenshotPath(QStringLiteral("epub-paper"))));
+    QVERIFY(ViewProbe::sameColour(
+        image.pixelColor(450, 500), QColor::fromRgbF(0.992f, 0.984f, 0.965f), 3));
     QCOMPARE(controller()->displayTitle(), QStringLiteral("古文两篇"));
 }
 
@@ -250,9 +244,11 @@ void EpubViewTest::themeChangesWithoutReload()
         QStringLiteral("24px"));
     QTest::qWait(300);
     const QImage image = window()->grabWindow();
-    QVERIFY(image.save(screenshotPath(QStringLiteral("epub-night"))));
-    QVERIFY(near(image.pixelColor(450, 600), QColor::fromRgbF(0.063f, 0.063f, 0.063f)));
-    QVERIFY(near(image.pixelColor(300, 20), QColor::fromRgbF(0.063f, 0.063f, 0.063f)));
+    QVERIFY(image.save(ViewProbe::screenshotPath(QStringLiteral("epub-night"))));
+    QVERIFY(ViewProbe::sameColour(
+        image.pixelColor(450, 600), QColor::fromRgbF(0.063f, 0.063f, 0.063f), 3));
+    QVERIFY(ViewProbe::sameColour(
+        image.pixelColor(300, 20), QColor::fromRgbF(0.063f, 0.063f, 0.063f), 3));
     m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 20);
 }
 
@@ -265,7 +261,8 @@ void EpubViewTest::progressIsSavedAndRestored()
     QTRY_COMPARE(controller()->displayedProgress(), 1.0);
     QTRY_COMPARE(book(m_sampleID).progress, 1.0);
     QTest::qWait(200);
-    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-chapter2"))));
+    QVERIFY(
+        window()->grabWindow().save(ViewProbe::screenshotPath(QStringLiteral("epub-chapter2"))));
     m_window.reset();
     const auto stored = Locator::fromJson(book(m_sampleID).epubLocator.value_or(QString()));
     QVERIFY(stored);
@@ -324,19 +321,16 @@ void EpubViewTest::scrollingMovesThroughTheBook()
     QVERIFY2(
         qAbs(total - 0.5 * weight1 / (weight1 + 1)) < 0.01, qPrintable(QString::number(total)));
     QTRY_COMPARE(book(id).progress, controller()->displayedProgress());
-    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-long-middle"))));
+    QVERIFY(
+        window()->grabWindow().save(ViewProbe::screenshotPath(QStringLiteral("epub-long-middle"))));
 
     // The plain wheel scrolls the page; with Ctrl it sets the size instead.
     const QPointF inside(450, 400);
     const double middle = controller()->currentLocator()->progression.value_or(0);
-    QWheelEvent wheel(inside, window()->mapToGlobal(inside), {}, QPoint(0, -240), Qt::NoButton,
-        Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(window(), &wheel);
+    ViewProbe::wheel(*window(), inside, QPoint(0, -240));
     QTRY_VERIFY(controller()->currentLocator()->progression.value_or(0) > middle + 0.01);
     QCOMPARE(controller()->fontSize(), 20.0);
-    QWheelEvent zoom(inside, window()->mapToGlobal(inside), {}, QPoint(0, 120), Qt::NoButton,
-        Qt::ControlModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(window(), &zoom);
+    ViewProbe::wheel(*window(), inside, QPoint(0, 120), Qt::ControlModifier);
     QCOMPARE(controller()->fontSize(), 21.0);
     QVERIFY(qAbs(controller()->currentLocator()->progression.value_or(0) - middle) > 0.01);
     m_env->defaults().setDouble(QStringLiteral("reader.fontSize"), 20);
@@ -373,13 +367,13 @@ void EpubViewTest::contentsAndSearchSheets()
 {
     openReader(m_sampleID);
     QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("陋室铭"));
-    QQuickItem *button = findItem(window()->contentItem(), QStringLiteral("epubContentsButton"));
+    QQuickItem *button = ViewProbe::item(*window(), QStringLiteral("epubContentsButton"));
     QVERIFY(button && button->isVisible());
-    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, {}, centre.toPoint());
+    ViewProbe::click(*window(), button);
     QVERIFY(controller()->showTOC());
     QTest::qWait(300);
-    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-contents"))));
+    QVERIFY(
+        window()->grabWindow().save(ViewProbe::screenshotPath(QStringLiteral("epub-contents"))));
     controller()->selectContentsEntry(1);
     QVERIFY(!controller()->showTOC());
     QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("爱莲说"));
@@ -390,7 +384,7 @@ void EpubViewTest::contentsAndSearchSheets()
     QTRY_VERIFY(!search->isSearching());
     QCOMPARE(search->count(), 2);
     QTest::qWait(300);
-    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-search"))));
+    QVERIFY(window()->grabWindow().save(ViewProbe::screenshotPath(QStringLiteral("epub-search"))));
     // The second match, not the first: the page lands on that occurrence.
     controller()->selectSearchResult(1);
     QVERIFY(!controller()->showSearch());
@@ -438,7 +432,8 @@ void EpubViewTest::selectionBecomesAHighlight()
         qAbs(webView()->mapToScene(QPointF(menu->property("x").toDouble(), 0)).x() - clickAt.x())
         < 4);
     QTest::qWait(200);
-    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-selection-menu"))));
+    QVERIFY(window()->grabWindow().save(
+        ViewProbe::screenshotPath(QStringLiteral("epub-selection-menu"))));
     QMetaObject::invokeMethod(menu, "close");
     QVERIFY(controller()->selection()->textBefore->endsWith(QStringLiteral("有龙则灵。")));
     controller()->quickHighlight();
@@ -452,7 +447,7 @@ void EpubViewTest::selectionBecomesAHighlight()
     QTRY_COMPARE(evaluate(QStringLiteral("getSelection().isCollapsed")).toBool(), true);
     QTest::qWait(200);
     const QImage image = window()->grabWindow();
-    QVERIFY(image.save(screenshotPath(QStringLiteral("epub-highlight"))));
+    QVERIFY(image.save(ViewProbe::screenshotPath(QStringLiteral("epub-highlight"))));
     // The box is painted over the text in the note's colour, not hidden by the theme's rules.
     const QVariantList centre = evaluate(
         QStringLiteral("(function () { const r = document.querySelector('.quillmere-decoration')"
@@ -478,7 +473,8 @@ void EpubViewTest::selectionBecomesAHighlight()
     QCOMPARE(menu->property("entries").toList().first().toMap().value(QStringLiteral("title")),
         QStringLiteral("全选"));
     QTest::qWait(200);
-    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-menu-no-selection"))));
+    QVERIFY(window()->grabWindow().save(
+        ViewProbe::screenshotPath(QStringLiteral("epub-menu-no-selection"))));
     QMetaObject::invokeMethod(menu, "trigger", Q_ARG(QVariant, QStringLiteral("selectAll")));
     QMetaObject::invokeMethod(menu, "close");
     QTRY_VERIFY(controller()->hasSelection());
@@ -495,7 +491,8 @@ void EpubViewTest::settingsSheetAndFailurePanel()
             .toString(),
         QStringLiteral("rgb(241, 231, 208)"));
     QTest::qWait(300);
-    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-settings-sepia"))));
+    QVERIFY(window()->grabWindow().save(
+        ViewProbe::screenshotPath(QStringLiteral("epub-settings-sepia"))));
     controller()->setShowSettings(false);
 
     // A file that is no EPUB: the panel with the message, the bar still usable.
@@ -513,18 +510,17 @@ void EpubViewTest::settingsSheetAndFailurePanel()
     QMetaObject::invokeMethod(m_window.get(), "open", Q_ARG(QVariant, QVariant(uuidText(id))));
     QTRY_VERIFY(controller());
     QTRY_COMPARE(controller()->contentState(), EpubReaderController::Failed);
-    QQuickItem *message = findItem(window()->contentItem(), QStringLiteral("epubFailureMessage"));
+    QQuickItem *message = ViewProbe::item(*window(), QStringLiteral("epubFailureMessage"));
     QVERIFY(message && message->isVisible());
     // The bar keeps the library's title.
-    QCOMPARE(findItem(window()->contentItem(), QStringLiteral("epubReaderTitle"))
-                 ->property("text")
-                 .toString(),
+    QCOMPARE(
+        ViewProbe::item(*window(), QStringLiteral("epubReaderTitle"))->property("text").toString(),
         book(id).title);
     QVERIFY(!book(id).title.isEmpty());
-    QVERIFY(!findItem(window()->contentItem(), QStringLiteral("epubScrubber"))->isVisible());
-    QVERIFY(!findItem(window()->contentItem(), QStringLiteral("epubSearchButton"))->isEnabled());
+    QVERIFY(!ViewProbe::item(*window(), QStringLiteral("epubScrubber"))->isVisible());
+    QVERIFY(!ViewProbe::item(*window(), QStringLiteral("epubSearchButton"))->isEnabled());
     QTest::qWait(200);
-    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-failed"))));
+    QVERIFY(window()->grabWindow().save(ViewProbe::screenshotPath(QStringLiteral("epub-failed"))));
 }
 
 QUuid EpubViewTest::importBook(const EpubFixture &epub, const QString &name)
@@ -606,7 +602,7 @@ void EpubViewTest::highlightsAcrossBlocksAfterReopening()
             10000);
         QTest::qWait(200);
         const QImage image = window()->grabWindow();
-        QVERIFY(image.save(screenshotPath(screenshot)));
+        QVERIFY(image.save(ViewProbe::screenshotPath(screenshot)));
         const QStringList starts = { QStringLiteral("丁"), QStringLiteral("2") };
         const QStringList elements
             = { QStringLiteral("body > p:nth-of-type(1)"), QStringLiteral("#s2") };
@@ -675,7 +671,7 @@ void EpubViewTest::searchReachesTheChosenOccurrence()
     search->setQuery(QStringLiteral("莲花"));
     QTRY_VERIFY(!search->isSearching());
     QCOMPARE(search->count(), 80);
-    QQuickItem *scrubber = findItem(window()->contentItem(), QStringLiteral("epubScrubber"));
+    QQuickItem *scrubber = ViewProbe::item(*window(), QStringLiteral("epubScrubber"));
     QVERIFY(scrubber);
     for (const int row : { 60, 29, 74, 79, 0 }) {
         controller()->setShowSearch(true);
@@ -702,7 +698,8 @@ void EpubViewTest::searchReachesTheChosenOccurrence()
                            .arg(QString::number(row), QString::number(top), QString::number(bottom),
                                QString::number(scrubberTop))));
     }
-    QVERIFY(window()->grabWindow().save(screenshotPath(QStringLiteral("epub-search-first"))));
+    QVERIFY(window()->grabWindow().save(
+        ViewProbe::screenshotPath(QStringLiteral("epub-search-first"))));
 }
 
 int main(int argc, char *argv[])

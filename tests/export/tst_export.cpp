@@ -56,8 +56,7 @@ Bookmark mark(const QString &title, Date at)
 
 ReadingNote note(std::optional<QString> quote, const QString &text, Date at)
 {
-    ReadingNote n(QUuid::createUuid(), at, std::nullopt, QString(), 0.1, std::nullopt, std::nullopt,
-        std::nullopt, std::nullopt, std::nullopt, std::nullopt, HighlightColor::yellow);
+    ReadingNote n({ .createdAt = at, .progress = 0.1 });
     // Stored values as they may come from the index, past the constructor's trimming.
     n.quote = std::move(quote);
     n.note = text;

@@ -35,8 +35,13 @@ Bookmark bookmark(const QUuid &id, const QString &title)
 
 ReadingNote note(const QUuid &id, const QString &text)
 {
-    return ReadingNote(id, Date(2000), QStringLiteral("引文"), text, 0.5, std::nullopt,
-        std::nullopt, 10, 4, std::nullopt, std::nullopt, HighlightColor::yellow);
+    return ReadingNote({ .id = id,
+        .createdAt = Date(2000),
+        .quote = QStringLiteral("引文"),
+        .note = text,
+        .progress = 0.5,
+        .textRangeLocation = 10,
+        .textRangeLength = 4 });
 }
 
 // A text book with a bookmark stored twice under one identifier, and a PDF without extras.

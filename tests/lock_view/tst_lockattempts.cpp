@@ -66,7 +66,8 @@ void LockAttemptsTest::initTestCase()
 
 void LockAttemptsTest::init()
 {
-    ViewProbe::failOnViewWarnings();
+    // Any warning from the lock views (an unknown name, a failed binding) fails the test.
+    ViewProbe::failOnWarningsFrom({ "LockScreenView", "AppSettingsView", "PasscodeSheet" });
     m_view = std::make_unique<QQuickView>(m_engine.get(), nullptr);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(900, 640);

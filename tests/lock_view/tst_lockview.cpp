@@ -33,17 +33,6 @@ namespace {
 
 const QString passcode = QStringLiteral("1234");
 
-// The registered singleton instances may only be used by one engine.
-QQmlEngine &sharedEngine()
-{
-    static QQmlEngine *engine = [] {
-        auto *e = new QQmlEngine(QCoreApplication::instance());
-        AppTestEnvironment::instance().registerWith(*e);
-        return e;
-    }();
-    return *engine;
-}
-
 // One view file in a window of the application's size.
 // A file name is taken from the application's views; a URL is taken as it is.
 std::unique_ptr<QQuickView> show(const QString &file, const QVariantMap &properties = {})
@@ -204,7 +193,8 @@ private:
 
 void LockViewTest::init()
 {
-    ViewProbe::failOnViewWarnings();
+    // Any warning from the lock views (an unknown name, a failed binding) fails the test.
+    ViewProbe::failOnWarningsFrom({ "LockScreenView", "AppSettingsView", "PasscodeSheet" });
     AppTestEnvironment::instance().appState().setAlertMessage(std::nullopt);
     store().wait.reset();
     store().whileWaiting = nullptr;

@@ -324,9 +324,11 @@ private slots:
         QCOMPARE(goTo.count(), 1);
 
         // A note goes to the page it was made on, not to its lines.
-        const ReadingNote note(QUuid::createUuid(), Date(3), QStringLiteral("q"), QString(), 0.3, 2,
-            std::nullopt, std::nullopt, std::nullopt,
-            QList<PDFHighlightLine>{ { 7, 1, 1, 50, 10 } }, std::nullopt, HighlightColor::yellow);
+        const ReadingNote note({ .createdAt = Date(3),
+            .quote = QStringLiteral("q"),
+            .progress = 0.3,
+            .location = 2,
+            .pdfHighlights = QList<PDFHighlightLine>{ { 7, 1, 1, 50, 10 } } });
         library.appState.addNote(note, book.id());
         reader->setShowNotes(true);
         reader->jumpToNote(uuidText(note.id()));
@@ -773,9 +775,12 @@ private slots:
         const Book book = library.add("text.pdf");
         const QList<PDFHighlightLine> lines{ { 50, 10, 10, 100, 12 }, { 0, 10, 10, 100, 0.5 },
             { -1, 10, 10, 100, 12 }, { 1, 10, 10, -100, -12 } };
-        library.appState.addNote(ReadingNote(QUuid::createUuid(), Date(1), QStringLiteral("q"),
-                                     QString(), 0.5, 0, std::nullopt, std::nullopt, std::nullopt,
-                                     lines, std::nullopt, HighlightColor::green),
+        library.appState.addNote(ReadingNote({ .createdAt = Date(1),
+                                     .quote = QStringLiteral("q"),
+                                     .progress = 0.5,
+                                     .location = 0,
+                                     .pdfHighlights = lines,
+                                     .color = HighlightColor::green }),
             book.id());
         const auto reader = library.open(book);
         QCOMPARE(reader->renderedHighlights().size(), 4);

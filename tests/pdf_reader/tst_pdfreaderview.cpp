@@ -7,8 +7,8 @@
 #include "ReadingNotesModel.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
+#include "ViewProbe.h"
 
-#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -86,12 +86,7 @@ public:
     }
     Q_INVOKABLE QString screenshot(QQuickItem *item, const QString &name) const
     {
-        const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots");
-        QDir().mkpath(folder);
-        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-        if (item && item->window())
-            item->window()->grabWindow().save(path);
-        return path;
+        return ViewProbe::saveNow(item ? item->window() : nullptr, name);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "ReaderSettings.h"
 #include "ReaderSettingsSheetModel.h"
 #include "ReadingNotesModel.h"
+#include "ReadingProgress.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
 
@@ -28,9 +29,13 @@ namespace {
 ReadingNote note(Date createdAt, const QString &text, std::optional<QString> quote = {},
     std::optional<qint64> rangeLocation = {})
 {
-    return ReadingNote(QUuid::createUuid(), createdAt, quote, text, 0.25, std::nullopt,
-        std::nullopt, rangeLocation, rangeLocation ? std::optional<qint64>(4) : std::nullopt,
-        std::nullopt, std::nullopt, HighlightColor::blue);
+    return ReadingNote({ .createdAt = createdAt,
+        .quote = quote,
+        .note = text,
+        .progress = 0.25,
+        .textRangeLocation = rangeLocation,
+        .textRangeLength = rangeLocation ? std::optional<qint64>(4) : std::nullopt,
+        .color = HighlightColor::blue });
 }
 
 Bookmark bookmark(Date createdAt, const QString &title, double progress = 0.5)
@@ -113,8 +118,8 @@ void TestReaderLists::percentages()
 {
     QFETCH(double, fraction);
     QFETCH(int, percent);
-    QCOMPARE(ReaderListFormatting::wholePercent(fraction), percent);
-    QCOMPARE(ReaderListFormatting::percentText(fraction), QStringLiteral("%1%").arg(percent));
+    QCOMPARE(ReadingProgress::wholePercent(fraction), percent);
+    QCOMPARE(ReadingProgress::percentText(fraction), QStringLiteral("%1%").arg(percent));
 }
 
 void TestReaderLists::dateFollowsTheChinesePattern()
@@ -172,9 +177,15 @@ void TestReaderLists::newNoteKeepsTheDraft()
     ReadingNotesModel model;
     model.setAppState(library.state.get());
     model.setBookId(library.bookId());
-    const ReadingNote draft(QUuid::createUuid(), Date(1234.5), QStringLiteral("春眠不觉晓"),
-        QStringLiteral("draft text is not used"), 0.4, 7, QStringLiteral("{\"href\":\"a\"}"), 12, 5,
-        std::nullopt, std::nullopt, HighlightColor::green);
+    const ReadingNote draft({ .createdAt = Date(1234.5),
+        .quote = QStringLiteral("春眠不觉晓"),
+        .note = QStringLiteral("draft text is not used"),
+        .progress = 0.4,
+        .location = 7,
+        .epubLocator = QStringLiteral("{\"href\":\"a\"}"),
+        .textRangeLocation = 12,
+        .textRangeLength = 5,
+        .color = HighlightColor::green });
     QSignalSpy saved(&model, &ReadingNotesModel::newNoteSaved);
 
     QVERIFY(model.beginNewNote(ReadingNotesModel::noteValue(draft)));

@@ -5,6 +5,7 @@
 #include "ReadingNotesModel.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
+#include "ViewProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,12 +71,15 @@ public:
     Q_INVOKABLE QVariantMap note(double createdAt, const QString &quote, const QString &text,
         const QString &color, double progress, bool highlighted) const
     {
-        const ReadingNote value(QUuid::createUuid(), Date(createdAt),
-            quote.isEmpty() ? std::nullopt : std::optional<QString>(quote), text, progress, 3,
-            std::nullopt, highlighted ? std::optional<qint64>(40) : std::nullopt,
-            highlighted ? std::optional<qint64>(std::max<qint64>(1, quote.size())) : std::nullopt,
-            std::nullopt, std::nullopt,
-            HighlightColor::fromRawValue(color).value_or(HighlightColor::yellow));
+        const ReadingNote value({ .createdAt = Date(createdAt),
+            .quote = quote.isEmpty() ? std::nullopt : std::optional<QString>(quote),
+            .note = text,
+            .progress = progress,
+            .location = 3,
+            .textRangeLocation = highlighted ? std::optional<qint64>(40) : std::nullopt,
+            .textRangeLength
+            = highlighted ? std::optional<qint64>(std::max<qint64>(1, quote.size())) : std::nullopt,
+            .color = HighlightColor::fromRawValue(color).value_or(HighlightColor::yellow) });
         return ReadingNotesModel::noteValue(value);
     }
     Q_INVOKABLE void storeNote(const QString &bookId, const QVariantMap &value)
@@ -110,12 +114,7 @@ public:
     }
     Q_INVOKABLE QString screenshot(QQuickItem *item, const QString &name) const
     {
-        const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots");
-        QDir().mkpath(folder);
-        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-        if (item && item->window())
-            item->window()->grabWindow().save(path);
-        return path;
+        return ViewProbe::saveNow(item ? item->window() : nullptr, name);
     }
 
 private:

@@ -2,6 +2,7 @@
 #include "AppTestEnvironment.h"
 #include "BookLibrary.h"
 #include "UuidText.h"
+#include "ViewProbe.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -116,33 +117,9 @@ void TestShelfView::reloadShelf()
 }
 
 // Delegates and popups are reached through the item tree, not only through QObject parents.
-static QObject *findIn(QQuickItem *root, const QString &name)
-{
-    if (root->objectName() == name)
-        return root;
-    for (QObject *child : root->children()) {
-        if (qobject_cast<QQuickItem *>(child))
-            continue;
-        if (child->objectName() == name)
-            return child;
-        if (QObject *inner = child->findChild<QObject *>(name))
-            return inner;
-    }
-    for (QQuickItem *child : root->childItems()) {
-        if (QObject *found = findIn(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 QObject *TestShelfView::find(const QString &name) const
 {
-    QQuickItem *root = m_window->contentItem();
-    while (root->parentItem())
-        root = root->parentItem();
-    if (QObject *found = findIn(root, name))
-        return found;
-    return m_window->findChild<QObject *>(name);
+    return ViewProbe::object(*m_window, name);
 }
 
 QQuickItem *TestShelfView::item(const QString &name) const
@@ -170,9 +147,7 @@ bool TestShelfView::isShown(const QString &name) const
 
 void TestShelfView::click(QQuickItem *target)
 {
-    QVERIFY(target);
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    ViewProbe::click(*m_window, target);
 }
 
 void TestShelfView::clickNamed(const QString &name)
@@ -183,9 +158,7 @@ void TestShelfView::clickNamed(const QString &name)
 
 void TestShelfView::screenshot(const QString &name)
 {
-    QTest::qWait(150);
-    const QImage image = m_window->grabWindow();
-    QVERIFY(image.save(QStringLiteral(QT_TESTCASE_BUILDDIR "/../../screenshots/") + name + ".png"));
+    ViewProbe::grab(*m_window, name, std::chrono::milliseconds(150));
 }
 
 void TestShelfView::emptyLibraryWithQueryShowsEmptyState()
@@ -288,9 +261,7 @@ QObject *TestShelfView::openImporterAt(const QString &folder)
 void TestShelfView::clickRowWith(const QString &name, Qt::KeyboardModifiers modifiers)
 {
     QTRY_VERIFY(item(name));
-    QQuickItem *target = item(name);
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(m_window, Qt::LeftButton, modifiers, centre.toPoint());
+    ViewProbe::click(*m_window, item(name), Qt::LeftButton, modifiers);
 }
 
 void TestShelfView::importButtonOpensThePicker()
@@ -644,10 +615,10 @@ void TestShelfView::rowMenuOffersRenameRefreshAndDelete()
     QTRY_VERIFY(item(rowName));
     QQuickItem *row = item(rowName);
     QTRY_VERIFY(row->width() > 0);
-    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    const QPoint centre = ViewProbe::centre(row);
 
     QSignalSpy scans(&state(), &AppState::metadataRefreshRequested);
-    QTest::mouseClick(m_window, Qt::RightButton, {}, centre.toPoint());
+    QTest::mouseClick(m_window, Qt::RightButton, {}, centre);
     QTRY_VERIFY(property("rowMenu", "opened").toBool());
     screenshot("row-menu");
     clickNamed("menuRefreshCover");
@@ -656,7 +627,7 @@ void TestShelfView::rowMenuOffersRenameRefreshAndDelete()
     QCOMPARE(scans.count(), 1);
     QCOMPARE(*state().book(book.id()), book);
 
-    QTest::mouseClick(m_window, Qt::RightButton, {}, centre.toPoint());
+    QTest::mouseClick(m_window, Qt::RightButton, {}, centre);
     QTRY_VERIFY(property("rowMenu", "opened").toBool());
     clickNamed("menuDelete");
     QTRY_VERIFY(property("deleteDialog", "opened").toBool());
@@ -665,7 +636,7 @@ void TestShelfView::rowMenuOffersRenameRefreshAndDelete()
     QTRY_VERIFY(!property("deleteDialog", "visible").toBool());
     QCOMPARE(state().books().size(), 1);
 
-    QTest::mouseClick(m_window, Qt::RightButton, {}, centre.toPoint());
+    QTest::mouseClick(m_window, Qt::RightButton, {}, centre);
     QTRY_VERIFY(property("rowMenu", "opened").toBool());
     clickNamed("menuRename");
     QTRY_VERIFY(property("renameDialog", "opened").toBool());

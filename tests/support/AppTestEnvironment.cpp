@@ -9,6 +9,7 @@
 #include "SceneMonitor.h"
 #include "UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -34,6 +35,16 @@ AppTestEnvironment &AppTestEnvironment::instance()
 {
     static AppTestEnvironment environment;
     return environment;
+}
+
+QQmlEngine &sharedEngine()
+{
+    static QQmlEngine *engine = [] {
+        auto *e = new QQmlEngine(QCoreApplication::instance());
+        AppTestEnvironment::instance().registerWith(*e);
+        return e;
+    }();
+    return *engine;
 }
 
 QUuid AppTestEnvironment::importFile(const QString &path)

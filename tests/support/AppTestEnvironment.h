@@ -54,4 +54,8 @@ private:
     bool m_registered = false;
 };
 
+// One engine for the whole test process, registered with the environment: the registered
+// singleton instances may only be used by one engine.
+QQmlEngine &sharedEngine();
+
 } // namespace quillmere

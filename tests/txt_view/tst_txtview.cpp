@@ -8,7 +8,7 @@
 #include "ReaderThemesObject.h"
 #include "TxtReaderController.h"
 #include "TxtReaderFixture.h"
-#include "TxtViewProbe.h"
+#include "ViewProbe.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -22,23 +22,11 @@
 #include <memory>
 
 using namespace quillmere;
-using TxtViewProbe::click;
-using TxtViewProbe::grab;
-using TxtViewProbe::item;
-using TxtViewProbe::shown;
+using ViewProbe::click;
+using ViewProbe::item;
+using ViewProbe::shown;
 
 namespace {
-
-// The registered singleton instances may only be used by one engine.
-QQmlEngine &sharedEngine()
-{
-    static QQmlEngine *engine = [] {
-        auto *e = new QQmlEngine(QCoreApplication::instance());
-        AppTestEnvironment::instance().registerWith(*e);
-        return e;
-    }();
-    return *engine;
-}
 
 // The reader on one book, as the shelf presents it, in a window of its own.
 struct ReaderWindow
@@ -269,7 +257,7 @@ void TxtViewTest::reloadCoversTheTextKeepsTheScrubber()
     // The old text is kept: the scrubber and search stay.
     QVERIFY(shown(*reader->view, "scrubber"));
     QVERIFY(item(*reader->view, "searchButton")->isEnabled());
-    grab(*reader->view, QStringLiteral("txt-loading"));
+    ViewProbe::grab(*reader->view, QStringLiteral("txt-loading"), ViewProbe::afterTransitions);
 
     gate->release();
     releaseGate.dismiss();
@@ -341,14 +329,15 @@ void TxtViewTest::failurePanel()
     QVERIFY(item(*reader->view, "settingsButton")->isEnabled());
     QVERIFY(!shown(*reader->view, "scrubber"));
     if (QTest::currentDataTag() == QByteArrayLiteral("empty file"))
-        grab(*reader->view, QStringLiteral("txt-failure"));
+        ViewProbe::grab(*reader->view, QStringLiteral("txt-failure"), ViewProbe::afterTransitions);
     // The settings sheet still offers the encoding, from which another read can start.
     click(*reader->view, "settingsButton");
     QTRY_VERIFY(reader->sheetOpen("settingsSheetLoader"));
     QVERIFY(shown(*reader->view, "encodingPicker"));
     QVERIFY(!shown(*reader->view, "fileInfoSection"));
     if (QTest::currentDataTag() == QByteArrayLiteral("empty file"))
-        grab(*reader->view, QStringLiteral("txt-settings-failed"));
+        ViewProbe::grab(
+            *reader->view, QStringLiteral("txt-settings-failed"), ViewProbe::afterTransitions);
 }
 
 void TxtViewTest::readingThemes_data()
@@ -387,8 +376,9 @@ void TxtViewTest::readingThemes()
     ReaderThemesObject themes;
     const QColor page = themes.backgroundColor(theme);
     const QColor ink = themes.textColor(theme);
-    const QImage image
-        = grab(*reader->view, stored == theme ? QStringLiteral("txt-reading-") + theme : QString());
+    const QImage image = ViewProbe::picture(*reader->view,
+        stored == theme ? QStringLiteral("txt-reading-") + theme : QString(),
+        ViewProbe::afterTransitions);
     // The bar and the page margin carry the theme's page colour; the bar's items its ink.
     QCOMPARE(QColor(image.pixel(image.width() / 2, 4)).name(), page.name());
     QCOMPARE(QColor(image.pixel(6, image.height() / 2)).name(), page.name());
@@ -442,7 +432,7 @@ void TxtViewTest::chapterSheet()
         item(item(*reader->view, "contentsRow_0"), "contentsTitle")->property("text").toString(),
         QStringLiteral("第1章 山水之间"));
     if (chapters > 1)
-        grab(*reader->view, QStringLiteral("txt-chapters"));
+        ViewProbe::grab(*reader->view, QStringLiteral("txt-chapters"), ViewProbe::afterTransitions);
 
     // A tap closes the sheet and puts the heading's line 12 pixels below the top.
     const qint64 location = txt->chapters().at(tapRow).location;
@@ -493,7 +483,7 @@ void TxtViewTest::searchSheet()
     QCOMPARE(field->property("placeholderText").toString(), QStringLiteral("搜索本书内容"));
     QTRY_VERIFY(field->hasActiveFocus());
     if (!typed.isEmpty())
-        TxtViewProbe::commitText(*reader->view, typed);
+        ViewProbe::commitText(*reader->view, typed);
     QCOMPARE(reader->controller()->searchSession()->query(), typed);
     // The search runs off the GUI thread; its hits arrive a moment later.
     QTRY_VERIFY(!reader->controller()->searchSession()->isSearching());
@@ -511,7 +501,7 @@ void TxtViewTest::searchSheet()
         reader->text("resultHeader"), QStringLiteral("%1 个结果（最多显示 200 个）").arg(results));
     QTRY_VERIFY(item(*reader->view, "resultRow_0"));
     if (results < 200)
-        grab(*reader->view, QStringLiteral("txt-search"));
+        ViewProbe::grab(*reader->view, QStringLiteral("txt-search"), ViewProbe::afterTransitions);
 }
 
 void TxtViewTest::searchResultSelectsTheHit()
@@ -525,7 +515,7 @@ void TxtViewTest::searchResultSelectsTheHit()
     click(*reader->view, "searchButton");
     QTRY_VERIFY(reader->sheetOpen("searchSheetLoader"));
     QTRY_VERIFY(item(*reader->view, "searchField")->hasActiveFocus());
-    TxtViewProbe::commitText(*reader->view, QStringLiteral("第30章"));
+    ViewProbe::commitText(*reader->view, QStringLiteral("第30章"));
     QTRY_VERIFY(
         item(*reader->view, "resultRow_0") && item(*reader->view, "resultRow_0")->width() > 0);
     const TextSearchResult hit = txt->searchSession()->results().first();
@@ -548,7 +538,7 @@ void TxtViewTest::searchResultSelectsTheHit()
                        .arg(hitInWindow.top())
                        .arg(hitInWindow.bottom())
                        .arg(scrubberTop)));
-    grab(*reader->view, QStringLiteral("txt-search-hit"));
+    ViewProbe::grab(*reader->view, QStringLiteral("txt-search-hit"), ViewProbe::afterTransitions);
 
     // The next presentation starts with an empty query.
     click(*reader->view, "searchButton");
@@ -591,7 +581,8 @@ void TxtViewTest::highlightDrawnAfterReopening()
     QCOMPARE(page->highlights().front().length, length);
 
     // Drawn over those characters and not over the ones before.
-    const QImage image = grab(*reader->view, QStringLiteral("txt-highlight"));
+    const QImage image = ViewProbe::picture(
+        *reader->view, QStringLiteral("txt-highlight"), ViewProbe::afterTransitions);
     const qreal dpr = image.devicePixelRatio();
     const auto anyYellow = [&](const QRectF &box) {
         const QRectF scene = page->mapRectToScene(box);
@@ -646,7 +637,7 @@ void TxtViewTest::notesCapturedFromMenuAndToolbar()
     QTRY_VERIFY(shown(*reader->view, "noteTextArea"));
     QQuickItem *area = item(*reader->view, "noteTextArea");
     area->forceActiveFocus();
-    TxtViewProbe::commitText(*reader->view, QStringLiteral("渔人的来处"));
+    ViewProbe::commitText(*reader->view, QStringLiteral("渔人的来处"));
     QQuickItem *editor = area;
     while (editor->parentItem() && !editor->parentItem()->inherits("QQuickOverlay"))
         editor = editor->parentItem();
@@ -678,11 +669,12 @@ void TxtViewTest::selectionMenuHighlights()
     const QPointF at = page->mapToScene(page->rectForOffset(location + 1).center());
     QTest::mouseClick(reader->view.get(), Qt::RightButton, {}, at.toPoint());
     QTRY_VERIFY(item(*reader->view, "menuItem_highlight"));
-    QTRY_VERIFY(TxtViewProbe::isShown(item(*reader->view, "menuItem_highlight")));
+    QTRY_VERIFY(ViewProbe::isShown(item(*reader->view, "menuItem_highlight")));
     QCOMPARE(reader->text("menuItem_highlight"), QStringLiteral("划线"));
     QCOMPARE(reader->text("menuItem_note"), QStringLiteral("笔记"));
     QVERIFY(item(*reader->view, "menuItem_copy"));
-    grab(*reader->view, QStringLiteral("txt-selection-menu"));
+    ViewProbe::grab(
+        *reader->view, QStringLiteral("txt-selection-menu"), ViewProbe::afterTransitions);
     click(*reader->view, "menuItem_highlight");
     QTRY_COMPARE(m_books->stored(book.id())->notes.size(), 1);
     QCOMPARE(m_books->stored(book.id())->notes.first().quote.value_or(QString()),
@@ -778,9 +770,12 @@ void TxtViewTest::jumpFromSheet()
                                    QStringLiteral("TXT · 70%"), 0.7, std::nullopt, std::nullopt),
             book.id());
     } else {
-        appState().addNote(ReadingNote(QUuid::createUuid(), Date::now(), QStringLiteral("摘录"),
-                               QStringLiteral("想法"), 0.7, std::nullopt, std::nullopt, 3, 2,
-                               std::nullopt, std::nullopt, HighlightColor::green),
+        appState().addNote(ReadingNote({ .quote = QStringLiteral("摘录"),
+                               .note = QStringLiteral("想法"),
+                               .progress = 0.7,
+                               .textRangeLocation = 3,
+                               .textRangeLength = 2,
+                               .color = HighlightColor::green }),
             book.id());
     }
     auto reader = openReader(book);
@@ -828,16 +823,16 @@ void TxtViewTest::storedRangesAreCutToTheText()
         length = 50;
     }
     // A note from an index written for another text: its range does not fit this one.
-    appState().addNote(ReadingNote(QUuid::createUuid(), Date::now(), QStringLiteral("旧摘录"),
-                           QString(), 0, std::nullopt, std::nullopt, location, length, std::nullopt,
-                           std::nullopt, HighlightColor::yellow),
+    appState().addNote(ReadingNote({ .quote = QStringLiteral("旧摘录"),
+                           .textRangeLocation = location,
+                           .textRangeLength = length }),
         book.id());
     auto reader = openReader(book);
     QVERIFY(reader);
     QVERIFY(waitForPage(*reader));
     BookTextView *page = reader->textView();
     QCOMPARE(page->highlights().size(), std::size_t(1));
-    const QImage image = grab(*reader->view, QString());
+    const QImage image = ViewProbe::picture(*reader->view, QString(), ViewProbe::afterTransitions);
     const auto painted = [&](qint64 offset) {
         const QRectF box = page->mapRectToScene(page->rectForOffset(offset));
         for (qreal y = box.top() + 1; y < box.bottom() - 1; y += 1) {
@@ -1023,7 +1018,8 @@ void TxtViewTest::scrollIndicatorFollowsThePosition()
     QVERIFY(atTop.top() < 8);
 
     // Drawn in the theme's secondary ink over the page.
-    const QImage image = grab(*reader->view, QStringLiteral("txt-scroll-indicator"));
+    const QImage image = ViewProbe::picture(
+        *reader->view, QStringLiteral("txt-scroll-indicator"), ViewProbe::afterTransitions);
     const QPointF dot = page->mapToScene(atTop.center());
     const QColor drawn = image.pixelColor(dot.toPoint() * image.devicePixelRatio());
     const QColor paper = page->backgroundColor();

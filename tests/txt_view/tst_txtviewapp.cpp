@@ -2,8 +2,8 @@
 #include "AppTestEnvironment.h"
 #include "BookTextView.h"
 #include "ReaderSettings.h"
-#include "TxtViewProbe.h"
 #include "UuidText.h"
+#include "ViewProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +16,8 @@
 #include <cmath>
 
 using namespace quillmere;
-using TxtViewProbe::click;
-using TxtViewProbe::item;
+using ViewProbe::click;
+using ViewProbe::item;
 
 // The whole application: the sample imported, opened from the shelf, read to the middle,
 // closed and opened again at the same place.
@@ -35,7 +35,7 @@ private:
 BookTextView *TxtViewAppTest::openFromShelf(QQuickWindow &window, const QString &bookId)
 {
     QQuickItem *row = item(window, QStringLiteral("bookRow_") + bookId);
-    if (!row || !TxtViewProbe::isShown(row))
+    if (!row || !ViewProbe::isShown(row))
         return nullptr;
     click(window, row);
     BookTextView *page = nullptr;
@@ -85,12 +85,12 @@ void TxtViewAppTest::reopensWhereTheReaderLeft()
 
     // Wheel down to about the middle.
     for (int notch = 0; notch < 200 && page->currentProgress() < 0.45; ++notch) {
-        TxtViewProbe::wheel(*window, page, -1);
+        ViewProbe::wheel(*window, page, -1);
         QTest::qWait(30);
     }
     const double middle = page->currentProgress();
     QVERIFY2(middle >= 0.45 && middle <= 0.65, qPrintable(QString::number(middle)));
-    TxtViewProbe::grab(*window, QStringLiteral("txt-app-middle"));
+    ViewProbe::grab(*window, QStringLiteral("txt-app-middle"), ViewProbe::afterTransitions);
 
     click(*window, QStringLiteral("readerClose"));
     QTRY_VERIFY(!item(*window, QStringLiteral("TXTReaderView")));
@@ -105,7 +105,7 @@ void TxtViewAppTest::reopensWhereTheReaderLeft()
     page = openFromShelf(*window, bookId);
     QVERIFY(page);
     QTRY_VERIFY(std::abs(page->currentProgress() - middle) <= 0.01);
-    TxtViewProbe::grab(*window, QStringLiteral("txt-app-reopened"));
+    ViewProbe::grab(*window, QStringLiteral("txt-app-reopened"), ViewProbe::afterTransitions);
 
     // A bookmark that cannot be stored is reported above the reader and its sheet.
     click(*window, QStringLiteral("bookmarksButton"));
@@ -132,7 +132,7 @@ void TxtViewAppTest::reopensWhereTheReaderLeft()
     QVERIFY(alertItem && sheetItem && alertItem != sheetItem);
     QVERIFY(alertItem->parentItem() == sheetItem->parentItem());
     QVERIFY(alertItem->z() > sheetItem->z());
-    TxtViewProbe::grab(*window, QStringLiteral("txt-app-alert"));
+    ViewProbe::grab(*window, QStringLiteral("txt-app-alert"), ViewProbe::afterTransitions);
     click(*window, QStringLiteral("appAlertOK"));
     QTRY_VERIFY(!env.appState().hasAlert());
     window->close();

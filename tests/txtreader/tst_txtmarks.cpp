@@ -21,8 +21,11 @@ const QString colorKey = QStringLiteral("reader.highlightColor");
 ReadingNote rangedNote(std::optional<qint64> location, std::optional<qint64> length,
     HighlightColor color = HighlightColor::yellow)
 {
-    ReadingNote note(QUuid::createUuid(), Date::now(), QStringLiteral("摘录"), QString(), 0.1, {},
-        {}, location, length, {}, {}, color);
+    ReadingNote note({ .quote = QStringLiteral("摘录"),
+        .progress = 0.1,
+        .textRangeLocation = location,
+        .textRangeLength = length,
+        .color = color });
     // Stored records may hold what the normalising initialiser would refuse.
     note.textRangeLocation = location;
     note.textRangeLength = length;

@@ -391,8 +391,11 @@ void TxtPositionTest::sheetJumpsCloseTheSheetFirst()
     const Book book = bookAt(0);
     const Bookmark bookmark(QUuid::createUuid(), Date::now(), "TXT · 70%", 0.7, {}, {});
     env().appState().addBookmark(bookmark, book.id());
-    const ReadingNote note(QUuid::createUuid(), Date::now(), QStringLiteral("落英"), {}, 0.35, {},
-        {}, 9000, 2, {}, {}, HighlightColor::red);
+    const ReadingNote note({ .quote = QStringLiteral("落英"),
+        .progress = 0.35,
+        .textRangeLocation = 9000,
+        .textRangeLength = 2,
+        .color = HighlightColor::red });
     env().appState().addNote(note, book.id());
     auto reader = reading(book);
 

@@ -48,12 +48,6 @@ double clampedProgress(double value)
     return ReadingProgress::clamped(value);
 }
 
-QString percentText(double fraction)
-{
-    const double clamped = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-    return QString::number(qint64(std::round(clamped * 100))) + u'%';
-}
-
 std::optional<QString> trimmedText(const std::optional<QString> &text)
 {
     if (!text)
@@ -598,7 +592,7 @@ QString EpubReaderController::currentLocatorJson() const
 
 QString EpubReaderController::scrubberLabel() const
 {
-    return percentText(m_scrubberProgress);
+    return ReadingProgress::percentText(m_scrubberProgress);
 }
 
 void EpubReaderController::setScrubberProgress(double progress)
@@ -833,9 +827,11 @@ void EpubReaderController::quickHighlight()
     if (!json)
         return;
     const double progress = m_selection->totalProgression.value_or(m_displayedProgress);
-    const ReadingNote note(QUuid::createUuid(), Date::now(), quote, QString(), progress,
-        std::nullopt, json, std::nullopt, std::nullopt, std::nullopt, json,
-        configuredHighlightColor());
+    const ReadingNote note({ .quote = quote,
+        .progress = progress,
+        .epubLocator = json,
+        .epubSelectionLocator = json,
+        .color = configuredHighlightColor() });
     if (m_appState)
         m_appState->addNote(note, m_book->id());
     emit m_bridge->clearSelection();
@@ -869,9 +865,11 @@ ReadingNote EpubReaderController::makeNoteDraft() const
         positionJSON = m_pendingLocatorJSON ? m_pendingLocatorJSON
                                             : (m_book ? m_book->epubLocator : std::nullopt);
     const std::optional<QString> selectionJSON = selection ? selection->toJson() : std::nullopt;
-    return ReadingNote(QUuid::createUuid(), Date::now(), m_pendingNoteQuote, QString(), progress,
-        std::nullopt, positionJSON, std::nullopt, std::nullopt, std::nullopt, selectionJSON,
-        configuredHighlightColor());
+    return ReadingNote({ .quote = m_pendingNoteQuote,
+        .progress = progress,
+        .epubLocator = positionJSON,
+        .epubSelectionLocator = selectionJSON,
+        .color = configuredHighlightColor() });
 }
 
 QVariantMap EpubReaderController::noteDraft() const
@@ -902,8 +900,7 @@ QString EpubReaderController::bookmarkTitle(const std::optional<Locator> &locati
         if (!title.isEmpty())
             return title;
     }
-    const double shown = std::isfinite(progress) && progress > 0 ? std::min(progress, 1.0) : 0.0;
-    return QStringLiteral("EPUB · ") + QString::number(qint64(std::round(shown * 100))) + u'%';
+    return QStringLiteral("EPUB · ") + ReadingProgress::percentText(progress);
 }
 
 void EpubReaderController::addBookmark()

@@ -569,9 +569,11 @@ void PdfReaderController::quickHighlightSelection()
     const auto text = selectedText();
     if (!text)
         return;
-    const ReadingNote note(QUuid::createUuid(), Date::now(), *text, QString(),
-        pageProgress(m_currentPage, m_pageCount), m_currentPage, std::nullopt, std::nullopt,
-        std::nullopt, selectedHighlightLines(), std::nullopt, configuredHighlightColor());
+    const ReadingNote note({ .quote = *text,
+        .progress = pageProgress(m_currentPage, m_pageCount),
+        .location = m_currentPage,
+        .pdfHighlights = selectedHighlightLines(),
+        .color = configuredHighlightColor() });
     if (m_appState)
         m_appState->addNote(note, m_book->id());
     clearSelection();
@@ -599,9 +601,11 @@ void PdfReaderController::captureNoteFromSelection()
 ReadingNote PdfReaderController::makeNoteDraft() const
 {
     const double progress = m_pageCount <= 0 ? 0.0 : pageProgress(m_currentPage, m_pageCount);
-    return ReadingNote(QUuid::createUuid(), Date::now(), m_pendingNoteQuote, QString(), progress,
-        m_currentPage, std::nullopt, std::nullopt, std::nullopt, m_pendingNoteLines, std::nullopt,
-        configuredHighlightColor());
+    return ReadingNote({ .quote = m_pendingNoteQuote,
+        .progress = progress,
+        .location = m_currentPage,
+        .pdfHighlights = m_pendingNoteLines,
+        .color = configuredHighlightColor() });
 }
 
 QVariantMap PdfReaderController::noteDraft() const

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "ReaderListFormatting.h"
+#include "ReadingProgress.h"
 #include "StrictJson.h"
 #include "UuidText.h"
 
@@ -55,7 +56,7 @@ QVariant BookmarksModel::data(const QModelIndex &index, int role) const
     case DateTextRole:
         return ReaderListFormatting::dateText(bookmark.createdAt());
     case PercentTextRole:
-        return ReaderListFormatting::percentText(bookmark.progress);
+        return ReadingProgress::percentText(bookmark.progress);
     default:
         return {};
     }

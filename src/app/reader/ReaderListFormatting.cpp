@@ -1,13 +1,10 @@
 #include "ReaderListFormatting.h"
 
-#include <QCoreApplication>
-
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
-#include <cmath>
 #include <memory>
 
 namespace quillmere {
@@ -36,18 +33,6 @@ icu::UnicodeString datePattern()
 }
 
 } // namespace
-
-int ReaderListFormatting::wholePercent(double fraction)
-{
-    if (!std::isfinite(fraction) || fraction <= 0)
-        return 0;
-    return int(std::round(std::min(fraction, 1.0) * 100));
-}
-
-QString ReaderListFormatting::percentText(double fraction)
-{
-    return QCoreApplication::translate("ReaderListFormatting", "%1%").arg(wholePercent(fraction));
-}
 
 QString ReaderListFormatting::dateText(Date date)
 {

@@ -4,6 +4,7 @@
 #include "HighlightColors.h"
 #include "NoteEditorModel.h"
 #include "ReaderListFormatting.h"
+#include "ReadingProgress.h"
 #include "StrictJson.h"
 #include "UuidText.h"
 
@@ -64,7 +65,7 @@ QVariant ReadingNotesModel::data(const QModelIndex &index, int role) const
     case DateTextRole:
         return ReaderListFormatting::dateText(note.createdAt());
     case PercentTextRole:
-        return ReaderListFormatting::percentText(note.progress);
+        return ReadingProgress::percentText(note.progress);
     default:
         return {};
     }

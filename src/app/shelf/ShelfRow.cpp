@@ -1,11 +1,10 @@
 #include "ShelfRow.h"
 
 #include "Book.h"
+#include "ReadingProgress.h"
 
 #include <QCoreApplication>
 #include <QTextBoundaryFinder>
-
-#include <cmath>
 
 namespace quillmere::ShelfRow {
 
@@ -26,7 +25,7 @@ StatusKind statusKind(const Book &book)
 
 int percent(const Book &book)
 {
-    return int(std::round(book.normalizedProgress() * 100));
+    return ReadingProgress::wholePercent(book.progress);
 }
 
 QString statusText(const Book &book)
@@ -35,7 +34,7 @@ QString statusText(const Book &book)
     case StatusKind::finished:
         return tr("读完");
     case StatusKind::percentage:
-        return QString::number(percent(book)) + u'%';
+        return ReadingProgress::percentText(book.progress);
     case StatusKind::unstarted:
         return tr("未开始");
     case StatusKind::reading:

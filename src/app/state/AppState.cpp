@@ -1,6 +1,7 @@
 #include "AppState.h"
 
 #include "BookLibrary.h"
+#include "BookSortOrder.h"
 #include "Error.h"
 #include "ImportQueue.h"
 #include "PathExtension.h"
@@ -84,12 +85,9 @@ void AppState::dismissAlert(const QString &shownMessage)
         setAlertMessage(std::nullopt);
 }
 
-QList<Book> AppState::displayOrder(QList<Book> books)
+QList<Book> AppState::displayOrder(const QList<Book> &books)
 {
-    const auto key = [](const Book &b) { return b.lastOpenedAt.value_or(b.addedAt); };
-    std::stable_sort(
-        books.begin(), books.end(), [&](const Book &a, const Book &b) { return key(a) > key(b); });
-    return books;
+    return sortedBooks(books, BookSortOrder::recent);
 }
 
 void AppState::publishAll()

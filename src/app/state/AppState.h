@@ -84,8 +84,8 @@ public:
     // The shelf's cover refresh: scans the book again even when it was scanned before.
     void refreshMetadata(const QUuid &bookID);
 
-    // The display order: last opened, else added, newest first; stable.
-    static QList<Book> displayOrder(QList<Book> books);
+    // The display order, the shelf's "recent": last opened, else added, newest first; stable.
+    static QList<Book> displayOrder(const QList<Book> &books);
 
 signals:
     void alertMessageChanged();

@@ -13,7 +13,6 @@
 #include "TxtSearchSession.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
-#include "WholePercent.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>
@@ -121,7 +120,7 @@ QString TxtReaderController::loadingText() const
 
 QString TxtReaderController::loadPercentText() const
 {
-    return QCoreApplication::translate("TxtReader", "%1%").arg(wholePercent(m_loadProgress));
+    return ReadingProgress::percentText(m_loadProgress);
 }
 
 QString TxtReaderController::failureTitle()
@@ -193,7 +192,7 @@ void TxtReaderController::setShowSearch(bool show)
 
 QString TxtReaderController::scrubberLabel() const
 {
-    return wholePercentText(m_scrubberProgress);
+    return ReadingProgress::percentText(m_scrubberProgress);
 }
 
 // Loading
@@ -501,16 +500,18 @@ HighlightColor TxtReaderController::configuredHighlightColor() const
 
 QString TxtReaderController::bookmarkTitle(double progress)
 {
-    return QStringLiteral("TXT · ") + wholePercentText(progress);
+    return QStringLiteral("TXT · ") + ReadingProgress::percentText(progress);
 }
 
 void TxtReaderController::addQuickHighlight(qint64 location, qint64 length, const QString &quote)
 {
     if (m_closed || !m_book)
         return;
-    const ReadingNote note(QUuid::createUuid(), Date::now(), quote, QString(), m_recorder.current(),
-        std::nullopt, std::nullopt, location, length, std::nullopt, std::nullopt,
-        configuredHighlightColor());
+    const ReadingNote note({ .quote = quote,
+        .progress = m_recorder.current(),
+        .textRangeLocation = location,
+        .textRangeLength = length,
+        .color = configuredHighlightColor() });
     if (m_appState)
         m_appState->addNote(note, m_book->id());
     if (hasTextView())
@@ -557,11 +558,11 @@ void TxtReaderController::captureNoteFromSelection(qint64 location, qint64 lengt
 ReadingNote TxtReaderController::makeNoteDraft() const
 {
     const auto range = m_pendingNoteRange;
-    return ReadingNote(QUuid::createUuid(), Date::now(), m_pendingNoteQuote, QString(),
-        m_recorder.current(), std::nullopt, std::nullopt,
-        range ? std::optional(range->location) : std::nullopt,
-        range ? std::optional(range->length) : std::nullopt, std::nullopt, std::nullopt,
-        configuredHighlightColor());
+    return ReadingNote({ .quote = m_pendingNoteQuote,
+        .progress = m_recorder.current(),
+        .textRangeLocation = range ? std::optional(range->location) : std::nullopt,
+        .textRangeLength = range ? std::optional(range->length) : std::nullopt,
+        .color = configuredHighlightColor() });
 }
 
 QJsonObject TxtReaderController::noteDraft() const

@@ -18,28 +18,24 @@ static std::optional<QString> trimmedOrAbsent(const std::optional<QString> &text
     return t;
 }
 
-ReadingNote::ReadingNote(const QUuid &id, Date createdAt, std::optional<QString> quote,
-    QString note, double progress, std::optional<qint64> location,
-    std::optional<QString> epubLocator, std::optional<qint64> textRangeLocation,
-    std::optional<qint64> textRangeLength, std::optional<QList<PDFHighlightLine>> pdfHighlights,
-    std::optional<QString> epubSelectionLocator, HighlightColor color)
-    : quote(trimmedOrAbsent(quote))
-    , note(note.trimmed())
-    , progress(ReadingProgress::clamped(progress))
-    , location(location)
-    , epubLocator(std::move(epubLocator))
-    , pdfHighlights(std::move(pdfHighlights))
-    , epubSelectionLocator(trimmedOrAbsent(epubSelectionLocator))
-    , color(color)
-    , m_id(id)
-    , m_createdAt(createdAt)
+ReadingNote::ReadingNote(Fields fields)
+    : quote(trimmedOrAbsent(fields.quote))
+    , note(fields.note.trimmed())
+    , progress(ReadingProgress::clamped(fields.progress))
+    , location(fields.location)
+    , epubLocator(std::move(fields.epubLocator))
+    , pdfHighlights(std::move(fields.pdfHighlights))
+    , epubSelectionLocator(trimmedOrAbsent(fields.epubSelectionLocator))
+    , color(fields.color)
+    , m_id(fields.id)
+    , m_createdAt(fields.createdAt)
 {
-    if (textRangeLocation && textRangeLength && *textRangeLength >= 1) {
-        this->textRangeLocation = textRangeLocation;
-        this->textRangeLength = textRangeLength;
+    if (fields.textRangeLocation && fields.textRangeLength && *fields.textRangeLength >= 1) {
+        textRangeLocation = fields.textRangeLocation;
+        textRangeLength = fields.textRangeLength;
     }
-    if (this->pdfHighlights && this->pdfHighlights->isEmpty())
-        this->pdfHighlights.reset();
+    if (pdfHighlights && pdfHighlights->isEmpty())
+        pdfHighlights.reset();
 }
 
 ReadingNote::ReadingNote(Unchecked, const QUuid &id, Date createdAt)

@@ -19,13 +19,27 @@ namespace quillmere {
 class ReadingNote
 {
 public:
+    // What a note is made from, named: `ReadingNote({.quote = q, .progress = p})`. A note
+    // left without an id or a time gets a fresh id and the present moment.
+    struct Fields
+    {
+        QUuid id = QUuid::createUuid();
+        Date createdAt = Date::now();
+        std::optional<QString> quote;
+        QString note;
+        double progress = 0;
+        std::optional<qint64> location;
+        std::optional<QString> epubLocator;
+        std::optional<qint64> textRangeLocation;
+        std::optional<qint64> textRangeLength;
+        std::optional<QList<PDFHighlightLine>> pdfHighlights;
+        std::optional<QString> epubSelectionLocator;
+        HighlightColor color = HighlightColor::yellow;
+    };
+
     // The one place that normalises: trims the quote, note and selection locator, drops an
     // empty quote, selection locator, incomplete range or empty list, clamps the progress.
-    ReadingNote(const QUuid &id, Date createdAt, std::optional<QString> quote, QString note,
-        double progress, std::optional<qint64> location, std::optional<QString> epubLocator,
-        std::optional<qint64> textRangeLocation, std::optional<qint64> textRangeLength,
-        std::optional<QList<PDFHighlightLine>> pdfHighlights,
-        std::optional<QString> epubSelectionLocator, HighlightColor color);
+    explicit ReadingNote(Fields fields);
 
     const QUuid &id() const { return m_id; }
     Date createdAt() const { return m_createdAt; }

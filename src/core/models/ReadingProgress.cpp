@@ -14,6 +14,16 @@ double clamped(double value)
     return value;
 }
 
+int wholePercent(double fraction)
+{
+    return int(std::round(clamped(fraction) * 100));
+}
+
+QString percentText(double fraction)
+{
+    return QString::number(wholePercent(fraction)) + u'%';
+}
+
 double progress(qint64 location, qint64 totalLocations)
 {
     if (totalLocations <= 0)

@@ -1,6 +1,7 @@
 #include "LibraryExporter.h"
 
 #include "Book.h"
+#include "ReadingProgress.h"
 
 #include <QStringList>
 
@@ -46,13 +47,6 @@ private:
     std::unique_ptr<icu::SimpleDateFormat> m_format;
 };
 
-QString percentage(double progress)
-{
-    if (!std::isfinite(progress) || progress <= 0)
-        return QStringLiteral("0");
-    return QString::number(qint64(std::round(std::min(progress, 1.0) * 100.0)));
-}
-
 template <typename T> QList<T> oldestFirst(QList<T> items)
 {
     std::stable_sort(items.begin(), items.end(),
@@ -82,7 +76,8 @@ QString markdown(const QList<Book> &books, Date exportedAt, const QLocale &local
         anyTaken = true;
         lines << QStringLiteral("## ") + book.title + QStringLiteral(" · ")
                 + book.format.displayName()
-              << QString() << QStringLiteral("- 进度：") + percentage(book.progress) + u'%'
+              << QString()
+              << QStringLiteral("- 进度：") + ReadingProgress::percentText(book.progress)
               << QString();
         if (!book.bookmarks.isEmpty()) {
             lines << QStringLiteral("### 书签") << QString();
