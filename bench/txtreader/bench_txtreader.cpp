@@ -3,12 +3,12 @@
 // the pipeline's own steps run directly. Prints only; never fails on a figure.
 #include "AppState.h"
 #include "BookLibrary.h"
+#include "SearchSession.h"
 #include "TextChapterDetector.h"
 #include "TextChunker.h"
 #include "TextDecoder.h"
 #include "TxtChapterListModel.h"
 #include "TxtReaderController.h"
-#include "TxtSearchSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
         chapters = reader.chapterModel()->count();
         if (run == runs - 1) {
             // The search sheet searches on the GUI thread at every keystroke.
-            TxtSearchSession &search = *reader.searchSession();
+            SearchSession &search = *reader.searchSession();
             const double missing
                 = milliseconds([&] { search.setQuery(QStringLiteral("琥珀色的")); });
             const double common = milliseconds([&] { search.setQuery(QStringLiteral("的")); });

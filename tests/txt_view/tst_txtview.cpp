@@ -527,7 +527,7 @@ void TxtViewTest::searchResultSelectsTheHit()
     TxtViewProbe::commitText(*reader->view, QStringLiteral("第30章"));
     QTRY_VERIFY(
         item(*reader->view, "resultRow_0") && item(*reader->view, "resultRow_0")->width() > 0);
-    const TextSearchResult hit = txt->searchSession()->results().first();
+    const TextSearchResult hit = txt->searchBackend()->hits().first();
 
     click(*reader->view, "resultRow_0");
     QVERIFY(!txt->showSearch());

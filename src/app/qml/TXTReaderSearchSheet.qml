@@ -9,8 +9,7 @@ import "components"
 ReaderSheet {
     id: root
 
-    // A TxtSearchSession over the book text.
-    property var session: null
+    property SearchSession session: null
 
     signal resultSelected(int resultId)
 
@@ -45,13 +44,13 @@ ReaderSheet {
 
         Label {
             objectName: "searchMessage"
-            visible: root.session && root.session.state !== TxtSearchSession.Results
+            visible: root.session && root.session.state !== SearchSession.Results
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.topMargin: 8
             text: !root.session ? ""
-                  : root.session.state === TxtSearchSession.Hint ? root.session.hintText
+                  : root.session.state === SearchSession.Prompt ? root.session.hintText
                   : root.session.notFoundText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -65,7 +64,7 @@ ReaderSheet {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            visible: root.session && root.session.state === TxtSearchSession.Results
+            visible: root.session && root.session.state === SearchSession.Results
             model: visible ? root.session.results : []
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
@@ -91,7 +90,8 @@ ReaderSheet {
             delegate: ItemDelegate {
                 id: row
                 required property int index
-                required property var modelData
+                required property int resultId
+                required property string snippet
                 objectName: "resultRow_" + index
                 width: list.width - 32
                 x: 16
@@ -112,7 +112,7 @@ ReaderSheet {
                 }
                 contentItem: Label {
                     objectName: "resultSnippet"
-                    text: row.modelData.snippet
+                    text: row.snippet
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
@@ -121,7 +121,7 @@ ReaderSheet {
                     font.pixelSize: 15
                     color: root.primaryText
                 }
-                onClicked: root.resultSelected(modelData.id)
+                onClicked: root.resultSelected(resultId)
             }
 
             footer: Item { width: list.width; height: 16 }

@@ -8,6 +8,8 @@
 #include "ReaderSettings.h"
 #include "ReaderSettingsSheetModel.h"
 #include "ReadingNotesModel.h"
+#include "SearchResultsModel.h"
+#include "SearchSession.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -23,6 +25,10 @@ void registerReaderQmlTypes()
     qmlRegisterType<ReadingNotesModel>(uri, 1, 0, "ReadingNotesModel");
     qmlRegisterType<NoteEditorModel>(uri, 1, 0, "NoteEditorModel");
     qmlRegisterType<BookmarksModel>(uri, 1, 0, "BookmarksModel");
+    qmlRegisterUncreatableType<SearchSession>(
+        uri, 1, 0, "SearchSession", QStringLiteral("provided by the reader's controller"));
+    qmlRegisterUncreatableType<SearchResultsModel>(
+        uri, 1, 0, "SearchResultsModel", QStringLiteral("provided by SearchSession"));
     qmlRegisterSingletonInstance(
         uri, 1, 0, "HighlightColors", new HighlightColors(QCoreApplication::instance()));
     qmlRegisterSingletonInstance(

@@ -7,11 +7,12 @@
 #include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
+#include "SearchSession.h"
 #include "TextChapter.h"
 #include "TxtChapterListModel.h"
 #include "TxtLoadOutcome.h"
 #include "TxtLoadPass.h"
-#include "TxtSearchSession.h"
+#include "TxtSearchBackend.h"
 #include "TxtTextHighlight.h"
 #include "UserDefaults.h"
 
@@ -55,7 +56,7 @@ class TxtReaderController : public ReaderSession
     Q_PROPERTY(QString textEncoding READ textEncodingRaw NOTIFY currentBookChanged)
     Q_PROPERTY(bool searchEnabled READ searchEnabled NOTIFY textChanged)
     Q_PROPERTY(quillmere::TxtChapterListModel *chapters READ chapterModel CONSTANT)
-    Q_PROPERTY(quillmere::TxtSearchSession *search READ searchSession CONSTANT)
+    Q_PROPERTY(quillmere::SearchSession *search READ searchSession CONSTANT)
     Q_PROPERTY(QVariantList highlights READ highlightList NOTIFY highlightsChanged)
 
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY sheetsChanged)
@@ -131,7 +132,8 @@ public:
     // The view exists only while the text is shown; requests to it are dropped otherwise.
     bool hasTextView() const { return contentState() == Reading; }
     TxtChapterListModel *chapterModel() const { return m_chapters; }
-    TxtSearchSession *searchSession() const { return m_search; }
+    SearchSession *searchSession() const { return m_search; }
+    TxtSearchBackend *searchBackend() const;
     const QList<TxtTextHighlight> &textHighlights() const { return m_highlights; }
     QVariantList highlightList() const;
 
@@ -253,7 +255,7 @@ private:
     bool m_isLoading = true;
     double m_loadProgress = 0;
     TxtChapterListModel *m_chapters;
-    TxtSearchSession *m_search;
+    SearchSession *m_search;
     QList<TxtTextHighlight> m_highlights;
     std::optional<TextEncoding> m_lastEncoding;
 

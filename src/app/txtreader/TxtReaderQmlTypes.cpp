@@ -2,7 +2,6 @@
 
 #include "TxtChapterListModel.h"
 #include "TxtReaderController.h"
-#include "TxtSearchSession.h"
 
 #include <QQmlEngine>
 
@@ -18,8 +17,6 @@ void registerTxtReaderQmlTypes()
     qmlRegisterType<TxtReaderController>(uri, 1, 0, "TxtReaderController");
     qmlRegisterUncreatableType<TxtChapterListModel>(
         uri, 1, 0, "TxtChapterListModel", QStringLiteral("provided by TxtReaderController"));
-    qmlRegisterUncreatableType<TxtSearchSession>(
-        uri, 1, 0, "TxtSearchSession", QStringLiteral("provided by TxtReaderController"));
 }
 
 } // namespace quillmere
