@@ -3,11 +3,11 @@
 #include "BookLibrary.h"
 #include "EpubFixture.h"
 #include "EpubReaderController.h"
-#include "EpubSearchSession.h"
 #include "EpubWebEngine.h"
 #include "Locator.h"
 #include "QuickViewHelpers.h"
 #include "ReaderSettings.h"
+#include "SearchSession.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
 
@@ -385,7 +385,7 @@ void EpubViewTest::contentsAndSearchSheets()
     QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("爱莲说"));
 
     controller()->setShowSearch(true);
-    EpubSearchSession *search = controller()->searchSession();
+    SearchSession *search = controller()->searchSession();
     search->setQuery(QStringLiteral("陋室"));
     QTRY_VERIFY(!search->isSearching());
     QCOMPARE(search->count(), 2);
@@ -671,7 +671,7 @@ void EpubViewTest::searchReachesTheChosenOccurrence()
     QVERIFY(!id.isNull());
     openReader(id);
     controller()->setShowSearch(true);
-    EpubSearchSession *search = controller()->searchSession();
+    SearchSession *search = controller()->searchSession();
     search->setQuery(QStringLiteral("莲花"));
     QTRY_VERIFY(!search->isSearching());
     QCOMPARE(search->count(), 80);

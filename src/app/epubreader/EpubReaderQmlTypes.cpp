@@ -2,7 +2,6 @@
 
 #include "EpubPageBridge.h"
 #include "EpubReaderController.h"
-#include "EpubSearchSession.h"
 #include "EpubTocModel.h"
 
 #include <QQmlEngine>
@@ -19,8 +18,6 @@ void registerEpubReaderQmlTypes()
     qmlRegisterType<EpubReaderController>(uri, 1, 0, "EpubReaderController");
     qmlRegisterUncreatableType<EpubTocModel>(
         uri, 1, 0, "EpubTocModel", QStringLiteral("provided by EpubReaderController"));
-    qmlRegisterUncreatableType<EpubSearchSession>(
-        uri, 1, 0, "EpubSearchSession", QStringLiteral("provided by EpubReaderController"));
     qmlRegisterUncreatableType<EpubPageBridge>(
         uri, 1, 0, "EpubPageBridge", QStringLiteral("provided by EpubReaderController"));
 }

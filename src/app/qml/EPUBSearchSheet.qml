@@ -9,7 +9,7 @@ import "components"
 ReaderSheet {
     id: root
 
-    property var session: null
+    property SearchSession session: null
 
     signal selected(int row)
 
@@ -59,7 +59,7 @@ ReaderSheet {
             visible: root.session !== null && root.session.count > 0 && root.session.notice.length === 0
             Layout.leftMargin: 20
             Layout.bottomMargin: 6
-            text: root.session ? root.session.header : ""
+            text: root.session ? root.session.headerText : ""
             textFormat: Text.PlainText
             font: ReaderFontFaces.uiFont(13)
             color: root.secondaryText
@@ -78,7 +78,8 @@ ReaderSheet {
             delegate: ItemDelegate {
                 id: row
                 required property int index
-                required property var modelData
+                required property string label
+                required property string snippet
                 width: list.width
                 leftPadding: 20
                 rightPadding: 20
@@ -87,9 +88,9 @@ ReaderSheet {
                 contentItem: ColumnLayout {
                     spacing: 4
                     Text {
-                        visible: row.modelData.title.length > 0
+                        visible: row.label.length > 0
                         Layout.fillWidth: true
-                        text: row.modelData.title
+                        text: row.label
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.family: ReaderFontFaces.uiFont(12).family
@@ -100,7 +101,7 @@ ReaderSheet {
                     // Built from escaped book text: only our own <b> is markup.
                     Text {
                         Layout.fillWidth: true
-                        text: row.modelData.snippet
+                        text: row.snippet
                         textFormat: Text.StyledText
                         wrapMode: Text.Wrap
                         maximumLineCount: 3
