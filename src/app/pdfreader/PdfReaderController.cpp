@@ -7,7 +7,6 @@
 #include "PdfDocument.h"
 #include "PdfPageText.h"
 #include "PdfRenderSource.h"
-#include "PdfSearchSession.h"
 #include "PdfViewLayout.h"
 #include "ReaderSettings.h"
 #include "ReadingNotesModel.h"
@@ -49,7 +48,7 @@ double steadySeconds()
 PdfReaderController::PdfReaderController(QObject *parent)
     : ReaderSession(parent)
     , m_layout(new PdfViewLayout(this))
-    , m_search(new PdfSearchSession(this))
+    , m_search(new SearchSession(std::make_unique<PdfSearchBackend>(), this))
 {
 }
 
@@ -199,7 +198,7 @@ void PdfReaderController::loadDocument()
     m_lastSavedPage = -1;
     m_lastSavedAt.reset();
     m_renderSource = new PdfRenderSource(*path, this);
-    m_search->setFilePath(*path);
+    searchBackend()->setFilePath(*path);
     m_outline = makeOutlineItems(m_document->outline());
     emit outlineChanged();
     emit contentStateChanged();
@@ -356,10 +355,15 @@ void PdfReaderController::selectOutlineItem(int row)
     saveNow();
 }
 
+PdfSearchBackend *PdfReaderController::searchBackend() const
+{
+    return static_cast<PdfSearchBackend *>(&m_search->backend());
+}
+
 void PdfReaderController::selectSearchResult(int index)
 {
     // Closing the sheet forgets its results: take the hit first.
-    const PdfSearchHit *found = m_search->hit(index);
+    const PdfSearchHit *found = searchBackend()->hit(index);
     const std::optional<PdfSearchHit> hit
         = found ? std::optional<PdfSearchHit>(*found) : std::nullopt;
     setShowSearch(false);

@@ -7,12 +7,13 @@
 #include "PdfOutlineItem.h"
 #include "PdfOutlineTocItem.h"
 #include "PdfRenderedHighlight.h"
-#include "PdfSearchSession.h"
+#include "PdfSearchBackend.h"
 #include "PdfSelection.h"
 #include "PdfViewLayout.h"
 #include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
+#include "SearchSession.h"
 #include "UserDefaults.h"
 
 #include <QList>
@@ -64,7 +65,7 @@ class PdfReaderController : public ReaderSession
 
     Q_PROPERTY(QVariantList outlineItems READ outlineList NOTIFY outlineChanged)
     Q_PROPERTY(QString outlineHeader READ outlineHeader NOTIFY outlineChanged)
-    Q_PROPERTY(quillmere::PdfSearchSession *search READ searchSession CONSTANT)
+    Q_PROPERTY(quillmere::SearchSession *search READ searchSession CONSTANT)
     Q_PROPERTY(QVariantList highlights READ highlightList NOTIFY highlightsChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(QVariantList selectionLines READ selectionLineList NOTIFY selectionChanged)
@@ -121,7 +122,8 @@ public:
     static QList<PdfOutlineTocItem> makeOutlineItems(const QList<PdfOutlineItem> &tree);
     QVariantList outlineList() const;
     QString outlineHeader() const;
-    PdfSearchSession *searchSession() const { return m_search; }
+    SearchSession *searchSession() const { return m_search; }
+    PdfSearchBackend *searchBackend() const;
 
     const QList<PdfRenderedHighlight> &renderedHighlights() const { return m_highlights; }
     QVariantList highlightList() const;
@@ -212,7 +214,7 @@ private:
     PdfRenderSource *m_renderSource = nullptr;
     std::optional<QString> m_errorMessage;
     PdfViewLayout *m_layout;
-    PdfSearchSession *m_search;
+    SearchSession *m_search;
 
     int m_pageCount = 0;
     int m_currentPage = 0;

@@ -9,7 +9,7 @@ import "components"
 ReaderSheet {
     id: root
 
-    property var session: null
+    property SearchSession session: null
 
     signal selected(int index)
 
@@ -46,11 +46,11 @@ ReaderSheet {
                 width: scroll.availableWidth
                 spacing: 10
 
-                readonly property int listState: root.session ? root.session.state : PdfSearchSession.Prompt
+                readonly property int listState: root.session ? root.session.state : SearchSession.Prompt
 
                 Label {
                     objectName: "searchPrompt"
-                    visible: parent.listState === PdfSearchSession.Prompt
+                    visible: parent.listState === SearchSession.Prompt
                     Layout.fillWidth: true
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
@@ -61,7 +61,7 @@ ReaderSheet {
                 }
                 RowLayout {
                     objectName: "searchingRow"
-                    visible: parent.listState === PdfSearchSession.Searching
+                    visible: parent.listState === SearchSession.Searching
                     Layout.leftMargin: 20
                     spacing: 10
                     BusyIndicator { running: parent.visible; implicitWidth: 22; implicitHeight: 22 }
@@ -69,7 +69,7 @@ ReaderSheet {
                 }
                 Label {
                     objectName: "notFoundText"
-                    visible: parent.listState === PdfSearchSession.NotFound
+                    visible: parent.listState === SearchSession.NotFound
                     Layout.fillWidth: true
                     Layout.leftMargin: 20
                     Layout.rightMargin: 20
@@ -82,7 +82,7 @@ ReaderSheet {
 
                 ReaderSheet.FormSection {
                     objectName: "resultsSection"
-                    visible: parent.listState === PdfSearchSession.Results
+                    visible: parent.listState === SearchSession.Results
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     header: root.session ? root.session.headerText : ""
@@ -92,7 +92,8 @@ ReaderSheet {
                         delegate: ItemDelegate {
                             id: row
                             required property int index
-                            required property var modelData
+                            required property string label
+                            required property string snippet
                             objectName: "searchRow_" + index
                             Layout.fillWidth: true
                             padding: 0
@@ -111,13 +112,13 @@ ReaderSheet {
                             contentItem: ColumnLayout {
                                 spacing: 4
                                 Label {
-                                    text: row.modelData.pageText
+                                    text: row.label
                                     font.pixelSize: 12
                                     color: AppTheme.accent
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: row.modelData.text
+                                    text: row.snippet
                                     textFormat: Text.PlainText
                                     wrapMode: Text.Wrap
                                     maximumLineCount: 3
