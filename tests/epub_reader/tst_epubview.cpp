@@ -163,7 +163,7 @@ void EpubViewTest::init()
 {
     // Any warning from the reader's own views (an unknown name, a failed binding) fails.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(
-        "(EPUBReaderView|EPUBContentsSheet|EPUBSearchSheet|EpubNavigatorView)\\.qml")));
+        "(EPUBReaderView|EPUBContentsSheet|SearchSheet|EpubNavigatorView)\\.qml")));
 }
 
 void EpubViewTest::cleanup()

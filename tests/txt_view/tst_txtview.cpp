@@ -194,7 +194,7 @@ void TxtViewTest::init()
 {
     // Any warning from the reader's own files (an unknown name, a failed binding) fails the test.
     QTest::failOnWarning(QRegularExpression(
-        QStringLiteral("(TXTReaderView|TXTChapterSheet|TXTReaderSearchSheet|TxtPage|TxtLoadingView|"
+        QStringLiteral("(TXTReaderView|TXTChapterSheet|SearchSheet|TxtPage|TxtLoadingView|"
                        "TxtFailurePanel|TxtToolButton)\\.qml")));
     ReaderSettings settings;
     settings.setThemeKey(QString::fromLatin1(ReaderSettings::txtThemeKey));

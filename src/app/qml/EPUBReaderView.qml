@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Quillmere
 import "shelf"
 import "epubreader"
+import "reader"
 import "shelf/ShelfStyle.js" as ShelfStyle
 
 // The EPUB reader's screen for one book: the book's own pages in the navigator under a bar in
@@ -272,7 +273,7 @@ Rectangle {
 
     Loader {
         active: controller.showSearch
-        sourceComponent: EPUBSearchSheet {
+        sourceComponent: SearchSheet {
             objectName: "epubSearchSheet"
             presented: true
             session: controller.search

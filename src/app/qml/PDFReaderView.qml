@@ -5,6 +5,7 @@ import Quillmere
 import "components"
 import "shelf"
 import "pdfreader"
+import "reader"
 import "shelf/ShelfStyle.js" as ShelfStyle
 
 // The PDF reader's screen for one PDF book: the pages at the saved page, the page and display
@@ -343,7 +344,7 @@ Rectangle {
         onDismissed: readerController.showTOC = false
         onSelected: row => readerController.selectOutlineItem(row)
     }
-    PDFSearchSheet {
+    SearchSheet {
         objectName: "searchSheet"
         session: readerController.search
         presented: readerController.showSearch && readerController.searchEnabled

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
 import "components"
+import "reader"
 import "txtreader"
 
 // The text reader's screen for one TXT book: the bar with its tools, the page (loading, the
@@ -270,11 +271,11 @@ Rectangle {
     Loader {
         objectName: "searchSheetLoader"
         active: txt.showSearch && txt.hasText
-        sourceComponent: TXTReaderSearchSheet {
+        sourceComponent: SearchSheet {
             objectName: "searchSheet"
             presented: true
             session: txt.search
-            onResultSelected: resultId => txt.selectSearchResult(resultId)
+            onSelected: resultId => txt.selectSearchResult(resultId)
             onDismissed: txt.showSearch = false
         }
     }
