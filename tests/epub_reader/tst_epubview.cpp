@@ -162,8 +162,8 @@ void EpubViewTest::initTestCase()
 void EpubViewTest::init()
 {
     // Any warning from the reader's own views (an unknown name, a failed binding) fails.
-    QTest::failOnWarning(QRegularExpression(QStringLiteral(
-        "(EPUBReaderView|EPUBContentsSheet|SearchSheet|EpubNavigatorView)\\.qml")));
+    QTest::failOnWarning(QRegularExpression(
+        QStringLiteral("(EPUBReaderView|EPUBContentsSheet|SearchSheet|EpubNavigatorView)\\.qml")));
 }
 
 void EpubViewTest::cleanup()
