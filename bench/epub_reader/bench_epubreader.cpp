@@ -10,7 +10,7 @@
 #include "EpubFixture.h"
 #include "EpubPageBridge.h"
 #include "EpubReaderController.h"
-#include "EpubSearchSession.h"
+#include "EpubSearchBackend.h"
 #include "EpubWebEngine.h"
 #include "HighlightColor.h"
 #include "Locator.h"
@@ -20,6 +20,7 @@
 #include "PublicationSearch.h"
 #include "ReaderSettings.h"
 #include "ReadingNote.h"
+#include "SearchSession.h"
 #include "UuidText.h"
 
 #include <QElapsedTimer>
@@ -307,10 +308,10 @@ void runBook(AppState &appState, QQmlEngine &engine, const QString &folder, int 
         static_cast<long long>(decorations.size()), pass);
 
     // The search sheet: the first 200 results, as the user waits for them.
-    EpubSearchSession &search = *reader.searchSession();
+    SearchSession &search = *reader.searchSession();
     QElapsedTimer timer;
     QEventLoop loop;
-    QObject::connect(&search, &EpubSearchSession::stateChanged, &loop, [&] {
+    QObject::connect(&search, &SearchSession::stateChanged, &loop, [&] {
         if (!search.isSearching())
             loop.quit();
     });
@@ -318,7 +319,7 @@ void runBook(AppState &appState, QQmlEngine &engine, const QString &folder, int 
     reader.setShowSearch(true);
     search.setQuery(word);
     loop.exec();
-    const double sheet = timer.nsecsElapsed() / 1e6 - EpubSearchSession::pauseMilliseconds;
+    const double sheet = timer.nsecsElapsed() / 1e6 - EpubSearchBackend::pauseMilliseconds;
     qsizetype hits = 0;
     qint64 firstPage = 0;
     timer.restart();

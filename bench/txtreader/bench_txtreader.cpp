@@ -4,11 +4,11 @@
 #include "AppState.h"
 #include "BookLibrary.h"
 #include "ContentsModel.h"
+#include "SearchSession.h"
 #include "TextChapterDetector.h"
 #include "TextChunker.h"
 #include "TextDecoder.h"
 #include "TxtReaderController.h"
-#include "TxtSearchSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
         chapters = reader.chapterModel()->count();
         if (run == runs - 1) {
             // The search sheet searches on the GUI thread at every keystroke.
-            TxtSearchSession &search = *reader.searchSession();
+            SearchSession &search = *reader.searchSession();
             const double missing
                 = milliseconds([&] { search.setQuery(QStringLiteral("琥珀色的")); });
             const double common = milliseconds([&] { search.setQuery(QStringLiteral("的")); });

@@ -6,11 +6,12 @@
 #include "EpubFixture.h"
 #include "EpubPageBridge.h"
 #include "EpubReaderController.h"
-#include "EpubSearchSession.h"
+#include "EpubSearchBackend.h"
 #include "EpubStyle.h"
 #include "Locator.h"
 #include "ReaderSettings.h"
 #include "SceneMonitor.h"
+#include "SearchSession.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
 
@@ -29,6 +30,13 @@ Q_DECLARE_METATYPE(QList<double>)
 namespace {
 
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// A search over a book file alone, as the controller builds it.
+struct FileSearch
+{
+    EpubSearchBackend *backend = new EpubSearchBackend;
+    SearchSession session{ std::unique_ptr<SearchBackend>(backend) };
+};
 
 // Three chapters of 1, 3 and 1 units; the contents name the first two.
 QString writeBook(const QString &folder, const QByteArray &title)
@@ -690,9 +698,9 @@ void EpubControllerTest::searchAfterAPause()
 {
     const auto controller = open();
     controller->setShowSearch(true);
-    EpubSearchSession *search = controller->searchSession();
+    SearchSession *search = controller->searchSession();
     search->setQuery(QStringLiteral("第"));
-    QTest::qWait(EpubSearchSession::pauseMilliseconds / 2);
+    QTest::qWait(EpubSearchBackend::pauseMilliseconds / 2);
     search->setQuery(QStringLiteral("第二"));
     QVERIFY(search->isSearching());
     QCOMPARE(search->notice(), QStringLiteral("正在搜索…"));
@@ -700,8 +708,8 @@ void EpubControllerTest::searchAfterAPause()
     // Only the query the typing paused on reached the book.
     QCOMPARE(search->searchesStarted(), 1);
     QCOMPARE(search->count(), 1);
-    QCOMPARE(search->header(), QStringLiteral("1 个结果（最多显示 200 个）"));
-    QCOMPARE(search->results().first().title, QStringLiteral("第二章"));
+    QCOMPARE(search->headerText(), QStringLiteral("1 个结果（最多显示 200 个）"));
+    QCOMPARE(controller->searchBackend()->hits().first().title, QStringLiteral("第二章"));
     QCOMPARE(search->notice(), QString());
     // Choosing a match closes the sheet and moves to its resource.
     controller->selectSearchResult(0);
@@ -716,7 +724,7 @@ void EpubControllerTest::searchAfterAPause()
 void EpubControllerTest::searchNotices()
 {
     const auto controller = open();
-    EpubSearchSession *search = controller->searchSession();
+    SearchSession *search = controller->searchSession();
     search->setQuery(QStringLiteral("   "));
     QVERIFY(!search->isSearching());
     QCOMPARE(search->notice(), QStringLiteral("输入关键词搜索 EPUB 全文。"));
@@ -728,7 +736,8 @@ void EpubControllerTest::searchNotices()
     search->setQuery(QStringLiteral("第三"));
     QTRY_VERIFY(!search->isSearching());
     QCOMPARE(search->count(), 1);
-    QCOMPARE(search->results().first().href, QStringLiteral("OEBPS/text/c3.xhtml"));
+    QCOMPARE(
+        controller->searchBackend()->hits().first().href, QStringLiteral("OEBPS/text/c3.xhtml"));
 }
 
 void EpubControllerTest::searchStopsAt200()
@@ -750,19 +759,21 @@ void EpubControllerTest::searchStopsAt200()
                 + "</p></body></html>");
     const QString path = m_env->root() + QStringLiteral("/many.epub");
     QVERIFY(epub.write(path));
-    EpubSearchSession search;
-    search.setSource(path, {});
+    FileSearch file;
+    SearchSession &search = file.session;
+    file.backend->setSource(path, {});
     search.setQuery(QStringLiteral("莲"));
     QTRY_VERIFY(!search.isSearching());
     QCOMPARE(search.count(), 200);
-    QCOMPARE(search.header(), QStringLiteral("200 个结果（最多显示 200 个）"));
-    QCOMPARE(search.results().last().href, QStringLiteral("OEBPS/b.xhtml"));
+    QCOMPARE(search.headerText(), QStringLiteral("200 个结果（最多显示 200 个）"));
+    QCOMPARE(file.backend->hits().last().href, QStringLiteral("OEBPS/b.xhtml"));
 }
 
 void EpubControllerTest::searchFailure()
 {
-    EpubSearchSession search;
-    search.setSource(m_env->root() + QStringLiteral("/missing.epub"), {});
+    FileSearch file;
+    SearchSession &search = file.session;
+    file.backend->setSource(m_env->root() + QStringLiteral("/missing.epub"), {});
     search.setQuery(QStringLiteral("莲"));
     QTRY_VERIFY(!search.isSearching());
     QVERIFY(search.errorMessage());
@@ -793,12 +804,12 @@ void EpubControllerTest::searchSnippets()
     locator.textBefore = before;
     locator.textHighlight = QStringLiteral("莲");
     locator.textAfter = after;
-    QCOMPARE(EpubSearchSession::snippet(locator), snippet);
+    QCOMPARE(EpubSearchBackend::snippet(locator), snippet);
 
     Locator bare;
     bare.title = QStringLiteral("第一章");
-    QCOMPARE(EpubSearchSession::snippet(bare), QStringLiteral("第一章"));
-    QCOMPARE(EpubSearchSession::snippet(Locator{}), QStringLiteral("匹配"));
+    QCOMPARE(EpubSearchBackend::snippet(bare), QStringLiteral("第一章"));
+    QCOMPARE(EpubSearchBackend::snippet(Locator{}), QStringLiteral("匹配"));
 }
 
 void EpubControllerTest::sectionsTitlePlacesInAFile()
@@ -827,7 +838,7 @@ void EpubControllerTest::sectionsTitlePlacesInAFile()
     QCOMPARE(controller->selection()->title, QStringLiteral("第3章"));
 
     // Search hits are titled by the section their text lies in.
-    EpubSearchSession *search = controller->searchSession();
+    SearchSession *search = controller->searchSession();
     controller->setShowSearch(true);
     const QList<std::pair<QString, QString>> hits
         = { { QStringLiteral("申"), QStringLiteral("第3章") },
@@ -837,14 +848,14 @@ void EpubControllerTest::sectionsTitlePlacesInAFile()
         search->setQuery(query);
         QTRY_VERIFY(!search->isSearching());
         QCOMPARE(search->count(), 1);
-        QCOMPARE(search->results().first().title, title);
+        QCOMPARE(controller->searchBackend()->hits().first().title, title);
     }
     // Identical paragraphs: each hit knows which occurrence it is.
     search->setQuery(QStringLiteral("莲花"));
     QTRY_VERIFY(!search->isSearching());
     QCOMPARE(search->count(), 3);
     for (int i = 0; i < 3; ++i) {
-        const Locator &hit = search->results().at(i);
+        const Locator &hit = controller->searchBackend()->hits().at(i);
         QCOMPARE(hit.title, QStringLiteral("莲"));
         QCOMPARE(hit.otherLocations.value(QStringLiteral("occurrence")).toInt(-1), i);
     }
@@ -902,8 +913,9 @@ void EpubControllerTest::searchEndsOnAnUnreadableChapter()
     }
     const QString path = m_env->root() + QStringLiteral("/damaged.epub");
     QVERIFY(epub.write(path));
-    EpubSearchSession search;
-    search.setSource(path, {});
+    FileSearch file;
+    SearchSession &search = file.session;
+    file.backend->setSource(path, {});
     // The first chapter's match is found, then the second chapter ends the search.
     search.setQuery(QStringLiteral("甲乙"));
     QTRY_VERIFY(!search.isSearching());
@@ -924,14 +936,14 @@ void EpubControllerTest::bookWithoutTextCannotBeSearched()
     epub.add("OEBPS/p1.png", "png");
     useBook(epub);
     const auto controller = open();
-    EpubSearchSession *search = controller->searchSession();
+    SearchSession *search = controller->searchSession();
     QVERIFY(!search->isSearching());
     QCOMPARE(search->notice(), QStringLiteral("这个 EPUB 不支持全文搜索。"));
     controller->setShowSearch(true);
     search->setQuery(QStringLiteral("画"));
     QVERIFY(!search->isSearching());
     QCOMPARE(search->notice(), QStringLiteral("这个 EPUB 不支持全文搜索。"));
-    QTest::qWait(EpubSearchSession::pauseMilliseconds + 100);
+    QTest::qWait(EpubSearchBackend::pauseMilliseconds + 100);
     QCOMPARE(search->searchesStarted(), 0);
 }
 

@@ -3,10 +3,10 @@
 #include "BookLibrary.h"
 #include "EpubFixture.h"
 #include "EpubReaderController.h"
-#include "EpubSearchSession.h"
 #include "EpubWebEngine.h"
 #include "Locator.h"
 #include "ReaderSettings.h"
+#include "SearchSession.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
 #include "ViewProbe.h"
@@ -156,7 +156,7 @@ void EpubViewTest::init()
 {
     // Any warning from the reader's own views (an unknown name, a failed binding) fails.
     QTest::failOnWarning(QRegularExpression(
-        QStringLiteral("(EPUBReaderView|ContentsSheet|EPUBSearchSheet|EpubNavigatorView)\\.qml")));
+        QStringLiteral("(EPUBReaderView|ContentsSheet|SearchSheet|EpubNavigatorView)\\.qml")));
 }
 
 void EpubViewTest::cleanup()
@@ -379,7 +379,7 @@ void EpubViewTest::contentsAndSearchSheets()
     QTRY_COMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("爱莲说"));
 
     controller()->setShowSearch(true);
-    EpubSearchSession *search = controller()->searchSession();
+    SearchSession *search = controller()->searchSession();
     search->setQuery(QStringLiteral("陋室"));
     QTRY_VERIFY(!search->isSearching());
     QCOMPARE(search->count(), 2);
@@ -667,7 +667,7 @@ void EpubViewTest::searchReachesTheChosenOccurrence()
     QVERIFY(!id.isNull());
     openReader(id);
     controller()->setShowSearch(true);
-    EpubSearchSession *search = controller()->searchSession();
+    SearchSession *search = controller()->searchSession();
     search->setQuery(QStringLiteral("莲花"));
     QTRY_VERIFY(!search->isSearching());
     QCOMPARE(search->count(), 80);

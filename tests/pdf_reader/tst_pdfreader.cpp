@@ -3,12 +3,12 @@
 #include "Bookmark.h"
 #include "PdfDocument.h"
 #include "PdfReaderController.h"
-#include "PdfSearchSession.h"
 #include "PdfViewLayout.h"
 #include "PdfVisiblePages.h"
 #include "ReadingNote.h"
 #include "ReadingNotesModel.h"
 #include "SceneMonitor.h"
+#include "SearchSession.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
 
@@ -533,37 +533,37 @@ private slots:
     {
         Library library;
         const auto reader = library.open(library.add("text.pdf"));
-        PdfSearchSession *search = reader->searchSession();
+        SearchSession *search = reader->searchSession();
         search->setDelay(60);
         reader->setShowSearch(true);
-        QCOMPARE(search->state(), PdfSearchSession::Prompt);
+        QCOMPARE(search->state(), SearchSession::Prompt);
         search->setQuery(QStringLiteral("p"));
         search->setQuery(QStringLiteral("pd"));
         search->setQuery(QStringLiteral("pdf"));
-        QCOMPARE(search->state(), PdfSearchSession::Searching);
-        QTRY_COMPARE(search->state(), PdfSearchSession::Results);
+        QCOMPARE(search->state(), SearchSession::Searching);
+        QTRY_COMPARE(search->state(), SearchSession::Results);
         QCOMPARE(search->searchesStarted(), 1);
         QCOMPARE(search->count(), 3);
         QCOMPARE(search->headerText(), QStringLiteral("3 个结果（最多显示 200 个）"));
-        QCOMPARE(search->resultList().at(2).toMap().value("pageText"), QStringLiteral("第 2 页"));
-        QCOMPARE(search->resultList().at(0).toMap().value("text"), QStringLiteral("PDF"));
+        QCOMPARE(search->results()->rows().at(2).label, QStringLiteral("第 2 页"));
+        QCOMPARE(search->results()->rows().at(0).snippet, QStringLiteral("PDF"));
 
         // A trailing space searches the same word again after its own pause.
         search->setQuery(QStringLiteral("pdf "));
         QCOMPARE(search->count(), 0);
-        QCOMPARE(search->state(), PdfSearchSession::Searching);
-        QTRY_COMPARE(search->state(), PdfSearchSession::Results);
+        QCOMPARE(search->state(), SearchSession::Searching);
+        QTRY_COMPARE(search->state(), SearchSession::Results);
         QCOMPARE(search->searchesStarted(), 2);
 
         // Clearing while a search waits: the prompt at once, and that search never runs.
         search->setQuery(QStringLiteral("middle"));
         search->setQuery(QString());
-        QCOMPARE(search->state(), PdfSearchSession::Prompt);
+        QCOMPARE(search->state(), SearchSession::Prompt);
         QTest::qWait(150);
         QCOMPARE(search->searchesStarted(), 2);
 
         search->setQuery(QStringLiteral(" 水 "));
-        QTRY_COMPARE(search->state(), PdfSearchSession::NotFound);
+        QTRY_COMPARE(search->state(), SearchSession::NotFound);
         QCOMPARE(search->notFoundText(), QStringLiteral("没有找到「水」相关的文字。"));
 
         // Closing the sheet forgets the query.
@@ -575,10 +575,10 @@ private slots:
     {
         Library library;
         const auto reader = library.open(library.add("many.pdf"));
-        PdfSearchSession *search = reader->searchSession();
+        SearchSession *search = reader->searchSession();
         search->setDelay(0);
         search->setQuery(QStringLiteral("PDF"));
-        QTRY_COMPARE(search->state(), PdfSearchSession::Results);
+        QTRY_COMPARE(search->state(), SearchSession::Results);
         QCOMPARE(search->count(), 200);
         QCOMPARE(search->headerText(), QStringLiteral("200 个结果（最多显示 200 个）"));
     }
@@ -589,11 +589,11 @@ private slots:
         const Book book = library.add("text.pdf");
         const auto reader = library.open(book);
         QSignalSpy goTo(reader.get(), &PdfReaderController::goToRequested);
-        PdfSearchSession *search = reader->searchSession();
+        SearchSession *search = reader->searchSession();
         search->setDelay(0);
         reader->setShowSearch(true);
         search->setQuery(QStringLiteral("pdf"));
-        QTRY_COMPARE(search->state(), PdfSearchSession::Results);
+        QTRY_COMPARE(search->state(), SearchSession::Results);
         reader->selectSearchResult(2);
         QVERIFY(!reader->showSearch());
         QVERIFY(reader->hasSelection());
@@ -607,7 +607,7 @@ private slots:
     {
         Library library;
         const auto reader = library.open(library.add("many.pdf"));
-        PdfSearchSession *search = reader->searchSession();
+        SearchSession *search = reader->searchSession();
         search->setDelay(0);
         search->setQuery(QStringLiteral("pdf"));
         reader->close();

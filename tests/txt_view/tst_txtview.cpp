@@ -182,7 +182,7 @@ void TxtViewTest::init()
 {
     // Any warning from the reader's own files (an unknown name, a failed binding) fails the test.
     QTest::failOnWarning(QRegularExpression(
-        QStringLiteral("(TXTReaderView|ContentsSheet|TXTReaderSearchSheet|TxtPage|TxtLoadingView|"
+        QStringLiteral("(TXTReaderView|ContentsSheet|SearchSheet|TxtPage|TxtLoadingView|"
                        "TxtFailurePanel|TxtToolButton)\\.qml")));
     ReaderSettings settings;
     settings.setThemeKey(QString::fromLatin1(ReaderSettings::txtThemeKey));
@@ -518,7 +518,7 @@ void TxtViewTest::searchResultSelectsTheHit()
     ViewProbe::commitText(*reader->view, QStringLiteral("第30章"));
     QTRY_VERIFY(
         item(*reader->view, "resultRow_0") && item(*reader->view, "resultRow_0")->width() > 0);
-    const TextSearchResult hit = txt->searchSession()->results().first();
+    const TextSearchResult hit = txt->searchBackend()->hits().first();
 
     click(*reader->view, "resultRow_0");
     QVERIFY(!txt->showSearch());

@@ -51,7 +51,7 @@ BookTextView *TxtViewAppTest::openFromShelf(QQuickWindow &window, const QString 
 void TxtViewAppTest::reopensWhereTheReaderLeft()
 {
     QTest::failOnWarning(QRegularExpression(
-        QStringLiteral("(TXTReaderView|ContentsSheet|TXTReaderSearchSheet|TxtPage|TxtLoadingView|"
+        QStringLiteral("(TXTReaderView|ContentsSheet|SearchSheet|TxtPage|TxtLoadingView|"
                        "TxtFailurePanel|TxtToolButton)\\.qml")));
     // Large type in a small window, so the short sample scrolls.
     ReaderSettings settings;

@@ -37,7 +37,7 @@ void TxtQmlTest::createdFromQml()
             appState: AppState
             scene: Scene
             property int chapterCount: chapters.count
-            property string searchState: search.state === TxtSearchSession.Hint ? "hint" : "other"
+            property string searchState: search.state === SearchSession.Prompt ? "hint" : "other"
             Component.onCompleted: appear()
         }
     )")

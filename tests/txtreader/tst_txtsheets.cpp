@@ -1,10 +1,11 @@
 #include "AppState.h"
 #include "AppTestEnvironment.h"
 #include "ContentsModel.h"
+#include "SearchSession.h"
 #include "TextChunker.h"
 #include "TxtReaderController.h"
 #include "TxtReaderFixture.h"
-#include "TxtSearchSession.h"
+#include "TxtSearchBackend.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -128,19 +129,19 @@ void TxtSheetsTest::searchTexts_data()
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("notFound");
 
-    QTest::newRow("empty") << "" << int(TxtSearchSession::Hint) << 0 << ""
+    QTest::newRow("empty") << "" << int(SearchSession::Prompt) << 0 << ""
                            << "";
     QTest::newRow("spaces and line breaks")
-        << "  \n\u3000 " << int(TxtSearchSession::Hint) << 0 << ""
+        << "  \n\u3000 " << int(SearchSession::Prompt) << 0 << ""
         << "";
     QTest::newRow("padded word without hits")
-        << "  琥珀 " << int(TxtSearchSession::NotFound) << 0 << ""
+        << "  琥珀 " << int(SearchSession::NotFound) << 0 << ""
         << "没有找到「琥珀」相关的文字。";
-    QTest::newRow("one hit") << "桃花林" << int(TxtSearchSession::Results) << 1
+    QTest::newRow("one hit") << "桃花林" << int(SearchSession::Results) << 1
                              << "1 个结果（最多显示 200 个）"
                              << "";
     QTest::newRow("letter case ignored")
-        << "wuling" << int(TxtSearchSession::Results) << 2 << "2 个结果（最多显示 200 个）"
+        << "wuling" << int(SearchSession::Results) << 2 << "2 个结果（最多显示 200 个）"
         << "";
 }
 
@@ -153,7 +154,7 @@ void TxtSheetsTest::searchTexts()
     QFETCH(QString, notFound);
 
     auto reader = reading(chinesePassage() + QStringLiteral("WuLing and WULING.\n"));
-    TxtSearchSession &search = *reader->searchSession();
+    SearchSession &search = *reader->searchSession();
     search.setQuery(query);
     QTRY_VERIFY(!search.isSearching());
     QCOMPARE(int(search.state()), state);
@@ -162,7 +163,7 @@ void TxtSheetsTest::searchTexts()
     QCOMPARE(search.notFoundText(), notFound);
     QCOMPARE(search.hintText(), QStringLiteral("输入关键词搜索全书内容。"));
     QCOMPARE(search.prompt(), QStringLiteral("搜索本书内容"));
-    QCOMPARE(search.resultList().size(), count);
+    QCOMPARE(search.results()->rowCount(), count);
 }
 
 void TxtSheetsTest::searchCapsAt200()
@@ -171,16 +172,16 @@ void TxtSheetsTest::searchCapsAt200()
     for (int i = 0; i < 500; ++i)
         text += QStringLiteral("第%1段，落英缤纷。\n").arg(i);
     auto reader = reading(text);
-    TxtSearchSession &search = *reader->searchSession();
+    SearchSession &search = *reader->searchSession();
     search.setQuery(QStringLiteral("落英"));
     QTRY_VERIFY(!search.isSearching());
     QCOMPARE(search.count(), 200);
     QCOMPARE(search.headerText(), QStringLiteral("200 个结果（最多显示 200 个）"));
-    const QVariantMap last = search.resultList().last().toMap();
-    QCOMPARE(last.value("id").toLongLong(), 199);
+    const SearchResultRow last = search.results()->rows().last();
+    QCOMPARE(last.id, 199);
     // Up to 24 units of context either side, line breaks shown as spaces.
-    QVERIFY(!last.value("snippet").toString().contains(u'\n'));
-    QVERIFY(last.value("snippet").toString().size() <= 24 + 2 + 24);
+    QVERIFY(!last.snippet.contains(u'\n'));
+    QVERIFY(last.snippet.size() <= 24 + 2 + 24);
 }
 
 // Typing runs each query on a worker; a newer query wins, whatever order the workers end in.
@@ -190,21 +191,22 @@ void TxtSheetsTest::searchLatestQueryWins()
     for (int i = 0; i < 20000; ++i)
         text += QStringLiteral("第%1段，落英缤纷，芳草鲜美。\n").arg(i);
     auto reader = reading(text);
-    TxtSearchSession &search = *reader->searchSession();
-    QSignalSpy changes(&search, &TxtSearchSession::resultsChanged);
+    SearchSession &search = *reader->searchSession();
+    QSignalSpy changes(&search, &SearchSession::resultsChanged);
     search.setQuery(QStringLiteral("落"));
     QVERIFY(search.isSearching());
     search.setQuery(QStringLiteral("落英"));
     search.setQuery(QStringLiteral("芳草鲜"));
     QTRY_VERIFY(!search.isSearching());
     QCOMPARE(search.count(), 200);
-    QCOMPARE(search.results().first().snippet.contains(QStringLiteral("芳草鲜")), true);
+    QCOMPARE(
+        reader->searchBackend()->hits().first().snippet.contains(QStringLiteral("芳草鲜")), true);
     QCOMPARE(search.notFoundText(), QString());
     // An older search never lands after the newer one.
     const int settled = int(changes.count());
     QTest::qWait(200);
     QCOMPARE(int(changes.count()), settled);
-    QVERIFY(search.results().first().snippet.contains(QStringLiteral("芳草鲜")));
+    QVERIFY(reader->searchBackend()->hits().first().snippet.contains(QStringLiteral("芳草鲜")));
 }
 
 void TxtSheetsTest::searchTapSelectsTheHit()
@@ -214,7 +216,7 @@ void TxtSheetsTest::searchTapSelectsTheHit()
     reader->setShowSearch(true);
     reader->searchSession()->setQuery(QStringLiteral("桃花"));
     QTRY_COMPARE(reader->searchSession()->count(), 2);
-    const TextSearchResult hit = reader->searchSession()->results().at(1);
+    const TextSearchResult hit = reader->searchBackend()->hits().at(1);
     reader->selectSearchResult(hit.id);
     QVERIFY(!reader->showSearch());
     QCOMPARE(selections.count(), 1);
@@ -231,7 +233,7 @@ void TxtSheetsTest::searchStartsEmptyEachTime()
     QCOMPARE(reader->searchSession()->query(), QStringLiteral("桃花"));
     reader->setShowSearch(true);
     QCOMPARE(reader->searchSession()->query(), QString());
-    QCOMPARE(reader->searchSession()->state(), TxtSearchSession::Hint);
+    QCOMPARE(reader->searchSession()->state(), SearchSession::Prompt);
 }
 
 QTEST_MAIN(TxtSheetsTest)

@@ -64,7 +64,7 @@ EpubReaderController::EpubReaderController(QObject *parent)
     , m_settings(new ReaderSettings(this))
     , m_bridge(new EpubPageBridge(this))
     , m_contents(new ContentsModel(epubContentsSheet(), this))
-    , m_search(new EpubSearchSession(this))
+    , m_search(new SearchSession(std::make_unique<EpubSearchBackend>(), this))
 {
     m_settings->setThemeKey(QLatin1String(ReaderSettings::epubThemeKey));
     m_appliedStyle = style();
@@ -300,7 +300,7 @@ void EpubReaderController::openPublication()
         searchable = searchable || type.isEmpty() || type == u"application/xhtml+xml"
             || type == u"text/html";
     }
-    m_search->setSource(m_publication->filePath(), m_sections, searchable);
+    searchBackend()->setSource(m_publication->filePath(), m_sections, searchable);
 
     // The saved place: its resource, else its total progression; else the beginning.
     m_resourceIndex = 0;
@@ -721,9 +721,14 @@ void EpubReaderController::selectContentsEntry(int row)
     goToResource(*index, target);
 }
 
+EpubSearchBackend *EpubReaderController::searchBackend() const
+{
+    return static_cast<EpubSearchBackend *>(&m_search->backend());
+}
+
 void EpubReaderController::selectSearchResult(int row)
 {
-    const QList<Locator> &results = m_search->results();
+    const QList<Locator> &results = searchBackend()->hits();
     const std::optional<Locator> chosen
         = row >= 0 && row < results.size() ? std::optional(results.at(row)) : std::nullopt;
     setShowSearch(false);

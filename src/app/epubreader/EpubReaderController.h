@@ -3,7 +3,7 @@
 #include "AppState.h"
 #include "Book.h"
 #include "EpubContents.h"
-#include "EpubSearchSession.h"
+#include "EpubSearchBackend.h"
 #include "EpubStyle.h"
 #include "HighlightColor.h"
 #include "Locator.h"
@@ -12,6 +12,7 @@
 #include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
+#include "SearchSession.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -52,7 +53,7 @@ class EpubReaderController : public ReaderSession
     Q_PROPERTY(bool navigatorAvailable READ navigatorAvailable CONSTANT)
     Q_PROPERTY(quillmere::EpubPageBridge *bridge READ bridge CONSTANT)
     Q_PROPERTY(quillmere::ContentsModel *contents READ contentsModel CONSTANT)
-    Q_PROPERTY(quillmere::EpubSearchSession *search READ searchSession CONSTANT)
+    Q_PROPERTY(quillmere::SearchSession *search READ searchSession CONSTANT)
     Q_PROPERTY(QString themeId READ themeId NOTIFY styleChanged)
     Q_PROPERTY(QColor pageBackground READ pageBackground NOTIFY styleChanged)
     Q_PROPERTY(QColor pageText READ pageText NOTIFY styleChanged)
@@ -99,7 +100,8 @@ public:
     bool navigatorAvailable() const;
     EpubPageBridge *bridge() const { return m_bridge; }
     ContentsModel *contentsModel() const { return m_contents; }
-    EpubSearchSession *searchSession() const { return m_search; }
+    SearchSession *searchSession() const { return m_search; }
+    EpubSearchBackend *searchBackend() const;
     const QList<Link> &tableOfContents() const { return m_tableOfContents; }
 
     EpubStyle style() const;
@@ -235,7 +237,7 @@ private:
     EpubPageBridge *m_bridge;
     ContentsModel *m_contents;
     QList<Link> m_contentsLinks; // where each contents row goes
-    EpubSearchSession *m_search;
+    SearchSession *m_search;
 
     bool m_isLoading = true;
     std::optional<QString> m_errorMessage;

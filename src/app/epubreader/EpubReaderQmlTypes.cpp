@@ -2,7 +2,6 @@
 
 #include "EpubPageBridge.h"
 #include "EpubReaderController.h"
-#include "EpubSearchSession.h"
 
 #include <QQmlEngine>
 
@@ -16,8 +15,6 @@ void registerEpubReaderQmlTypes()
     done = true;
     const char *uri = "Quillmere";
     qmlRegisterType<EpubReaderController>(uri, 1, 0, "EpubReaderController");
-    qmlRegisterUncreatableType<EpubSearchSession>(
-        uri, 1, 0, "EpubSearchSession", QStringLiteral("provided by EpubReaderController"));
     qmlRegisterUncreatableType<EpubPageBridge>(
         uri, 1, 0, "EpubPageBridge", QStringLiteral("provided by EpubReaderController"));
 }

@@ -7,7 +7,6 @@
 #include "PdfDocument.h"
 #include "PdfPageText.h"
 #include "PdfRenderSource.h"
-#include "PdfSearchSession.h"
 #include "PdfViewLayout.h"
 #include "ReaderSettings.h"
 #include "ReadingNotesModel.h"
@@ -49,7 +48,7 @@ double steadySeconds()
 PdfReaderController::PdfReaderController(QObject *parent)
     : ReaderSession(parent)
     , m_layout(new PdfViewLayout(this))
-    , m_search(new PdfSearchSession(this))
+    , m_search(new SearchSession(std::make_unique<PdfSearchBackend>(), this))
     , m_outlineModel(new ContentsModel(pdfOutlineSheet(), this))
 {
 }
@@ -200,7 +199,7 @@ void PdfReaderController::loadDocument()
     m_lastSavedPage = -1;
     m_lastSavedAt.reset();
     m_renderSource = new PdfRenderSource(*path, this);
-    m_search->setFilePath(*path);
+    searchBackend()->setFilePath(*path);
     FlatContents<PdfOutlineItem> outline = flattenPdfOutline(m_document->outline());
     m_outline = std::move(outline.nodes);
     m_outlineModel->setEntries(std::move(outline.entries));
@@ -358,10 +357,15 @@ void PdfReaderController::selectOutlineItem(int row)
     saveNow();
 }
 
+PdfSearchBackend *PdfReaderController::searchBackend() const
+{
+    return static_cast<PdfSearchBackend *>(&m_search->backend());
+}
+
 void PdfReaderController::selectSearchResult(int index)
 {
     // Closing the sheet forgets its results: take the hit first.
-    const PdfSearchHit *found = m_search->hit(index);
+    const PdfSearchHit *found = searchBackend()->hit(index);
     const std::optional<PdfSearchHit> hit
         = found ? std::optional<PdfSearchHit>(*found) : std::nullopt;
     setShowSearch(false);

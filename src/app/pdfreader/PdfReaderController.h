@@ -7,12 +7,13 @@
 #include "PdfOutlineContents.h"
 #include "PdfOutlineItem.h"
 #include "PdfRenderedHighlight.h"
-#include "PdfSearchSession.h"
+#include "PdfSearchBackend.h"
 #include "PdfSelection.h"
 #include "PdfViewLayout.h"
 #include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
+#include "SearchSession.h"
 #include "UserDefaults.h"
 
 #include <QList>
@@ -63,7 +64,7 @@ class PdfReaderController : public ReaderSession
     Q_PROPERTY(int displayMode READ displayMode WRITE setDisplayMode NOTIFY displayModeChanged)
 
     Q_PROPERTY(quillmere::ContentsModel *outline READ outlineModel CONSTANT)
-    Q_PROPERTY(quillmere::PdfSearchSession *search READ searchSession CONSTANT)
+    Q_PROPERTY(quillmere::SearchSession *search READ searchSession CONSTANT)
     Q_PROPERTY(QVariantList highlights READ highlightList NOTIFY highlightsChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
     Q_PROPERTY(QVariantList selectionLines READ selectionLineList NOTIFY selectionChanged)
@@ -119,7 +120,8 @@ public:
     // The outline's entries, in the contents sheet's row order.
     const QList<PdfOutlineItem> &outline() const { return m_outline; }
     ContentsModel *outlineModel() const { return m_outlineModel; }
-    PdfSearchSession *searchSession() const { return m_search; }
+    SearchSession *searchSession() const { return m_search; }
+    PdfSearchBackend *searchBackend() const;
 
     const QList<PdfRenderedHighlight> &renderedHighlights() const { return m_highlights; }
     QVariantList highlightList() const;
@@ -209,7 +211,7 @@ private:
     PdfRenderSource *m_renderSource = nullptr;
     std::optional<QString> m_errorMessage;
     PdfViewLayout *m_layout;
-    PdfSearchSession *m_search;
+    SearchSession *m_search;
 
     int m_pageCount = 0;
     int m_currentPage = 0;

@@ -2,7 +2,6 @@
 
 #include "PdfPageItem.h"
 #include "PdfReaderController.h"
-#include "PdfSearchSession.h"
 #include "PdfViewLayout.h"
 #include "PdfVisiblePages.h"
 
@@ -22,8 +21,6 @@ void registerPdfReaderQmlTypes()
     qmlRegisterType<PdfVisiblePages>(uri, 1, 0, "PdfVisiblePages");
     qmlRegisterUncreatableType<PdfViewLayout>(
         uri, 1, 0, "PdfViewLayout", QStringLiteral("provided by PdfReaderController"));
-    qmlRegisterUncreatableType<PdfSearchSession>(
-        uri, 1, 0, "PdfSearchSession", QStringLiteral("provided by PdfReaderController"));
 }
 
 } // namespace quillmere

@@ -273,7 +273,7 @@ Rectangle {
 
     Loader {
         active: controller.showSearch
-        sourceComponent: EPUBSearchSheet {
+        sourceComponent: SearchSheet {
             objectName: "epubSearchSheet"
             presented: true
             session: controller.search

@@ -343,7 +343,7 @@ Rectangle {
         onDismissed: readerController.showTOC = false
         onSelected: row => readerController.selectOutlineItem(row)
     }
-    PDFSearchSheet {
+    SearchSheet {
         objectName: "searchSheet"
         session: readerController.search
         presented: readerController.showSearch && readerController.searchEnabled

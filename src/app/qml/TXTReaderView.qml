@@ -271,11 +271,11 @@ Rectangle {
     Loader {
         objectName: "searchSheetLoader"
         active: txt.showSearch && txt.hasText
-        sourceComponent: TXTReaderSearchSheet {
+        sourceComponent: SearchSheet {
             objectName: "searchSheet"
             presented: true
             session: txt.search
-            onResultSelected: resultId => txt.selectSearchResult(resultId)
+            onSelected: resultId => txt.selectSearchResult(resultId)
             onDismissed: txt.showSearch = false
         }
     }

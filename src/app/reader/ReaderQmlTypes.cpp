@@ -9,6 +9,8 @@
 #include "ReaderSettings.h"
 #include "ReaderSettingsSheetModel.h"
 #include "ReadingNotesModel.h"
+#include "SearchResultsModel.h"
+#include "SearchSession.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -26,6 +28,10 @@ void registerReaderQmlTypes()
     qmlRegisterType<BookmarksModel>(uri, 1, 0, "BookmarksModel");
     qmlRegisterUncreatableType<ContentsModel>(
         uri, 1, 0, "ContentsModel", QStringLiteral("provided by the reader"));
+    qmlRegisterUncreatableType<SearchSession>(
+        uri, 1, 0, "SearchSession", QStringLiteral("provided by the reader's controller"));
+    qmlRegisterUncreatableType<SearchResultsModel>(
+        uri, 1, 0, "SearchResultsModel", QStringLiteral("provided by SearchSession"));
     qmlRegisterSingletonInstance(
         uri, 1, 0, "HighlightColors", new HighlightColors(QCoreApplication::instance()));
     qmlRegisterSingletonInstance(

@@ -10,7 +10,6 @@
 #include "SceneMonitor.h"
 #include "StrictJson.h"
 #include "TextDecodingError.h"
-#include "TxtSearchSession.h"
 #include "UserDefaults.h"
 #include "UuidText.h"
 
@@ -34,7 +33,7 @@ const QString fontSizeKey = QStringLiteral("reader.fontSize");
 TxtReaderController::TxtReaderController(QObject *parent)
     : ReaderSession(parent)
     , m_chapters(new ContentsModel(txtContentsSheet(), this))
-    , m_search(new TxtSearchSession(this))
+    , m_search(new SearchSession(std::make_unique<TxtSearchBackend>(), this))
 {
 }
 
@@ -294,7 +293,7 @@ void TxtReaderController::applyOutcome(quint64 generation, TxtLoadOutcome outcom
         m_chapterList = std::move(outcome.chapters);
         m_chapters->setEntries(txtContentsEntries(m_chapterList));
     }
-    m_search->setText(text());
+    searchBackend()->setText(text());
     if (auto *page = qobject_cast<BookTextView *>(m_page))
         page->setText(text());
     emit textChanged();
@@ -446,9 +445,14 @@ void TxtReaderController::jumpToNote(const QString &noteId)
     }
 }
 
+TxtSearchBackend *TxtReaderController::searchBackend() const
+{
+    return static_cast<TxtSearchBackend *>(&m_search->backend());
+}
+
 void TxtReaderController::selectSearchResult(qint64 resultId)
 {
-    const TextSearchResult *result = m_search->result(resultId);
+    const TextSearchResult *result = searchBackend()->result(resultId);
     if (!result) {
         setShowSearch(false);
         return;

@@ -7,11 +7,12 @@
 #include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
+#include "SearchSession.h"
 #include "TextChapter.h"
 #include "TxtContents.h"
 #include "TxtLoadOutcome.h"
 #include "TxtLoadPass.h"
-#include "TxtSearchSession.h"
+#include "TxtSearchBackend.h"
 #include "TxtTextHighlight.h"
 #include "UserDefaults.h"
 
@@ -55,7 +56,7 @@ class TxtReaderController : public ReaderSession
     Q_PROPERTY(QString textEncoding READ textEncodingRaw NOTIFY currentBookChanged)
     Q_PROPERTY(bool searchEnabled READ searchEnabled NOTIFY textChanged)
     Q_PROPERTY(quillmere::ContentsModel *chapters READ chapterModel CONSTANT)
-    Q_PROPERTY(quillmere::TxtSearchSession *search READ searchSession CONSTANT)
+    Q_PROPERTY(quillmere::SearchSession *search READ searchSession CONSTANT)
     Q_PROPERTY(QVariantList highlights READ highlightList NOTIFY highlightsChanged)
 
     Q_PROPERTY(bool showSettings READ showSettings WRITE setShowSettings NOTIFY sheetsChanged)
@@ -133,7 +134,8 @@ public:
     ContentsModel *chapterModel() const { return m_chapters; }
     // The detected headings, in the chapter sheet's row order.
     const QList<TextChapter> &chapters() const { return m_chapterList; }
-    TxtSearchSession *searchSession() const { return m_search; }
+    SearchSession *searchSession() const { return m_search; }
+    TxtSearchBackend *searchBackend() const;
     const QList<TxtTextHighlight> &textHighlights() const { return m_highlights; }
     QVariantList highlightList() const;
 
@@ -256,7 +258,7 @@ private:
     double m_loadProgress = 0;
     ContentsModel *m_chapters;
     QList<TextChapter> m_chapterList;
-    TxtSearchSession *m_search;
+    SearchSession *m_search;
     QList<TxtTextHighlight> m_highlights;
     std::optional<TextEncoding> m_lastEncoding;
 

@@ -1,7 +1,6 @@
 #include "TxtReaderQmlTypes.h"
 
 #include "TxtReaderController.h"
-#include "TxtSearchSession.h"
 
 #include <QQmlEngine>
 
@@ -15,8 +14,6 @@ void registerTxtReaderQmlTypes()
     done = true;
     const char *uri = "Quillmere";
     qmlRegisterType<TxtReaderController>(uri, 1, 0, "TxtReaderController");
-    qmlRegisterUncreatableType<TxtSearchSession>(
-        uri, 1, 0, "TxtSearchSession", QStringLiteral("provided by TxtReaderController"));
 }
 
 } // namespace quillmere

@@ -173,12 +173,12 @@ Item {
             keyClick(Qt.Key_P)
             keyClick(Qt.Key_D)
             keyClick(Qt.Key_F)
-            verify(inSheet(reader, "searchSheet", "searchingRow").visible)
-            tryVerify(() => inSheet(reader, "searchSheet", "searchRow_2") !== null, 5000)
+            verify(inSheet(reader, "searchSheet", "searchBusy").visible)
+            tryVerify(() => inSheet(reader, "searchSheet", "resultRow_2") !== null, 5000)
             compare(controller.search.count, 3)
             wait(200)
             testSupport.screenshot(reader, "pdf-reader-search")
-            mouseClick(inSheet(reader, "searchSheet", "searchRow_2"))
+            mouseClick(inSheet(reader, "searchSheet", "resultRow_2"))
             verify(!controller.showSearch)
             verify(controller.hasSelection)
             compare(controller.currentPage, 1)
@@ -186,7 +186,8 @@ Item {
             // Shown again, the sheet starts empty.
             controller.showSearch = true
             compare(controller.search.query, "")
-            verify(inSheet(reader, "searchSheet", "searchPrompt").visible)
+            verify(inSheet(reader, "searchSheet", "searchMessage").visible)
+            compare(inSheet(reader, "searchSheet", "searchMessage").text, "输入关键词搜索 PDF 全文。")
             controller.showSearch = false
         }
 

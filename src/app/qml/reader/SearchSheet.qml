@@ -2,17 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
+import "../components"
 
-// "搜索": the book's text searched as the user types. A tap only reports the hit; the reader
-// closes the sheet and selects it in the text.
+// "搜索": the book's text searched as the user types, the words and waits of its format coming
+// from the session. A tap only reports the hit; the reader closes the sheet and goes there;
+// "完成" only closes it.
 ReaderSheet {
     id: root
 
-    // A TxtSearchSession over the book text.
-    property var session: null
+    property SearchSession session: null
 
-    signal resultSelected(int resultId)
+    signal selected(int resultId)
 
     title: session ? session.title : qsTr("搜索")
 
@@ -43,20 +43,32 @@ ReaderSheet {
             onTextEdited: if (root.session) root.session.query = text
         }
 
-        Label {
-            objectName: "searchMessage"
-            visible: root.session && root.session.state !== TxtSearchSession.Results
+        // The hint, the wait, a failure or the not-found line: whatever shows instead of hits.
+        RowLayout {
+            objectName: "searchNotice"
+            visible: root.session !== null && root.session.notice.length > 0
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
             Layout.topMargin: 8
-            text: !root.session ? ""
-                  : root.session.state === TxtSearchSession.Hint ? root.session.hintText
-                  : root.session.notFoundText
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 13
-            color: root.secondaryText
+            spacing: 10
+
+            BusyIndicator {
+                objectName: "searchBusy"
+                visible: root.session !== null && root.session.state === SearchSession.Searching
+                running: visible
+                Layout.preferredWidth: 22
+                Layout.preferredHeight: 22
+            }
+            Label {
+                objectName: "searchMessage"
+                Layout.fillWidth: true
+                text: root.session ? root.session.notice : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font.pixelSize: 13
+                color: root.secondaryText
+            }
         }
 
         ListView {
@@ -65,8 +77,8 @@ ReaderSheet {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            visible: root.session && root.session.state === TxtSearchSession.Results
-            model: visible ? root.session.results : []
+            visible: root.session !== null && root.session.notice.length === 0
+            model: root.session ? root.session.results : null
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 
@@ -91,7 +103,9 @@ ReaderSheet {
             delegate: ItemDelegate {
                 id: row
                 required property int index
-                required property var modelData
+                required property int resultId
+                required property string snippet
+                required property string label
                 objectName: "resultRow_" + index
                 width: list.width - 32
                 x: 16
@@ -110,18 +124,34 @@ ReaderSheet {
                         color: root.separator
                     }
                 }
-                contentItem: Label {
-                    objectName: "resultSnippet"
-                    text: row.modelData.snippet
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 3
-                    elide: Text.ElideRight
-                    horizontalAlignment: Text.AlignLeft
-                    font.pixelSize: 15
-                    color: root.primaryText
+                contentItem: ColumnLayout {
+                    spacing: 4
+                    // The section or page of the hit, where the format has one.
+                    Label {
+                        objectName: "resultLabel"
+                        visible: row.label.length > 0
+                        Layout.fillWidth: true
+                        text: row.label
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                        color: AppTheme.accent
+                    }
+                    // Styled snippets are built from escaped book text: only their own <b> is markup.
+                    Label {
+                        objectName: "resultSnippet"
+                        Layout.fillWidth: true
+                        text: row.snippet
+                        textFormat: root.session && root.session.styledSnippets ? Text.StyledText : Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignLeft
+                        font.pixelSize: 15
+                        color: root.primaryText
+                    }
                 }
-                onClicked: root.resultSelected(modelData.id)
+                onClicked: root.selected(resultId)
             }
 
             footer: Item { width: list.width; height: 16 }
