@@ -1,6 +1,5 @@
 #include "BookTextView.h"
 
-#include "TextLineLayouter.h"
 #include "TextWordBoundary.h"
 
 #include <QClipboard>
@@ -22,7 +21,6 @@ namespace quillmere {
 namespace {
 
 constexpr int kTileHeight = 512;
-constexpr int kMaxCachedLineLayouts = 512;
 
 class TileNode : public QSGSimpleTextureNode
 {
@@ -48,12 +46,12 @@ qreal nonNegative(double value)
 
 BookTextView::BookTextView(QQuickItem *parent)
     : QQuickItem(parent)
+    , m_lines(*this, kTopInset)
 {
     setFlag(ItemHasContents);
     setClip(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setActiveFocusOnTab(true);
-    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 8));
     m_zoom.setCurrentFontSize(m_fontSize);
     m_scrollAnimation.setDuration(300);
     m_scrollAnimation.setEasingCurve(QEasingCurve::OutCubic);
@@ -67,13 +65,7 @@ BookTextView::BookTextView(QQuickItem *parent)
     connect(&m_holdTimer, &QTimer::timeout, this, &BookTextView::pressHeld);
 }
 
-BookTextView::~BookTextView()
-{
-    if (m_pass)
-        m_pass->cancel();
-    m_pool.waitForDone();
-    qDeleteAll(m_lineLayouts);
-}
+BookTextView::~BookTextView() = default;
 
 // ---- properties -------------------------------------------------------------------------------
 
@@ -83,10 +75,8 @@ void BookTextView::setText(const QString &text)
         return;
     m_textSet = true;
     m_text = text;
-    const bool wasShown = m_shown != nullptr;
-    m_shown.reset();
-    qDeleteAll(m_lineLayouts);
-    m_lineLayouts.clear();
+    const bool wasShown = m_lines.shown() != nullptr;
+    m_lines.clear();
     invalidateTiles();
     m_selectionStart = m_selectionLength = m_anchor = 0;
     m_movedInPreview = false;
@@ -211,7 +201,7 @@ void BookTextView::setIndicatorColor(const QColor &color)
 QRectF BookTextView::indicatorRect() const
 {
     const double s = span();
-    if (!m_shown || s <= 0 || height() <= 0)
+    if (!m_lines.shown() || s <= 0 || height() <= 0)
         return {};
     const double track = height() - 2 * kIndicatorMargin;
     const double length
@@ -286,130 +276,48 @@ TextLineStyle BookTextView::wantedStyle() const
     return style;
 }
 
-void BookTextView::scheduleLayout()
+LineTableDriver::Request BookTextView::wantedLayout() const
 {
-    // Bursts of changes (a slider, a resize, a pinch) within one turn cost one pass.
-    if (m_layoutQueued)
-        return;
-    m_layoutQueued = true;
-    QMetaObject::invokeMethod(this, &BookTextView::startPassIfNeeded, Qt::QueuedConnection);
+    return { !(width() <= 0) && m_textSet, m_text, wantedStyle(), wantedMargin() };
 }
 
-void BookTextView::startPassIfNeeded()
+TextLinePass::Preview BookTextView::previewPlace() const
 {
-    m_layoutQueued = false;
-    // Nothing is laid out (and so nothing reported) before the reader hands in a text.
-    if (width() <= 0 || !m_textSet)
-        return;
-    const TextLineStyle style = wantedStyle();
-    const qreal margin = wantedMargin();
-    const bool sameAsPass = m_pass && passIsWanted();
-    const bool sameAsShown = !m_pass && m_shown && m_shown->style == style
-        && m_shown->horizontalMargin == margin && m_shown->text.isSharedWith(m_text);
-    if (sameAsPass || sameAsShown)
-        return;
-    if (m_pass)
-        m_pass->cancel();
-    ++m_generation;
-    m_passStyle = style;
-    m_passMargin = margin;
-    m_passText = m_text;
-    QPointer<BookTextView> self(this);
-    std::optional<TextLinePass::Preview> preview;
-    if (m_text.size() >= kPreviewFrom) {
-        preview.emplace();
-        if (m_shown && (m_hasRestored || m_movedInPreview)) {
-            preview->anchor = topAnchor().first;
-        } else {
-            preview->fraction = std::isfinite(m_initialProgress) ? m_initialProgress : 0;
-            preview->scrollExtra = kTopInset + kBottomInset - height();
-            preview->topInset = kTopInset;
-        }
-        preview->deliver = [self](quint64 generation, std::shared_ptr<const TextLineTable> table,
-                               qint64 anchor) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, table, anchor] {
-                    if (self)
-                        self->landPreview(generation, table, anchor);
-                },
-                Qt::QueuedConnection);
-        };
+    TextLinePass::Preview preview;
+    if (m_lines.shown() && (m_hasRestored || m_movedInPreview)) {
+        preview.anchor = m_lines.shown()->anchorAt(m_contentY).first;
+    } else {
+        preview.fraction = std::isfinite(m_initialProgress) ? m_initialProgress : 0;
+        preview.scrollExtra = kTopInset + kBottomInset - height();
+        preview.topInset = kTopInset;
     }
-    m_pass = TextLinePass::start(
-        m_pool, m_text, style, m_generation,
-        [self](quint64 generation, std::shared_ptr<const TextLineTable> table) {
-            // Runs on a worker: hand the table to the GUI thread. The view waits for its pool
-            // before it goes, so the application object and the view are still there.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, table] {
-                    if (self)
-                        self->landPass(generation, table);
-                },
-                Qt::QueuedConnection);
-        },
-        TextLineLayouter::kDefaultSegmentLength, std::move(preview));
+    return preview;
+}
+
+void BookTextView::scheduleLayout()
+{
+    m_lines.schedule();
+}
+
+void BookTextView::passStarted()
+{
     emit layoutGenerationChanged();
 }
 
-bool BookTextView::passIsWanted() const
+void BookTextView::tableShown()
 {
-    return m_passStyle == wantedStyle() && m_passMargin == wantedMargin()
-        && m_passText.isSharedWith(m_text);
-}
-
-bool BookTextView::isSuperseded(quint64 generation) const
-{
-    // A change asked for since the pass began supersedes it at once, though the pass for it
-    // starts only on the next turn: this one may have finished in between.
-    return generation != m_generation || !m_pass || (m_layoutQueued && !passIsWanted());
-}
-
-std::pair<qint64, double> BookTextView::topAnchor() const
-{
-    if (!m_shown)
-        return { 0, 0 };
-    const TextLineTable &table = *m_shown->table;
-    const int line = table.lineAtY(m_contentY - kTopInset);
-    return { table.lineStart(line), m_contentY - (kTopInset + table.lineY(line)) };
-}
-
-double BookTextView::yForAnchor(qint64 offset, double delta) const
-{
-    const TextLineTable &table = *m_shown->table;
-    const int line = table.lineForOffset(offset);
-    return kTopInset + table.lineY(line) + std::clamp(delta, 0.0, table.lineAdvance(line));
-}
-
-void BookTextView::showTable(std::shared_ptr<const TextLineTable> table)
-{
-    auto shown = std::make_unique<Shown>();
-    shown->text = m_passText;
-    shown->style = m_passStyle;
-    shown->horizontalMargin = m_passMargin;
-    shown->table = std::move(table);
-    m_shown = std::move(shown);
-    m_drawFont = m_shown->style.makeFont();
-    qDeleteAll(m_lineLayouts);
-    m_lineLayouts.clear();
     invalidateTiles();
     emit contentHeightChanged();
 }
 
 // The lines around the place to show are exact, the rest estimated: the page shows now, and
 // nothing is reported until the whole table lands.
-void BookTextView::landPreview(
-    quint64 generation, std::shared_ptr<const TextLineTable> table, qint64 anchor)
+void BookTextView::previewLanded(qint64 anchor, bool wasBusy)
 {
-    if (isSuperseded(generation))
-        return;
-    const bool wasBusy = isBusy();
-    m_provisional = true;
-    showTable(std::move(table));
+    tableShown();
     stopScrollAnimation();
     m_isRestoring = true;
-    setContentYInternal(yForAnchor(anchor, 0));
+    setContentYInternal(m_lines.shown()->yForAnchor(anchor, 0));
     m_isRestoring = false;
     if (wasBusy)
         emit busyChanged();
@@ -417,21 +325,14 @@ void BookTextView::landPreview(
     refresh();
 }
 
-void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTable> table)
+void BookTextView::tableLanded(const LineTableDriver::Landing &landing)
 {
-    if (isSuperseded(generation))
-        return; // a newer pass is on its way
-    m_pass.reset();
-    const bool wasBusy = isBusy();
-    if (m_provisional) {
+    if (landing.replacesPreview) {
         // A book opened at a fraction and left alone goes to that exact fraction: the estimate's
         // place would be saved and, estimated again on reopening, drift. Otherwise the same text
         // stays where it is on screen and the fraction it now gives is exact.
         const bool toFraction = !m_hasRestored && !m_movedInPreview;
-        const auto [offset, delta] = topAnchor();
-        m_provisional = false;
-        showTable(std::move(table));
-        m_passText = QString();
+        tableShown();
         stopScrollAnimation();
         m_isRestoring = true;
         if (toFraction) {
@@ -439,7 +340,8 @@ void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTa
                 = std::isfinite(m_initialProgress) ? std::clamp(m_initialProgress, 0.0, 1.0) : 0;
             setContentYInternal(target * span());
         } else {
-            setContentYInternal(yForAnchor(offset, delta));
+            setContentYInternal(
+                m_lines.shown()->yForAnchor(landing.anchorOffset, landing.anchorDelta));
         }
         m_isRestoring = false;
         m_hasRestored = true;
@@ -449,8 +351,8 @@ void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTa
         refresh();
         return;
     }
-    showTable(std::move(table));
-    m_passText = QString();
+
+    tableShown();
 
     // Put the same fraction back at once; nothing is reported from here.
     const double target = m_hasRestored ? m_currentProgress : m_initialProgress;
@@ -469,7 +371,7 @@ void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTa
         m_isRestoreScheduled = true;
         QMetaObject::invokeMethod(this, &BookTextView::deferredRestore, Qt::QueuedConnection);
     }
-    if (wasBusy)
+    if (landing.wasBusy)
         emit busyChanged();
     emit layoutFinished();
     emit pageShown();
@@ -493,9 +395,9 @@ void BookTextView::deferredRestore()
 
 double BookTextView::contentHeight() const
 {
-    if (!m_shown)
+    if (!m_lines.shown())
         return 0;
-    return kTopInset + m_shown->table->totalHeight() + kBottomInset;
+    return kTopInset + m_lines.shown()->table().totalHeight() + kBottomInset;
 }
 
 double BookTextView::span() const
@@ -525,13 +427,13 @@ void BookTextView::setContentY(double y)
 
 void BookTextView::noteMove()
 {
-    if (m_provisional && !m_hasRestored)
+    if (m_lines.isProvisional() && !m_hasRestored)
         m_movedInPreview = true;
 }
 
 void BookTextView::handleScroll()
 {
-    if (!m_hasRestored || m_isRestoring || m_provisional)
+    if (!m_hasRestored || m_isRestoring || m_lines.isProvisional())
         return;
     const double s = contentHeight() - height();
     double fraction = s <= 1 ? 1 : m_contentY / s;
@@ -554,14 +456,15 @@ void BookTextView::scrollBy(double dy)
 
 double BookTextView::lineStep() const
 {
-    const double size = m_shown ? m_shown->style.fontPixelSize : 20;
-    return size + (m_shown ? m_shown->style.lineSpacing : 0);
+    const LaidOutText *shown = m_lines.shown();
+    const double size = shown ? shown->style().fontPixelSize : 20;
+    return size + (shown ? shown->style().lineSpacing : 0);
 }
 
 void BookTextView::scrollToFraction(double fraction, bool animated)
 {
     noteMove();
-    if (!m_shown)
+    if (!m_lines.shown())
         return;
     const double s = span();
     double target;
@@ -588,10 +491,10 @@ void BookTextView::scrollToRange(qint64 location, qint64 length)
         return;
     const qint64 cutLength = std::max<qint64>(0, std::min(textLength - location, length));
     setSelection(location, cutLength);
-    if (!m_shown)
+    if (!m_lines.shown())
         return;
     noteMove(); // the hit stays in view even where no scroll was needed
-    const TextLineTable &table = *m_shown->table;
+    const TextLineTable &table = m_lines.shown()->table();
     const int firstLine = table.lineForOffset(location);
     const int lastLine = table.lineForOffset(std::max(location, location + cutLength - 1));
     const double top = kTopInset + table.lineY(firstLine);
@@ -610,7 +513,7 @@ void BookTextView::scrollToCharacterRange(qint64 location, qint64 length)
     noteMove();
     Q_UNUSED(length); // only the location places the line
     const qint64 textLength = m_text.size();
-    if (!m_shown || textLength <= 0)
+    if (!m_lines.shown() || textLength <= 0)
         return;
     const qint64 index = std::clamp<qint64>(location, 0, textLength - 1);
     const double top = lineTopForOffset(index);
@@ -621,26 +524,18 @@ void BookTextView::scrollToCharacterRange(qint64 location, qint64 length)
 
 double BookTextView::lineTopForOffset(qint64 offset) const
 {
-    if (!m_shown)
+    if (!m_lines.shown())
         return -1;
-    const TextLineTable &table = *m_shown->table;
+    const TextLineTable &table = m_lines.shown()->table();
     return kTopInset + table.lineY(table.lineForOffset(offset));
 }
 
 QRectF BookTextView::rectForOffset(qint64 offset)
 {
-    if (!m_shown || m_shown->text.isEmpty())
+    LaidOutText *shown = m_lines.shown();
+    if (!shown || shown->text().isEmpty())
         return {};
-    const TextLineTable &table = *m_shown->table;
-    offset = std::clamp<qint64>(offset, 0, m_shown->text.size() - 1);
-    const int line = table.lineForOffset(offset);
-    const qint64 start = table.lineStart(line);
-    const QTextLine textLine = lineLayout(line)->lineAt(0);
-    const qint64 end = std::min(lineEnd(line), offset + 1);
-    const qreal x1 = textLine.cursorToX(int(offset - start));
-    const qreal x2 = textLine.cursorToX(int(std::max(end, offset) - start));
-    return QRectF(lineX(line) + x1, kTopInset + table.lineY(line) - m_contentY, x2 - x1,
-        table.lineHeight(line));
+    return shown->unitRect(offset).translated(0, -m_contentY);
 }
 
 // ---- selection --------------------------------------------------------------------------------
@@ -745,16 +640,10 @@ void BookTextView::pinchEnded()
 
 qint64 BookTextView::offsetAt(const QPointF &position, bool onCharacter)
 {
-    if (!m_shown)
+    LaidOutText *shown = m_lines.shown();
+    if (!shown)
         return -1;
-    const TextLineTable &table = *m_shown->table;
-    const int line = table.lineAtY(position.y() + m_contentY - kTopInset);
-    QTextLayout *layout = lineLayout(line);
-    const qint64 start = table.lineStart(line);
-    const qint64 end = lineEnd(line);
-    const int cursor = layout->lineAt(0).xToCursor(position.x() - lineX(line),
-        onCharacter ? QTextLine::CursorOnCharacter : QTextLine::CursorBetweenCharacters);
-    return std::clamp<qint64>(start + cursor, start, end);
+    return shown->offsetAt(QPointF(position.x(), position.y() + m_contentY), onCharacter);
 }
 
 void BookTextView::mousePressEvent(QMouseEvent *event)
@@ -952,47 +841,14 @@ void BookTextView::invalidateTiles()
     refresh();
 }
 
-qint64 BookTextView::lineEnd(int line) const
-{
-    return TextLineLayouter::lineEnd(*m_shown->table, m_shown->text, line);
-}
-
-qreal BookTextView::lineX(int line) const
-{
-    const qreal indent = m_shown->table->startsParagraph(line) ? m_shown->style.firstLineIndent : 0;
-    return m_shown->horizontalMargin + indent;
-}
-
-QTextLayout *BookTextView::lineLayout(int line)
-{
-    if (QTextLayout *cached = m_lineLayouts.value(line))
-        return cached;
-    if (m_lineLayouts.size() >= kMaxCachedLineLayouts) {
-        qDeleteAll(m_lineLayouts);
-        m_lineLayouts.clear();
-    }
-    const qint64 start = m_shown->table->lineStart(line);
-    const qint64 end = lineEnd(line);
-    auto *layout = new QTextLayout(m_shown->text.mid(start, end - start), m_drawFont);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout->setTextOption(option);
-    layout->beginLayout();
-    QTextLine textLine = layout->createLine();
-    textLine.setLineWidth(m_shown->style.textWidth * 4 + 1000);
-    textLine.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    m_lineLayouts.insert(line, layout);
-    return layout;
-}
-
 void BookTextView::renderTile(QImage &image, int tile, qreal width, qreal dpr)
 {
     image = QImage(int(std::ceil(width * dpr)), int(std::ceil(kTileHeight * dpr)),
         QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
-    const TextLineTable &table = *m_shown->table;
+    LaidOutText &shown = *m_lines.shown();
+    const TextLineTable &table = shown.table();
     const qreal top = tile * qreal(kTileHeight);
     const qreal bottom = top + kTileHeight;
     if (bottom <= kTopInset || top >= kTopInset + table.totalHeight())
@@ -1004,7 +860,7 @@ void BookTextView::renderTile(QImage &image, int tile, qreal width, qreal dpr)
     const int last = table.lineAtY(bottom - kTopInset);
     qreal y = kTopInset + table.lineY(first);
     for (int line = first; line <= last && line < table.lineCount(); ++line) {
-        lineLayout(line)->draw(&painter, QPointF(lineX(line), y - top));
+        shown.lineLayout(line)->draw(&painter, QPointF(shown.lineX(line), y - top));
         y += table.lineAdvance(line);
     }
 }
@@ -1018,22 +874,23 @@ void BookTextView::refresh()
 void BookTextView::appendRangeRects(
     qint64 start, qint64 end, int firstLine, int lastLine, const QColor &color)
 {
-    const TextLineTable &table = *m_shown->table;
+    LaidOutText &shown = *m_lines.shown();
+    const TextLineTable &table = shown.table();
     const int from = std::max(firstLine, table.lineForOffset(start));
     const int to = std::min(lastLine, table.lineForOffset(std::max(start, end - 1)));
     for (int line = from; line <= to; ++line) {
         const qint64 lineStart = table.lineStart(line);
-        const qint64 lineStop = lineEnd(line);
+        const qint64 lineStop = shown.lineEnd(line);
         const qint64 s = std::max(start, lineStart);
         const qint64 e = std::min(end, lineStop);
         if (e <= s)
             continue;
-        const QTextLine textLine = lineLayout(line)->lineAt(0);
+        const QTextLine textLine = shown.lineLayout(line)->lineAt(0);
         const qreal x1 = textLine.cursorToX(int(s - lineStart));
         const qreal x2 = textLine.cursorToX(int(e - lineStart));
         const qreal y = kTopInset + table.lineY(line);
         const QRectF rect(
-            lineX(line) + std::min(x1, x2), y, std::abs(x2 - x1), table.lineHeight(line));
+            shown.lineX(line) + std::min(x1, x2), y, std::abs(x2 - x1), table.lineHeight(line));
         m_frame.rects.push_back({ rect, color });
     }
 }
@@ -1042,9 +899,10 @@ void BookTextView::updatePolish()
 {
     // All text work happens here, on the GUI thread; the scene graph only receives the results.
     m_frame.rects.clear();
-    m_frame.shown = m_shown != nullptr;
+    LaidOutText *shown = m_lines.shown();
+    m_frame.shown = shown != nullptr;
     m_frame.indicator = indicatorRect();
-    if (!m_shown)
+    if (!shown)
         return;
     const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1;
     qreal scale = 1;
@@ -1052,7 +910,7 @@ void BookTextView::updatePolish()
         // While a pinch lasts, the page is shown scaled; the new size relays it afterwards.
         const double wanted = std::clamp(m_pinchScale * m_zoom.startFontSize(),
             TextPinchZoom::kMinimumSize, TextPinchZoom::kMaximumSize);
-        const double s = wanted / m_shown->style.fontPixelSize;
+        const double s = wanted / shown->style().fontPixelSize;
         if (std::isfinite(s) && s > 0)
             scale = s;
     }
@@ -1060,16 +918,16 @@ void BookTextView::updatePolish()
     m_frame.offsetY = std::round(m_contentY * dpr) / dpr;
     m_frame.stamp = m_tileStamp;
 
-    const TextLineTable &table = *m_shown->table;
+    const TextLineTable &table = shown->table();
     const double viewTop = m_contentY;
     const double viewBottom = m_contentY + height() / scale;
     const int firstLine = table.lineAtY(viewTop - kTopInset);
     const int lastLine = table.lineAtY(viewBottom - kTopInset);
     const qint64 visibleStart = table.lineStart(firstLine);
-    const qint64 visibleEnd = lineEnd(lastLine);
+    const qint64 visibleEnd = shown->lineEnd(lastLine);
 
     // Highlights: where two overlap, the later one is the one painted.
-    const qint64 textLength = m_shown->text.size();
+    const qint64 textLength = shown->text().size();
     std::vector<std::pair<std::pair<qint64, qint64>, int>> visible;
     std::vector<qint64> cuts;
     for (std::size_t i = 0; i < m_highlights.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BookTextHighlight.h"
+#include "LineTableDriver.h"
 #include "TextLinePass.h"
 #include "TextLineStyle.h"
 #include "TextLineTable.h"
@@ -12,7 +13,6 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QSet>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVariantList>
@@ -32,7 +32,7 @@ namespace quillmere {
 // pinchEnded(), activeScale → pinchChanged(activeScale). Ctrl+wheel runs the same steps inside.
 // menuRequested(position) asks the owner to show a Menu built from selectionMenu(); each item's
 // action goes back through triggerMenuAction(). `busy` is true until the first table lands.
-class BookTextView : public QQuickItem
+class BookTextView : public QQuickItem, private LineTableDriver::Host
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
@@ -75,7 +75,7 @@ public:
     static constexpr qreal kHighlightAlpha = 0.38;
     // From this many units a pass first shows a preview: the lines around the place to show
     // laid out, the rest estimated, until the whole table lands.
-    static constexpr qsizetype kPreviewFrom = 2'000'000;
+    static constexpr qsizetype kPreviewFrom = LineTableDriver::kPreviewFrom;
     static constexpr qreal kIndicatorWidth = 3;
     static constexpr qreal kIndicatorMargin = 3;
     static constexpr qreal kIndicatorMinimumLength = 36;
@@ -126,15 +126,18 @@ public:
     void setContentY(double y);
     double contentHeight() const;
     double currentProgress() const { return m_currentProgress; }
-    bool isBusy() const { return !m_shown; }
+    bool isBusy() const { return !m_lines.shown(); }
     int selectionStart() const { return int(m_selectionStart); }
     int selectionLength() const { return int(m_selectionLength); }
     bool isPinching() const { return m_zoom.isActive(); }
-    quint64 layoutGeneration() const { return m_generation; }
+    quint64 layoutGeneration() const { return m_lines.generation(); }
     // The table on screen is the whole, exact one (not a preview); false before any.
-    bool isExact() const { return m_shown && !m_provisional; }
+    bool isExact() const { return m_lines.shown() && !m_lines.isProvisional(); }
     // The table on screen, or null before the first pass has landed.
-    const TextLineTable *lineTable() const { return m_shown ? m_shown->table.get() : nullptr; }
+    const TextLineTable *lineTable() const
+    {
+        return m_lines.shown() ? &m_lines.shown()->table() : nullptr;
+    }
 
     // Scrolling, as the reader's scroll controller asks for it.
     Q_INVOKABLE void scrollToFraction(double fraction, bool animated);
@@ -210,27 +213,19 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    struct Shown
-    {
-        QString text;
-        TextLineStyle style;
-        qreal horizontalMargin = 0;
-        std::shared_ptr<const TextLineTable> table;
-    };
+    // The line-table driver's host: what to lay out, and the tables as they land.
+    LineTableDriver::Request wantedLayout() const override;
+    TextLinePass::Preview previewPlace() const override;
+    double viewTop() const override { return m_contentY; }
+    void passStarted() override;
+    void previewLanded(qint64 anchor, bool wasBusy) override;
+    void tableLanded(const LineTableDriver::Landing &landing) override;
 
     TextLineStyle wantedStyle() const;
     qreal wantedMargin() const;
     void scheduleLayout();
-    void startPassIfNeeded();
-    // The running pass lays out what the view now wants.
-    bool passIsWanted() const;
-    bool isSuperseded(quint64 generation) const;
-    void landPass(quint64 generation, std::shared_ptr<const TextLineTable> table);
-    void landPreview(quint64 generation, std::shared_ptr<const TextLineTable> table, qint64 anchor);
-    void showTable(std::shared_ptr<const TextLineTable> table);
-    // The offset at the top of the view and how far the view's top is below its line's top.
-    std::pair<qint64, double> topAnchor() const;
-    double yForAnchor(qint64 offset, double delta) const;
+    // A new table is on screen: drop what was drawn from the old one.
+    void tableShown();
     void deferredRestore();
     // Before the first whole table, a move the user makes (not a restore) decides the place.
     void noteMove();
@@ -244,9 +239,6 @@ private:
     void setSelection(qint64 start, qint64 length);
     void invalidateTiles();
 
-    QTextLayout *lineLayout(int line);
-    qreal lineX(int line) const;
-    qint64 lineEnd(int line) const;
     void renderTile(QImage &image, int tile, qreal width, qreal dpr);
     void appendRangeRects(
         qint64 start, qint64 end, int firstLine, int lastLine, const QColor &color);
@@ -292,17 +284,7 @@ private:
     // not the asked fraction, is then the place to keep.
     bool m_movedInPreview = false;
 
-    QThreadPool m_pool;
-    std::shared_ptr<TextLinePass> m_pass;
-    TextLineStyle m_passStyle;
-    qreal m_passMargin = 0;
-    QString m_passText;
-    bool m_layoutQueued = false;
-    quint64 m_generation = 0;
-    std::unique_ptr<Shown> m_shown;
-    bool m_provisional = false;
-    QFont m_drawFont;
-    QHash<int, QTextLayout *> m_lineLayouts;
+    LineTableDriver m_lines;
     quint64 m_tileStamp = 1;
     Frame m_frame;
     QSet<int> m_tilesOnScreen; // written while the scene graph syncs, the GUI thread waiting
