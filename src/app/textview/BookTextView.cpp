@@ -4,14 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QQuickWindow>
-#include <QSGSimpleRectNode>
-#include <QSGSimpleTextureNode>
-#include <QSGTransformNode>
 #include <QStyleHints>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -19,16 +12,6 @@
 namespace quillmere {
 
 namespace {
-
-constexpr int kTileHeight = 512;
-
-class TileNode : public QSGSimpleTextureNode
-{
-public:
-    int tile = 0;
-    quint64 stamp = 0;
-    qreal width = 0;
-};
 
 double clampFraction(double value)
 {
@@ -47,6 +30,7 @@ qreal nonNegative(double value)
 BookTextView::BookTextView(QQuickItem *parent)
     : QQuickItem(parent)
     , m_lines(*this, kTopInset)
+    , m_painter(*this)
 {
     setFlag(ItemHasContents);
     setClip(true);
@@ -835,34 +819,8 @@ void BookTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
 
 void BookTextView::invalidateTiles()
 {
-    ++m_tileStamp;
-    m_tilesOnScreen.clear();
-    m_frame.newTiles.clear();
+    m_painter.invalidate();
     refresh();
-}
-
-void BookTextView::renderTile(QImage &image, int tile, qreal width, qreal dpr)
-{
-    image = QImage(int(std::ceil(width * dpr)), int(std::ceil(kTileHeight * dpr)),
-        QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    LaidOutText &shown = *m_lines.shown();
-    const TextLineTable &table = shown.table();
-    const qreal top = tile * qreal(kTileHeight);
-    const qreal bottom = top + kTileHeight;
-    if (bottom <= kTopInset || top >= kTopInset + table.totalHeight())
-        return;
-    QPainter painter(&image);
-    painter.setPen(m_textColor);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const int first = table.lineAtY(top - kTopInset);
-    const int last = table.lineAtY(bottom - kTopInset);
-    qreal y = kTopInset + table.lineY(first);
-    for (int line = first; line <= last && line < table.lineCount(); ++line) {
-        shown.lineLayout(line)->draw(&painter, QPointF(shown.lineX(line), y - top));
-        y += table.lineAdvance(line);
-    }
 }
 
 void BookTextView::refresh()
@@ -871,205 +829,33 @@ void BookTextView::refresh()
     update();
 }
 
-void BookTextView::appendRangeRects(
-    qint64 start, qint64 end, int firstLine, int lastLine, const QColor &color)
-{
-    LaidOutText &shown = *m_lines.shown();
-    const TextLineTable &table = shown.table();
-    const int from = std::max(firstLine, table.lineForOffset(start));
-    const int to = std::min(lastLine, table.lineForOffset(std::max(start, end - 1)));
-    for (int line = from; line <= to; ++line) {
-        const qint64 lineStart = table.lineStart(line);
-        const qint64 lineStop = shown.lineEnd(line);
-        const qint64 s = std::max(start, lineStart);
-        const qint64 e = std::min(end, lineStop);
-        if (e <= s)
-            continue;
-        const QTextLine textLine = shown.lineLayout(line)->lineAt(0);
-        const qreal x1 = textLine.cursorToX(int(s - lineStart));
-        const qreal x2 = textLine.cursorToX(int(e - lineStart));
-        const qreal y = kTopInset + table.lineY(line);
-        const QRectF rect(
-            shown.lineX(line) + std::min(x1, x2), y, std::abs(x2 - x1), table.lineHeight(line));
-        m_frame.rects.push_back({ rect, color });
-    }
-}
-
 void BookTextView::updatePolish()
 {
     // All text work happens here, on the GUI thread; the scene graph only receives the results.
-    m_frame.rects.clear();
-    LaidOutText *shown = m_lines.shown();
-    m_frame.shown = shown != nullptr;
-    m_frame.indicator = indicatorRect();
-    if (!shown)
-        return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1;
-    qreal scale = 1;
-    if (m_zoom.isActive()) {
+    TextViewPainter::Scene scene;
+    scene.text = m_lines.shown();
+    scene.indicator = indicatorRect();
+    if (scene.text && m_zoom.isActive()) {
         // While a pinch lasts, the page is shown scaled; the new size relays it afterwards.
         const double wanted = std::clamp(m_pinchScale * m_zoom.startFontSize(),
             TextPinchZoom::kMinimumSize, TextPinchZoom::kMaximumSize);
-        const double s = wanted / shown->style().fontPixelSize;
+        const double s = wanted / scene.text->style().fontPixelSize;
         if (std::isfinite(s) && s > 0)
-            scale = s;
+            scene.scale = s;
     }
-    m_frame.scale = scale;
-    m_frame.offsetY = std::round(m_contentY * dpr) / dpr;
-    m_frame.stamp = m_tileStamp;
-
-    const TextLineTable &table = shown->table();
-    const double viewTop = m_contentY;
-    const double viewBottom = m_contentY + height() / scale;
-    const int firstLine = table.lineAtY(viewTop - kTopInset);
-    const int lastLine = table.lineAtY(viewBottom - kTopInset);
-    const qint64 visibleStart = table.lineStart(firstLine);
-    const qint64 visibleEnd = shown->lineEnd(lastLine);
-
-    // Highlights: where two overlap, the later one is the one painted.
-    const qint64 textLength = shown->text().size();
-    std::vector<std::pair<std::pair<qint64, qint64>, int>> visible;
-    std::vector<qint64> cuts;
-    for (std::size_t i = 0; i < m_highlights.size(); ++i) {
-        const auto &h = m_highlights[i];
-        const auto range = BookTextHighlight::cut(h.location, h.length, textLength);
-        if (!range)
-            continue;
-        const qint64 s = std::max(range->first, visibleStart);
-        const qint64 e = std::min(range->first + range->second, visibleEnd);
-        if (e <= s)
-            continue;
-        visible.push_back({ { s, e }, int(i) });
-        cuts.push_back(s);
-        cuts.push_back(e);
-    }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
-        const qint64 s = cuts[c];
-        const qint64 e = cuts[c + 1];
-        int top = -1;
-        for (const auto &[range, index] : visible) {
-            if (range.first <= s && range.second >= e)
-                top = std::max(top, index);
-        }
-        if (top < 0)
-            continue;
-        QColor color = m_highlights[std::size_t(top)].color;
-        color.setAlphaF(float(kHighlightAlpha));
-        appendRangeRects(s, e, firstLine, lastLine, color);
-    }
-    if (m_selectionLength > 0)
-        appendRangeRects(m_selectionStart, m_selectionStart + m_selectionLength, firstLine,
-            lastLine, m_selectionColor);
-
-    // Text tiles: draw those the view needs and the scene graph does not hold yet.
-    m_frame.firstTile = int(std::floor(viewTop / kTileHeight));
-    m_frame.lastTile = int(std::floor(viewBottom / kTileHeight));
-    m_frame.newTiles.removeIf([this](const QHash<int, QImage>::iterator &it) {
-        return it.key() < m_frame.firstTile || it.key() > m_frame.lastTile;
-    });
-    for (int index = m_frame.firstTile; index <= m_frame.lastTile; ++index) {
-        if (m_tilesOnScreen.contains(index) || m_frame.newTiles.contains(index))
-            continue;
-        QImage image;
-        renderTile(image, index, width(), dpr);
-        m_frame.newTiles.insert(index, image);
-    }
+    scene.contentY = m_contentY;
+    scene.textColor = m_textColor;
+    scene.highlights = &m_highlights;
+    scene.highlightAlpha = kHighlightAlpha;
+    scene.selectionStart = m_selectionStart;
+    scene.selectionLength = m_selectionLength;
+    scene.selectionColor = m_selectionColor;
+    m_painter.prepare(scene);
 }
 
 QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    // Every node is placed in item coordinates; no transform node, so every scene graph backend
-    // (the software one included) draws the layers in step.
-    QSGNode *root = oldNode;
-    QSGSimpleRectNode *background;
-    QSGNode *overlay;
-    QSGNode *tiles;
-    QSGSimpleRectNode *indicator;
-    if (!root) {
-        root = new QSGNode;
-        background = new QSGSimpleRectNode;
-        // The layers whose children come and go are (identity) transform nodes: the software
-        // renderer places a new child from the state it recorded for the parent, which it keeps
-        // only for transform, clip and opacity nodes; under a plain node it lands at the origin.
-        overlay = new QSGTransformNode;
-        tiles = new QSGTransformNode;
-        root->appendChildNode(background);
-        root->appendChildNode(overlay);
-        root->appendChildNode(tiles);
-        indicator = new QSGSimpleRectNode;
-        root->appendChildNode(indicator);
-        m_tilesOnScreen.clear();
-    } else {
-        background = static_cast<QSGSimpleRectNode *>(root->firstChild());
-        overlay = background->nextSibling();
-        tiles = overlay->nextSibling();
-        indicator = static_cast<QSGSimpleRectNode *>(tiles->nextSibling());
-    }
-    background->setRect(boundingRect());
-    background->setColor(m_backgroundColor);
-    indicator->setRect(m_frame.indicator);
-    indicator->setColor(m_frame.indicator.isEmpty() ? QColor(Qt::transparent) : m_indicatorColor);
-
-    while (QSGNode *child = overlay->firstChild())
-        delete child;
-    if (!m_frame.shown) {
-        while (QSGNode *child = tiles->firstChild())
-            delete child;
-        m_tilesOnScreen.clear();
-        m_frame.newTiles.clear();
-        return root;
-    }
-    const qreal scale = m_frame.scale;
-    const qreal offsetY = m_frame.offsetY;
-    const auto map = [scale, offsetY](const QRectF &r) {
-        return QRectF(
-            r.x() * scale, (r.y() - offsetY) * scale, r.width() * scale, r.height() * scale);
-    };
-    for (const auto &[rect, color] : m_frame.rects)
-        overlay->appendChildNode(new QSGSimpleRectNode(map(rect), color));
-
-    // Keep tiles still near the view and drawn with the current look; add the new ones.
-    m_tilesOnScreen.clear();
-    for (QSGNode *child = tiles->firstChild(); child;) {
-        QSGNode *next = child->nextSibling();
-        auto *tile = static_cast<TileNode *>(child);
-        if (tile->stamp != m_frame.stamp || tile->tile < m_frame.firstTile - 1
-            || tile->tile > m_frame.lastTile + 1 || m_frame.newTiles.contains(tile->tile)) {
-            delete tile;
-        } else {
-            tile->setRect(
-                map(QRectF(0, tile->tile * qreal(kTileHeight), tile->width, kTileHeight)));
-            m_tilesOnScreen.insert(tile->tile);
-        }
-        child = next;
-    }
-    if (window()) {
-        const qreal dpr = window()->effectiveDevicePixelRatio();
-        for (auto it = m_frame.newTiles.cbegin(); it != m_frame.newTiles.cend(); ++it) {
-            auto *node = new TileNode;
-            node->tile = it.key();
-            node->stamp = m_frame.stamp;
-            node->width = it.value().width() / dpr;
-            node->setTexture(window()->createTextureFromImage(it.value()));
-            node->setOwnsTexture(true);
-            node->setRect(map(QRectF(0, it.key() * qreal(kTileHeight), node->width, kTileHeight)));
-            tiles->appendChildNode(node);
-            m_tilesOnScreen.insert(it.key());
-        }
-    }
-    m_frame.newTiles.clear();
-    // Nodes can be lost with the scene graph (a hidden window, a new window): ask the GUI
-    // thread for another frame that draws what is missing.
-    for (int index = m_frame.firstTile; index <= m_frame.lastTile; ++index) {
-        if (!m_tilesOnScreen.contains(index)) {
-            QMetaObject::invokeMethod(
-                this, [this] { refresh(); }, Qt::QueuedConnection);
-            break;
-        }
-    }
-    return root;
+    return m_painter.updateNodes(oldNode, m_backgroundColor, m_indicatorColor);
 }
 
 void BookTextView::itemChange(ItemChange change, const ItemChangeData &value)

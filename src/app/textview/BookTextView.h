@@ -7,20 +7,16 @@
 #include "TextLineTable.h"
 #include "TextPinchZoom.h"
 #include "TextSelectionMenu.h"
+#include "TextViewPainter.h"
 
 #include <QColor>
-#include <QHash>
-#include <QImage>
 #include <QQuickItem>
-#include <QSet>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVariantList>
 
 #include <memory>
 #include <vector>
-
-class QTextLayout;
 
 namespace quillmere {
 
@@ -239,24 +235,7 @@ private:
     void setSelection(qint64 start, qint64 length);
     void invalidateTiles();
 
-    void renderTile(QImage &image, int tile, qreal width, qreal dpr);
-    void appendRangeRects(
-        qint64 start, qint64 end, int firstLine, int lastLine, const QColor &color);
     void refresh();
-
-    // What the next frame shows, prepared on the GUI thread for the scene graph.
-    struct Frame
-    {
-        bool shown = false;
-        qreal scale = 1;
-        qreal offsetY = 0;
-        quint64 stamp = 0;
-        int firstTile = 0;
-        int lastTile = -1;
-        std::vector<std::pair<QRectF, QColor>> rects;
-        QRectF indicator; // item coordinates, over everything
-        QHash<int, QImage> newTiles;
-    };
 
     QString m_text;
     bool m_textSet = false;
@@ -285,9 +264,7 @@ private:
     bool m_movedInPreview = false;
 
     LineTableDriver m_lines;
-    quint64 m_tileStamp = 1;
-    Frame m_frame;
-    QSet<int> m_tilesOnScreen; // written while the scene graph syncs, the GUI thread waiting
+    TextViewPainter m_painter;
 
     qint64 m_selectionStart = 0;
     qint64 m_selectionLength = 0;
