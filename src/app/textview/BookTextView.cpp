@@ -1,11 +1,5 @@
 #include "BookTextView.h"
 
-#include "TextWordBoundary.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QStyleHints>
-
 #include <algorithm>
 #include <cmath>
 
@@ -31,6 +25,7 @@ BookTextView::BookTextView(QQuickItem *parent)
     : QQuickItem(parent)
     , m_lines(*this, kTopInset)
     , m_painter(*this)
+    , m_input(*this, m_text)
 {
     setFlag(ItemHasContents);
     setClip(true);
@@ -41,12 +36,6 @@ BookTextView::BookTextView(QQuickItem *parent)
     m_scrollAnimation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_scrollAnimation, &QVariantAnimation::valueChanged, this,
         [this](const QVariant &value) { setContentY(value.toDouble()); });
-    m_wheelZoomEnd.setSingleShot(true);
-    m_wheelZoomEnd.setInterval(400);
-    connect(&m_wheelZoomEnd, &QTimer::timeout, this, [this] { pinchEnded(); });
-    m_holdTimer.setSingleShot(true);
-    m_holdTimer.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
-    connect(&m_holdTimer, &QTimer::timeout, this, &BookTextView::pressHeld);
 }
 
 BookTextView::~BookTextView() = default;
@@ -62,7 +51,7 @@ void BookTextView::setText(const QString &text)
     const bool wasShown = m_lines.shown() != nullptr;
     m_lines.clear();
     invalidateTiles();
-    m_selectionStart = m_selectionLength = m_anchor = 0;
+    m_input.clear();
     m_movedInPreview = false;
     emit textChanged();
     emit selectionChanged();
@@ -474,7 +463,7 @@ void BookTextView::scrollToRange(qint64 location, qint64 length)
     if (location < 0 || location > textLength)
         return;
     const qint64 cutLength = std::max<qint64>(0, std::min(textLength - location, length));
-    setSelection(location, cutLength);
+    m_input.setSelection(location, cutLength);
     if (!m_lines.shown())
         return;
     noteMove(); // the hit stays in view even where no scroll was needed
@@ -524,70 +513,48 @@ QRectF BookTextView::rectForOffset(qint64 offset)
 
 // ---- selection --------------------------------------------------------------------------------
 
-void BookTextView::setSelection(qint64 start, qint64 length)
-{
-    if (start == m_selectionStart && length == m_selectionLength)
-        return;
-    m_selectionStart = start;
-    m_selectionLength = length;
-    emit selectionChanged();
-    refresh();
-}
-
 void BookTextView::select(qint64 location, qint64 length)
 {
-    const qint64 textLength = m_text.size();
-    const qint64 start = std::clamp<qint64>(location, 0, textLength);
-    setSelection(start, std::clamp<qint64>(length, 0, textLength - start));
-    m_anchor = start;
+    m_input.select(location, length);
 }
 
 void BookTextView::selectAll()
 {
-    m_anchor = 0;
-    setSelection(0, m_text.size());
+    m_input.selectAll();
 }
 
 QString BookTextView::selectedText() const
 {
-    if (m_selectionLength <= 0)
-        return {};
-    return m_text.mid(m_selectionStart, m_selectionLength).trimmed();
+    return m_input.selectedText();
 }
 
 void BookTextView::copy() const
 {
-    if (m_selectionLength <= 0)
-        return;
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(m_text.mid(m_selectionStart, m_selectionLength));
+    m_input.copy();
 }
 
 QVariantList BookTextView::selectionMenu()
 {
-    m_menu = TextSelectionMenu::build(m_text, m_selectionStart, m_selectionLength);
-    QVariantList items;
-    for (const auto &item : m_menu.items())
-        items.append(
-            QVariantMap{ { QStringLiteral("action"), TextSelectionMenu::actionName(item.action) },
-                { QStringLiteral("title"), item.title }, { QStringLiteral("icon"), item.icon } });
-    return items;
+    return m_input.selectionMenu();
 }
 
 void BookTextView::triggerMenuAction(const QString &action)
 {
-    // The range and quote are those the menu was built with; the selection stays.
-    if (action == TextSelectionMenu::actionName(TextSelectionMenu::Action::highlight)) {
-        if (m_menu.hasNoteActions())
-            emit quickHighlight(m_menu.location(), m_menu.length(), m_menu.quote());
-    } else if (action == TextSelectionMenu::actionName(TextSelectionMenu::Action::note)) {
-        if (m_menu.hasNoteActions())
-            emit quickNote(m_menu.location(), m_menu.length(), m_menu.quote());
-    } else if (action == TextSelectionMenu::actionName(TextSelectionMenu::Action::copy)) {
-        copy();
-    } else if (action == TextSelectionMenu::actionName(TextSelectionMenu::Action::selectAll)) {
-        selectAll();
-    }
+    m_input.triggerMenuAction(action);
+}
+
+void BookTextView::selectionMoved()
+{
+    emit selectionChanged();
+    refresh();
+}
+
+void BookTextView::noteChosen(TextSelectionMenu::Action action, const TextSelectionMenu &menu)
+{
+    if (action == TextSelectionMenu::Action::highlight)
+        emit quickHighlight(menu.location(), menu.length(), menu.quote());
+    else if (action == TextSelectionMenu::Action::note)
+        emit quickNote(menu.location(), menu.length(), menu.quote());
 }
 
 // ---- pinch ------------------------------------------------------------------------------------
@@ -614,7 +581,7 @@ void BookTextView::pinchEnded()
     const bool wasActive = m_zoom.isActive();
     m_zoom.ended();
     m_pinchScale = 1;
-    m_wheelScale = 1;
+    m_input.pinchEnded();
     if (wasActive)
         emit pinchingChanged();
     refresh();
@@ -634,169 +601,32 @@ void BookTextView::mousePressEvent(QMouseEvent *event)
 {
     forceActiveFocus(Qt::MouseFocusReason);
     stopScrollAnimation();
-    const QPointF position = event->position();
-    if (event->button() == Qt::RightButton) {
-        emit menuRequested(position);
-        event->accept();
-        return;
-    }
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    const qint64 offset = offsetAt(position);
-    if (offset < 0) {
-        event->accept();
-        return;
-    }
-    m_pressPosition = position;
-    m_pressMoved = false;
-    m_pressInSelection = false;
-    if (event->modifiers() & Qt::ShiftModifier) {
-        setSelection(std::min(m_anchor, offset), std::abs(offset - m_anchor));
-    } else if (m_selectionLength > 0 && offset >= m_selectionStart
-        && offset < m_selectionStart + m_selectionLength) {
-        // Held, this opens the menu for the selection; clicked, it clears it on release.
-        m_pressInSelection = true;
-    } else {
-        m_anchor = offset;
-        setSelection(offset, 0);
-    }
-    m_selecting = true;
-    m_holdTimer.start();
-    event->accept();
+    m_input.mousePress(event);
 }
 
 void BookTextView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_selecting)
-        return;
-    const QPointF position = event->position();
-    if (!m_pressMoved) {
-        if ((position - m_pressPosition).manhattanLength()
-            < QGuiApplication::styleHints()->startDragDistance())
-            return;
-        m_pressMoved = true;
-        m_holdTimer.stop();
-        if (m_pressInSelection) {
-            m_pressInSelection = false;
-            m_anchor = std::max<qint64>(0, offsetAt(m_pressPosition));
-        }
-    }
-    // Dragging past an edge scrolls the text on.
-    if (position.y() < 0)
-        scrollBy(position.y());
-    else if (position.y() > height())
-        scrollBy(position.y() - height());
-    const qint64 offset = offsetAt(position);
-    if (offset >= 0)
-        setSelection(std::min(m_anchor, offset), std::abs(offset - m_anchor));
-    event->accept();
+    m_input.mouseMove(event);
 }
 
 void BookTextView::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_holdTimer.stop();
-    if (m_selecting && m_pressInSelection && !m_pressMoved) {
-        const qint64 offset = std::max<qint64>(0, offsetAt(m_pressPosition));
-        m_anchor = offset;
-        setSelection(offset, 0);
-    }
-    m_pressInSelection = false;
-    m_selecting = false;
-    event->accept();
-}
-
-void BookTextView::pressHeld()
-{
-    m_selecting = false;
-    m_pressInSelection = false;
-    emit menuRequested(m_pressPosition);
+    m_input.mouseRelease(event);
 }
 
 void BookTextView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    const qint64 offset = offsetAt(event->position(), true);
-    if (offset >= 0) {
-        const auto [start, end] = TextWordBoundary::wordAt(m_text, offset);
-        m_anchor = start;
-        setSelection(start, end - start);
-    }
-    m_selecting = false;
-    m_holdTimer.stop();
-    event->accept();
+    m_input.mouseDoubleClick(event);
 }
 
 void BookTextView::wheelEvent(QWheelEvent *event)
 {
-    if (event->modifiers() & Qt::ControlModifier) {
-        const double steps = event->angleDelta().y() / 120.0;
-        if (steps == 0) {
-            event->accept();
-            return;
-        }
-        if (!m_zoom.isActive()) {
-            pinchBegan();
-            m_wheelScale = 1;
-        }
-        m_wheelScale *= std::pow(1.05, steps);
-        pinchChanged(m_wheelScale);
-        m_wheelZoomEnd.start();
-        event->accept();
-        return;
-    }
-    double dy;
-    if (!event->pixelDelta().isNull())
-        dy = -event->pixelDelta().y();
-    else
-        dy = -event->angleDelta().y() / 120.0 * 3 * lineStep();
-    scrollBy(dy);
-    event->accept();
+    m_input.wheel(event);
 }
 
 void BookTextView::keyPressEvent(QKeyEvent *event)
 {
-    const double page = std::max(lineStep(), height() - 2 * lineStep());
-    if (event->matches(QKeySequence::Copy)) {
-        copy();
-    } else if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-    } else {
-        switch (event->key()) {
-        case Qt::Key_Up:
-            scrollBy(-lineStep());
-            break;
-        case Qt::Key_Down:
-            scrollBy(lineStep());
-            break;
-        case Qt::Key_PageUp:
-            scrollBy(-page);
-            break;
-        case Qt::Key_PageDown:
-            scrollBy(page);
-            break;
-        case Qt::Key_Space:
-            scrollBy(event->modifiers() & Qt::ShiftModifier ? -page : page);
-            break;
-        case Qt::Key_Home:
-            scrollBy(-m_contentY);
-            break;
-        case Qt::Key_End:
-            scrollBy(span() - m_contentY);
-            break;
-        case Qt::Key_Menu:
-            emit menuRequested(QPointF(width() / 2, height() / 3));
-            break;
-        default:
-            event->ignore();
-            return;
-        }
-    }
-    event->accept();
+    m_input.keyPress(event);
 }
 
 void BookTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -847,8 +677,8 @@ void BookTextView::updatePolish()
     scene.textColor = m_textColor;
     scene.highlights = &m_highlights;
     scene.highlightAlpha = kHighlightAlpha;
-    scene.selectionStart = m_selectionStart;
-    scene.selectionLength = m_selectionLength;
+    scene.selectionStart = m_input.selectionStart();
+    scene.selectionLength = m_input.selectionLength();
     scene.selectionColor = m_selectionColor;
     m_painter.prepare(scene);
 }

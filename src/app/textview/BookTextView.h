@@ -7,6 +7,7 @@
 #include "TextLineTable.h"
 #include "TextPinchZoom.h"
 #include "TextSelectionMenu.h"
+#include "TextViewInput.h"
 #include "TextViewPainter.h"
 
 #include <QColor>
@@ -28,7 +29,7 @@ namespace quillmere {
 // pinchEnded(), activeScale → pinchChanged(activeScale). Ctrl+wheel runs the same steps inside.
 // menuRequested(position) asks the owner to show a Menu built from selectionMenu(); each item's
 // action goes back through triggerMenuAction(). `busy` is true until the first table lands.
-class BookTextView : public QQuickItem, private LineTableDriver::Host
+class BookTextView : public QQuickItem, private LineTableDriver::Host, private TextViewInput::Host
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
@@ -123,8 +124,8 @@ public:
     double contentHeight() const;
     double currentProgress() const { return m_currentProgress; }
     bool isBusy() const { return !m_lines.shown(); }
-    int selectionStart() const { return int(m_selectionStart); }
-    int selectionLength() const { return int(m_selectionLength); }
+    int selectionStart() const { return int(m_input.selectionStart()); }
+    int selectionLength() const { return int(m_input.selectionLength()); }
     bool isPinching() const { return m_zoom.isActive(); }
     quint64 layoutGeneration() const { return m_lines.generation(); }
     // The table on screen is the whole, exact one (not a preview); false before any.
@@ -217,22 +218,36 @@ private:
     void previewLanded(qint64 anchor, bool wasBusy) override;
     void tableLanded(const LineTableDriver::Landing &landing) override;
 
+    // The input's host: the selection as it moves, the menu, scrolling and the pinch steps.
+    qint64 offsetUnder(const QPointF &position, bool onCharacter) override
+    {
+        return offsetAt(position, onCharacter);
+    }
+    void selectionMoved() override;
+    void openMenu(const QPointF &position) override { emit menuRequested(position); }
+    void noteChosen(TextSelectionMenu::Action action, const TextSelectionMenu &menu) override;
+    QSizeF viewSize() const override { return size(); }
+    double scrollPosition() const override { return m_contentY; }
+    bool isZooming() const override { return m_zoom.isActive(); }
+    void zoomBegan() override { pinchBegan(); }
+    void zoomChanged(double scale) override { pinchChanged(scale); }
+    void zoomEnded() override { pinchEnded(); }
+
     TextLineStyle wantedStyle() const;
     qreal wantedMargin() const;
     void scheduleLayout();
+
     // A new table is on screen: drop what was drawn from the old one.
     void tableShown();
     void deferredRestore();
     // Before the first whole table, a move the user makes (not a restore) decides the place.
     void noteMove();
-    void pressHeld();
     void handleScroll();
     void setContentYInternal(double y);
-    double span() const;
-    double lineStep() const;
-    void scrollBy(double dy);
+    double span() const override;
+    double lineStep() const override;
+    void scrollBy(double dy) override;
     void stopScrollAnimation();
-    void setSelection(qint64 start, qint64 length);
     void invalidateTiles();
 
     void refresh();
@@ -265,21 +280,10 @@ private:
 
     LineTableDriver m_lines;
     TextViewPainter m_painter;
-
-    qint64 m_selectionStart = 0;
-    qint64 m_selectionLength = 0;
-    qint64 m_anchor = 0;
-    bool m_selecting = false;
-    QPointF m_pressPosition;
-    bool m_pressMoved = false;
-    bool m_pressInSelection = false;
-    QTimer m_holdTimer;
-    TextSelectionMenu m_menu;
+    TextViewInput m_input;
 
     TextPinchZoom m_zoom;
     double m_pinchScale = 1;
-    double m_wheelScale = 1;
-    QTimer m_wheelZoomEnd;
     QVariantAnimation m_scrollAnimation;
 };
 
