@@ -173,15 +173,9 @@ void BookTextView::setIndicatorColor(const QColor &color)
 
 QRectF BookTextView::indicatorRect() const
 {
-    const double s = span();
-    if (!m_lines.shown() || s <= 0 || height() <= 0)
+    if (!m_lines.shown())
         return {};
-    const double track = height() - 2 * kIndicatorMargin;
-    const double length
-        = std::clamp(track * height() / contentHeight(), kIndicatorMinimumLength, track);
-    const double fraction = std::clamp(m_contentY / s, 0.0, 1.0);
-    return QRectF(width() - kIndicatorWidth - kIndicatorMargin,
-        kIndicatorMargin + fraction * (track - length), kIndicatorWidth, length);
+    return TextViewPainter::indicatorRect(size(), m_contentY, contentHeight());
 }
 
 void BookTextView::setHighlights(const std::vector<BookTextHighlight> &highlights)

@@ -73,9 +73,9 @@ public:
     // From this many units a pass first shows a preview: the lines around the place to show
     // laid out, the rest estimated, until the whole table lands.
     static constexpr qsizetype kPreviewFrom = LineTableDriver::kPreviewFrom;
-    static constexpr qreal kIndicatorWidth = 3;
-    static constexpr qreal kIndicatorMargin = 3;
-    static constexpr qreal kIndicatorMinimumLength = 36;
+    static constexpr qreal kIndicatorWidth = TextViewPainter::kIndicatorWidth;
+    static constexpr qreal kIndicatorMargin = TextViewPainter::kIndicatorMargin;
+    static constexpr qreal kIndicatorMinimumLength = TextViewPainter::kIndicatorMinimumLength;
 
     explicit BookTextView(QQuickItem *parent = nullptr);
     ~BookTextView() override;

@@ -32,6 +32,20 @@ TextViewPainter::TextViewPainter(QQuickItem &item)
 {
 }
 
+QRectF TextViewPainter::indicatorRect(const QSizeF &view, double contentY, double contentHeight)
+{
+    const double height = view.height();
+    const double span = contentHeight - height > 0 ? contentHeight - height : 0;
+    if (span <= 0 || height <= 0)
+        return {};
+    const double track = height - 2 * kIndicatorMargin;
+    const double length
+        = std::clamp(track * height / contentHeight, kIndicatorMinimumLength, track);
+    const double fraction = std::clamp(contentY / span, 0.0, 1.0);
+    return QRectF(view.width() - kIndicatorWidth - kIndicatorMargin,
+        kIndicatorMargin + fraction * (track - length), kIndicatorWidth, length);
+}
+
 void TextViewPainter::invalidate()
 {
     ++m_tileStamp;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QSet>
+#include <QSizeF>
 
 #include <utility>
 #include <vector>
@@ -26,6 +27,9 @@ class TextViewPainter
 {
 public:
     static constexpr int kTileHeight = 512;
+    static constexpr qreal kIndicatorWidth = 3;
+    static constexpr qreal kIndicatorMargin = 3;
+    static constexpr qreal kIndicatorMinimumLength = 36;
 
     // What one frame shows.
     struct Scene
@@ -43,6 +47,10 @@ public:
     };
 
     explicit TextViewPainter(QQuickItem &item);
+
+    // The scroll indicator's box at the right edge of a view of that size, in item coordinates;
+    // empty when the whole content fits.
+    static QRectF indicatorRect(const QSizeF &view, double contentY, double contentHeight);
 
     // Tiles drawn before are stale (new text colour, table, width or window); the caller asks
     // for a new frame.
