@@ -187,34 +187,6 @@ void BookTextView::setHighlights(const std::vector<BookTextHighlight> &highlight
     refresh();
 }
 
-QVariantList BookTextView::highlightsVariant() const
-{
-    QVariantList list;
-    for (const auto &highlight : m_highlights)
-        list.append(QVariantMap{ { QStringLiteral("location"), highlight.location },
-            { QStringLiteral("length"), highlight.length },
-            { QStringLiteral("color"), highlight.color } });
-    return list;
-}
-
-void BookTextView::setHighlightsVariant(const QVariantList &list)
-{
-    std::vector<BookTextHighlight> highlights;
-    highlights.reserve(std::size_t(list.size()));
-    for (const QVariant &entry : list) {
-        const QVariantMap map = entry.toMap();
-        const double location = map.value(QStringLiteral("location")).toDouble();
-        const double length = map.value(QStringLiteral("length")).toDouble();
-        if (!std::isfinite(location) || !std::isfinite(length))
-            continue;
-        // Far outside any text either way; the cut below settles the rest.
-        const auto bound = [](double v) { return qint64(std::clamp(v, -4e18, 4e18)); };
-        highlights.push_back(
-            { bound(location), bound(length), map.value(QStringLiteral("color")).value<QColor>() });
-    }
-    setHighlights(highlights);
-}
-
 void BookTextView::setReduceMotion(bool reduce)
 {
     if (reduce == m_reduceMotion)
@@ -259,16 +231,6 @@ TextLinePass::Preview BookTextView::previewPlace() const
         preview.topInset = kTopInset;
     }
     return preview;
-}
-
-void BookTextView::scheduleLayout()
-{
-    m_lines.schedule();
-}
-
-void BookTextView::passStarted()
-{
-    emit layoutGenerationChanged();
 }
 
 void BookTextView::tableShown()
@@ -507,36 +469,6 @@ QRectF BookTextView::rectForOffset(qint64 offset)
 
 // ---- selection --------------------------------------------------------------------------------
 
-void BookTextView::select(qint64 location, qint64 length)
-{
-    m_input.select(location, length);
-}
-
-void BookTextView::selectAll()
-{
-    m_input.selectAll();
-}
-
-QString BookTextView::selectedText() const
-{
-    return m_input.selectedText();
-}
-
-void BookTextView::copy() const
-{
-    m_input.copy();
-}
-
-QVariantList BookTextView::selectionMenu()
-{
-    return m_input.selectionMenu();
-}
-
-void BookTextView::triggerMenuAction(const QString &action)
-{
-    m_input.triggerMenuAction(action);
-}
-
 void BookTextView::selectionMoved()
 {
     emit selectionChanged();
@@ -596,31 +528,6 @@ void BookTextView::mousePressEvent(QMouseEvent *event)
     forceActiveFocus(Qt::MouseFocusReason);
     stopScrollAnimation();
     m_input.mousePress(event);
-}
-
-void BookTextView::mouseMoveEvent(QMouseEvent *event)
-{
-    m_input.mouseMove(event);
-}
-
-void BookTextView::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_input.mouseRelease(event);
-}
-
-void BookTextView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    m_input.mouseDoubleClick(event);
-}
-
-void BookTextView::wheelEvent(QWheelEvent *event)
-{
-    m_input.wheel(event);
-}
-
-void BookTextView::keyPressEvent(QKeyEvent *event)
-{
-    m_input.keyPress(event);
 }
 
 void BookTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)

@@ -105,8 +105,14 @@ public:
     const std::vector<BookTextHighlight> &highlights() const { return m_highlights; }
     void setHighlights(const std::vector<BookTextHighlight> &highlights);
     // Each entry: {location, length, color}.
-    QVariantList highlightsVariant() const;
-    void setHighlightsVariant(const QVariantList &highlights);
+    QVariantList highlightsVariant() const
+    {
+        return BookTextHighlight::toVariantList(m_highlights);
+    }
+    void setHighlightsVariant(const QVariantList &highlights)
+    {
+        setHighlights(BookTextHighlight::fromVariantList(highlights));
+    }
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);
 
@@ -140,11 +146,11 @@ public:
     Q_INVOKABLE void scrollToFraction(double fraction, bool animated);
     Q_INVOKABLE void scrollToRange(qint64 location, qint64 length);
     Q_INVOKABLE void scrollToCharacterRange(qint64 location, qint64 length);
-    Q_INVOKABLE QString selectedText() const;
+    Q_INVOKABLE QString selectedText() const { return m_input.selectedText(); }
 
-    Q_INVOKABLE void select(qint64 location, qint64 length);
-    Q_INVOKABLE void selectAll();
-    Q_INVOKABLE void copy() const;
+    Q_INVOKABLE void select(qint64 location, qint64 length) { m_input.select(location, length); }
+    Q_INVOKABLE void selectAll() { m_input.selectAll(); }
+    Q_INVOKABLE void copy() const { m_input.copy(); }
     // The UTF-16 offset under a point of the item, or -1 before the text is laid out: the
     // nearest gap between characters, or with onCharacter the character under the point.
     Q_INVOKABLE qint64 offsetAt(const QPointF &position, bool onCharacter = false);
@@ -154,8 +160,8 @@ public:
     Q_INVOKABLE QRectF rectForOffset(qint64 offset);
 
     // The selection menu: a list of {action, title, icon} for the current selection.
-    Q_INVOKABLE QVariantList selectionMenu();
-    Q_INVOKABLE void triggerMenuAction(const QString &action);
+    Q_INVOKABLE QVariantList selectionMenu() { return m_input.selectionMenu(); }
+    Q_INVOKABLE void triggerMenuAction(const QString &action) { m_input.triggerMenuAction(action); }
 
     // Pinch gesture steps (fed by a PinchHandler or Ctrl+wheel).
     Q_INVOKABLE void pinchBegan();
@@ -203,18 +209,18 @@ protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override { m_input.mouseMove(event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { m_input.mouseRelease(event); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { m_input.mouseDoubleClick(event); }
+    void wheelEvent(QWheelEvent *event) override { m_input.wheel(event); }
+    void keyPressEvent(QKeyEvent *event) override { m_input.keyPress(event); }
 
 private:
     // The line-table driver's host: what to lay out, and the tables as they land.
     LineTableDriver::Request wantedLayout() const override;
     TextLinePass::Preview previewPlace() const override;
     double viewTop() const override { return m_contentY; }
-    void passStarted() override;
+    void passStarted() override { emit layoutGenerationChanged(); }
     void previewLanded(qint64 anchor, bool wasBusy) override;
     void tableLanded(const LineTableDriver::Landing &landing) override;
 
@@ -235,7 +241,7 @@ private:
 
     TextLineStyle wantedStyle() const;
     qreal wantedMargin() const;
-    void scheduleLayout();
+    void scheduleLayout() { m_lines.schedule(); }
 
     // A new table is on screen: drop what was drawn from the old one.
     void tableShown();
