@@ -29,6 +29,10 @@ namespace quillmere {
 // pinchEnded(), activeScale → pinchChanged(activeScale). Ctrl+wheel runs the same steps inside.
 // menuRequested(position) asks the owner to show a Menu built from selectionMenu(); each item's
 // action goes back through triggerMenuAction(). `busy` is true until the first table lands.
+//
+// The view keeps the properties and the position; LineTableDriver runs the layout passes and
+// holds the table on screen, TextViewPainter draws the frames, TextViewInput takes the input and
+// holds the selection.
 class BookTextView : public QQuickItem, private LineTableDriver::Host, private TextViewInput::Host
 {
     Q_OBJECT

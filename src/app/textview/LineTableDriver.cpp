@@ -57,8 +57,8 @@ void LineTableDriver::startPassIfNeeded()
     std::optional<TextLinePass::Preview> preview;
     if (wanted.text.size() >= kPreviewFrom) {
         preview = m_host.previewPlace();
-        preview->deliver = [self](quint64 generation, std::shared_ptr<const TextLineTable> table,
-                               qint64 anchor) {
+        preview->deliver = [self](quint64 generation,
+                               const std::shared_ptr<const TextLineTable> &table, qint64 anchor) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [self, generation, table, anchor] {
@@ -70,7 +70,7 @@ void LineTableDriver::startPassIfNeeded()
     }
     m_pass = TextLinePass::start(
         m_pool, wanted.text, wanted.style, m_generation,
-        [self](quint64 generation, std::shared_ptr<const TextLineTable> table) {
+        [self](quint64 generation, const std::shared_ptr<const TextLineTable> &table) {
             // Runs on a worker: hand the table to the GUI thread. The driver waits for its pool
             // before it goes, so the application object and the driver are still there.
             QMetaObject::invokeMethod(

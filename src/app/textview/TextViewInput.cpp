@@ -20,10 +20,11 @@ TextViewInput::TextViewInput(Host &host, const QString &text)
 {
     m_wheelZoomEnd.setSingleShot(true);
     m_wheelZoomEnd.setInterval(400);
-    QObject::connect(&m_wheelZoomEnd, &QTimer::timeout, [this] { m_host.zoomEnded(); });
+    QObject::connect(
+        &m_wheelZoomEnd, &QTimer::timeout, &m_wheelZoomEnd, [this] { m_host.zoomEnded(); });
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
-    QObject::connect(&m_holdTimer, &QTimer::timeout, [this] { pressHeld(); });
+    QObject::connect(&m_holdTimer, &QTimer::timeout, &m_holdTimer, [this] { pressHeld(); });
 }
 
 // ---- selection --------------------------------------------------------------------------------
