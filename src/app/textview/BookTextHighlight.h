@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QColor>
+#include <QVariantList>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace quillmere {
 
@@ -35,6 +37,11 @@ struct BookTextHighlight
             return std::nullopt;
         return std::make_pair(start, end - start);
     }
+
+    // The form QML hands over, each entry {location, length, color}. An entry whose location or
+    // length is not a finite number is left out.
+    static QVariantList toVariantList(const std::vector<BookTextHighlight> &highlights);
+    static std::vector<BookTextHighlight> fromVariantList(const QVariantList &list);
 
     bool operator==(const BookTextHighlight &other) const = default;
 };

@@ -1,36 +1,11 @@
 #include "BookTextView.h"
 
-#include "TextLineLayouter.h"
-#include "TextWordBoundary.h"
-
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QQuickWindow>
-#include <QSGSimpleRectNode>
-#include <QSGSimpleTextureNode>
-#include <QSGTransformNode>
-#include <QStyleHints>
-#include <QTextLayout>
-
 #include <algorithm>
 #include <cmath>
 
 namespace quillmere {
 
 namespace {
-
-constexpr int kTileHeight = 512;
-constexpr int kMaxCachedLineLayouts = 512;
-
-class TileNode : public QSGSimpleTextureNode
-{
-public:
-    int tile = 0;
-    quint64 stamp = 0;
-    qreal width = 0;
-};
 
 double clampFraction(double value)
 {
@@ -48,32 +23,22 @@ qreal nonNegative(double value)
 
 BookTextView::BookTextView(QQuickItem *parent)
     : QQuickItem(parent)
+    , m_lines(*this, kTopInset)
+    , m_painter(*this)
+    , m_input(*this, m_text)
 {
     setFlag(ItemHasContents);
     setClip(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setActiveFocusOnTab(true);
-    m_pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 8));
     m_zoom.setCurrentFontSize(m_fontSize);
     m_scrollAnimation.setDuration(300);
     m_scrollAnimation.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_scrollAnimation, &QVariantAnimation::valueChanged, this,
         [this](const QVariant &value) { setContentY(value.toDouble()); });
-    m_wheelZoomEnd.setSingleShot(true);
-    m_wheelZoomEnd.setInterval(400);
-    connect(&m_wheelZoomEnd, &QTimer::timeout, this, [this] { pinchEnded(); });
-    m_holdTimer.setSingleShot(true);
-    m_holdTimer.setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
-    connect(&m_holdTimer, &QTimer::timeout, this, &BookTextView::pressHeld);
 }
 
-BookTextView::~BookTextView()
-{
-    if (m_pass)
-        m_pass->cancel();
-    m_pool.waitForDone();
-    qDeleteAll(m_lineLayouts);
-}
+BookTextView::~BookTextView() = default;
 
 // ---- properties -------------------------------------------------------------------------------
 
@@ -83,12 +48,10 @@ void BookTextView::setText(const QString &text)
         return;
     m_textSet = true;
     m_text = text;
-    const bool wasShown = m_shown != nullptr;
-    m_shown.reset();
-    qDeleteAll(m_lineLayouts);
-    m_lineLayouts.clear();
+    const bool wasShown = m_lines.shown() != nullptr;
+    m_lines.clear();
     invalidateTiles();
-    m_selectionStart = m_selectionLength = m_anchor = 0;
+    m_input.clear();
     m_movedInPreview = false;
     emit textChanged();
     emit selectionChanged();
@@ -210,15 +173,9 @@ void BookTextView::setIndicatorColor(const QColor &color)
 
 QRectF BookTextView::indicatorRect() const
 {
-    const double s = span();
-    if (!m_shown || s <= 0 || height() <= 0)
+    if (!m_lines.shown())
         return {};
-    const double track = height() - 2 * kIndicatorMargin;
-    const double length
-        = std::clamp(track * height() / contentHeight(), kIndicatorMinimumLength, track);
-    const double fraction = std::clamp(m_contentY / s, 0.0, 1.0);
-    return QRectF(width() - kIndicatorWidth - kIndicatorMargin,
-        kIndicatorMargin + fraction * (track - length), kIndicatorWidth, length);
+    return TextViewPainter::indicatorRect(size(), m_contentY, contentHeight());
 }
 
 void BookTextView::setHighlights(const std::vector<BookTextHighlight> &highlights)
@@ -228,34 +185,6 @@ void BookTextView::setHighlights(const std::vector<BookTextHighlight> &highlight
     m_highlights = highlights;
     emit highlightsChanged();
     refresh();
-}
-
-QVariantList BookTextView::highlightsVariant() const
-{
-    QVariantList list;
-    for (const auto &highlight : m_highlights)
-        list.append(QVariantMap{ { QStringLiteral("location"), highlight.location },
-            { QStringLiteral("length"), highlight.length },
-            { QStringLiteral("color"), highlight.color } });
-    return list;
-}
-
-void BookTextView::setHighlightsVariant(const QVariantList &list)
-{
-    std::vector<BookTextHighlight> highlights;
-    highlights.reserve(std::size_t(list.size()));
-    for (const QVariant &entry : list) {
-        const QVariantMap map = entry.toMap();
-        const double location = map.value(QStringLiteral("location")).toDouble();
-        const double length = map.value(QStringLiteral("length")).toDouble();
-        if (!std::isfinite(location) || !std::isfinite(length))
-            continue;
-        // Far outside any text either way; the cut below settles the rest.
-        const auto bound = [](double v) { return qint64(std::clamp(v, -4e18, 4e18)); };
-        highlights.push_back(
-            { bound(location), bound(length), map.value(QStringLiteral("color")).value<QColor>() });
-    }
-    setHighlights(highlights);
 }
 
 void BookTextView::setReduceMotion(bool reduce)
@@ -286,130 +215,38 @@ TextLineStyle BookTextView::wantedStyle() const
     return style;
 }
 
-void BookTextView::scheduleLayout()
+LineTableDriver::Request BookTextView::wantedLayout() const
 {
-    // Bursts of changes (a slider, a resize, a pinch) within one turn cost one pass.
-    if (m_layoutQueued)
-        return;
-    m_layoutQueued = true;
-    QMetaObject::invokeMethod(this, &BookTextView::startPassIfNeeded, Qt::QueuedConnection);
+    return { !(width() <= 0) && m_textSet, m_text, wantedStyle(), wantedMargin() };
 }
 
-void BookTextView::startPassIfNeeded()
+TextLinePass::Preview BookTextView::previewPlace() const
 {
-    m_layoutQueued = false;
-    // Nothing is laid out (and so nothing reported) before the reader hands in a text.
-    if (width() <= 0 || !m_textSet)
-        return;
-    const TextLineStyle style = wantedStyle();
-    const qreal margin = wantedMargin();
-    const bool sameAsPass = m_pass && passIsWanted();
-    const bool sameAsShown = !m_pass && m_shown && m_shown->style == style
-        && m_shown->horizontalMargin == margin && m_shown->text.isSharedWith(m_text);
-    if (sameAsPass || sameAsShown)
-        return;
-    if (m_pass)
-        m_pass->cancel();
-    ++m_generation;
-    m_passStyle = style;
-    m_passMargin = margin;
-    m_passText = m_text;
-    QPointer<BookTextView> self(this);
-    std::optional<TextLinePass::Preview> preview;
-    if (m_text.size() >= kPreviewFrom) {
-        preview.emplace();
-        if (m_shown && (m_hasRestored || m_movedInPreview)) {
-            preview->anchor = topAnchor().first;
-        } else {
-            preview->fraction = std::isfinite(m_initialProgress) ? m_initialProgress : 0;
-            preview->scrollExtra = kTopInset + kBottomInset - height();
-            preview->topInset = kTopInset;
-        }
-        preview->deliver = [self](quint64 generation, std::shared_ptr<const TextLineTable> table,
-                               qint64 anchor) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, table, anchor] {
-                    if (self)
-                        self->landPreview(generation, table, anchor);
-                },
-                Qt::QueuedConnection);
-        };
+    TextLinePass::Preview preview;
+    if (m_lines.shown() && (m_hasRestored || m_movedInPreview)) {
+        preview.anchor = m_lines.shown()->anchorAt(m_contentY).first;
+    } else {
+        preview.fraction = std::isfinite(m_initialProgress) ? m_initialProgress : 0;
+        preview.scrollExtra = kTopInset + kBottomInset - height();
+        preview.topInset = kTopInset;
     }
-    m_pass = TextLinePass::start(
-        m_pool, m_text, style, m_generation,
-        [self](quint64 generation, std::shared_ptr<const TextLineTable> table) {
-            // Runs on a worker: hand the table to the GUI thread. The view waits for its pool
-            // before it goes, so the application object and the view are still there.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, table] {
-                    if (self)
-                        self->landPass(generation, table);
-                },
-                Qt::QueuedConnection);
-        },
-        TextLineLayouter::kDefaultSegmentLength, std::move(preview));
-    emit layoutGenerationChanged();
+    return preview;
 }
 
-bool BookTextView::passIsWanted() const
+void BookTextView::tableShown()
 {
-    return m_passStyle == wantedStyle() && m_passMargin == wantedMargin()
-        && m_passText.isSharedWith(m_text);
-}
-
-bool BookTextView::isSuperseded(quint64 generation) const
-{
-    // A change asked for since the pass began supersedes it at once, though the pass for it
-    // starts only on the next turn: this one may have finished in between.
-    return generation != m_generation || !m_pass || (m_layoutQueued && !passIsWanted());
-}
-
-std::pair<qint64, double> BookTextView::topAnchor() const
-{
-    if (!m_shown)
-        return { 0, 0 };
-    const TextLineTable &table = *m_shown->table;
-    const int line = table.lineAtY(m_contentY - kTopInset);
-    return { table.lineStart(line), m_contentY - (kTopInset + table.lineY(line)) };
-}
-
-double BookTextView::yForAnchor(qint64 offset, double delta) const
-{
-    const TextLineTable &table = *m_shown->table;
-    const int line = table.lineForOffset(offset);
-    return kTopInset + table.lineY(line) + std::clamp(delta, 0.0, table.lineAdvance(line));
-}
-
-void BookTextView::showTable(std::shared_ptr<const TextLineTable> table)
-{
-    auto shown = std::make_unique<Shown>();
-    shown->text = m_passText;
-    shown->style = m_passStyle;
-    shown->horizontalMargin = m_passMargin;
-    shown->table = std::move(table);
-    m_shown = std::move(shown);
-    m_drawFont = m_shown->style.makeFont();
-    qDeleteAll(m_lineLayouts);
-    m_lineLayouts.clear();
     invalidateTiles();
     emit contentHeightChanged();
 }
 
 // The lines around the place to show are exact, the rest estimated: the page shows now, and
 // nothing is reported until the whole table lands.
-void BookTextView::landPreview(
-    quint64 generation, std::shared_ptr<const TextLineTable> table, qint64 anchor)
+void BookTextView::previewLanded(qint64 anchor, bool wasBusy)
 {
-    if (isSuperseded(generation))
-        return;
-    const bool wasBusy = isBusy();
-    m_provisional = true;
-    showTable(std::move(table));
+    tableShown();
     stopScrollAnimation();
     m_isRestoring = true;
-    setContentYInternal(yForAnchor(anchor, 0));
+    setContentYInternal(m_lines.shown()->yForAnchor(anchor, 0));
     m_isRestoring = false;
     if (wasBusy)
         emit busyChanged();
@@ -417,21 +254,14 @@ void BookTextView::landPreview(
     refresh();
 }
 
-void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTable> table)
+void BookTextView::tableLanded(const LineTableDriver::Landing &landing)
 {
-    if (isSuperseded(generation))
-        return; // a newer pass is on its way
-    m_pass.reset();
-    const bool wasBusy = isBusy();
-    if (m_provisional) {
+    if (landing.replacesPreview) {
         // A book opened at a fraction and left alone goes to that exact fraction: the estimate's
         // place would be saved and, estimated again on reopening, drift. Otherwise the same text
         // stays where it is on screen and the fraction it now gives is exact.
         const bool toFraction = !m_hasRestored && !m_movedInPreview;
-        const auto [offset, delta] = topAnchor();
-        m_provisional = false;
-        showTable(std::move(table));
-        m_passText = QString();
+        tableShown();
         stopScrollAnimation();
         m_isRestoring = true;
         if (toFraction) {
@@ -439,7 +269,8 @@ void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTa
                 = std::isfinite(m_initialProgress) ? std::clamp(m_initialProgress, 0.0, 1.0) : 0;
             setContentYInternal(target * span());
         } else {
-            setContentYInternal(yForAnchor(offset, delta));
+            setContentYInternal(
+                m_lines.shown()->yForAnchor(landing.anchorOffset, landing.anchorDelta));
         }
         m_isRestoring = false;
         m_hasRestored = true;
@@ -449,8 +280,8 @@ void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTa
         refresh();
         return;
     }
-    showTable(std::move(table));
-    m_passText = QString();
+
+    tableShown();
 
     // Put the same fraction back at once; nothing is reported from here.
     const double target = m_hasRestored ? m_currentProgress : m_initialProgress;
@@ -469,7 +300,7 @@ void BookTextView::landPass(quint64 generation, std::shared_ptr<const TextLineTa
         m_isRestoreScheduled = true;
         QMetaObject::invokeMethod(this, &BookTextView::deferredRestore, Qt::QueuedConnection);
     }
-    if (wasBusy)
+    if (landing.wasBusy)
         emit busyChanged();
     emit layoutFinished();
     emit pageShown();
@@ -493,9 +324,9 @@ void BookTextView::deferredRestore()
 
 double BookTextView::contentHeight() const
 {
-    if (!m_shown)
+    if (!m_lines.shown())
         return 0;
-    return kTopInset + m_shown->table->totalHeight() + kBottomInset;
+    return kTopInset + m_lines.shown()->table().totalHeight() + kBottomInset;
 }
 
 double BookTextView::span() const
@@ -525,13 +356,13 @@ void BookTextView::setContentY(double y)
 
 void BookTextView::noteMove()
 {
-    if (m_provisional && !m_hasRestored)
+    if (m_lines.isProvisional() && !m_hasRestored)
         m_movedInPreview = true;
 }
 
 void BookTextView::handleScroll()
 {
-    if (!m_hasRestored || m_isRestoring || m_provisional)
+    if (!m_hasRestored || m_isRestoring || m_lines.isProvisional())
         return;
     const double s = contentHeight() - height();
     double fraction = s <= 1 ? 1 : m_contentY / s;
@@ -554,14 +385,15 @@ void BookTextView::scrollBy(double dy)
 
 double BookTextView::lineStep() const
 {
-    const double size = m_shown ? m_shown->style.fontPixelSize : 20;
-    return size + (m_shown ? m_shown->style.lineSpacing : 0);
+    const LaidOutText *shown = m_lines.shown();
+    const double size = shown ? shown->style().fontPixelSize : 20;
+    return size + (shown ? shown->style().lineSpacing : 0);
 }
 
 void BookTextView::scrollToFraction(double fraction, bool animated)
 {
     noteMove();
-    if (!m_shown)
+    if (!m_lines.shown())
         return;
     const double s = span();
     double target;
@@ -587,11 +419,11 @@ void BookTextView::scrollToRange(qint64 location, qint64 length)
     if (location < 0 || location > textLength)
         return;
     const qint64 cutLength = std::max<qint64>(0, std::min(textLength - location, length));
-    setSelection(location, cutLength);
-    if (!m_shown)
+    m_input.setSelection(location, cutLength);
+    if (!m_lines.shown())
         return;
     noteMove(); // the hit stays in view even where no scroll was needed
-    const TextLineTable &table = *m_shown->table;
+    const TextLineTable &table = m_lines.shown()->table();
     const int firstLine = table.lineForOffset(location);
     const int lastLine = table.lineForOffset(std::max(location, location + cutLength - 1));
     const double top = kTopInset + table.lineY(firstLine);
@@ -610,7 +442,7 @@ void BookTextView::scrollToCharacterRange(qint64 location, qint64 length)
     noteMove();
     Q_UNUSED(length); // only the location places the line
     const qint64 textLength = m_text.size();
-    if (!m_shown || textLength <= 0)
+    if (!m_lines.shown() || textLength <= 0)
         return;
     const qint64 index = std::clamp<qint64>(location, 0, textLength - 1);
     const double top = lineTopForOffset(index);
@@ -621,94 +453,34 @@ void BookTextView::scrollToCharacterRange(qint64 location, qint64 length)
 
 double BookTextView::lineTopForOffset(qint64 offset) const
 {
-    if (!m_shown)
+    if (!m_lines.shown())
         return -1;
-    const TextLineTable &table = *m_shown->table;
+    const TextLineTable &table = m_lines.shown()->table();
     return kTopInset + table.lineY(table.lineForOffset(offset));
 }
 
 QRectF BookTextView::rectForOffset(qint64 offset)
 {
-    if (!m_shown || m_shown->text.isEmpty())
+    LaidOutText *shown = m_lines.shown();
+    if (!shown || shown->text().isEmpty())
         return {};
-    const TextLineTable &table = *m_shown->table;
-    offset = std::clamp<qint64>(offset, 0, m_shown->text.size() - 1);
-    const int line = table.lineForOffset(offset);
-    const qint64 start = table.lineStart(line);
-    const QTextLine textLine = lineLayout(line)->lineAt(0);
-    const qint64 end = std::min(lineEnd(line), offset + 1);
-    const qreal x1 = textLine.cursorToX(int(offset - start));
-    const qreal x2 = textLine.cursorToX(int(std::max(end, offset) - start));
-    return QRectF(lineX(line) + x1, kTopInset + table.lineY(line) - m_contentY, x2 - x1,
-        table.lineHeight(line));
+    return shown->unitRect(offset).translated(0, -m_contentY);
 }
 
 // ---- selection --------------------------------------------------------------------------------
 
-void BookTextView::setSelection(qint64 start, qint64 length)
+void BookTextView::selectionMoved()
 {
-    if (start == m_selectionStart && length == m_selectionLength)
-        return;
-    m_selectionStart = start;
-    m_selectionLength = length;
     emit selectionChanged();
     refresh();
 }
 
-void BookTextView::select(qint64 location, qint64 length)
+void BookTextView::noteChosen(TextSelectionMenu::Action action, const TextSelectionMenu &menu)
 {
-    const qint64 textLength = m_text.size();
-    const qint64 start = std::clamp<qint64>(location, 0, textLength);
-    setSelection(start, std::clamp<qint64>(length, 0, textLength - start));
-    m_anchor = start;
-}
-
-void BookTextView::selectAll()
-{
-    m_anchor = 0;
-    setSelection(0, m_text.size());
-}
-
-QString BookTextView::selectedText() const
-{
-    if (m_selectionLength <= 0)
-        return {};
-    return m_text.mid(m_selectionStart, m_selectionLength).trimmed();
-}
-
-void BookTextView::copy() const
-{
-    if (m_selectionLength <= 0)
-        return;
-    if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(m_text.mid(m_selectionStart, m_selectionLength));
-}
-
-QVariantList BookTextView::selectionMenu()
-{
-    m_menu = TextSelectionMenu::build(m_text, m_selectionStart, m_selectionLength);
-    QVariantList items;
-    for (const auto &item : m_menu.items())
-        items.append(
-            QVariantMap{ { QStringLiteral("action"), TextSelectionMenu::actionName(item.action) },
-                { QStringLiteral("title"), item.title }, { QStringLiteral("icon"), item.icon } });
-    return items;
-}
-
-void BookTextView::triggerMenuAction(const QString &action)
-{
-    // The range and quote are those the menu was built with; the selection stays.
-    if (action == TextSelectionMenu::actionName(TextSelectionMenu::Action::highlight)) {
-        if (m_menu.hasNoteActions())
-            emit quickHighlight(m_menu.location(), m_menu.length(), m_menu.quote());
-    } else if (action == TextSelectionMenu::actionName(TextSelectionMenu::Action::note)) {
-        if (m_menu.hasNoteActions())
-            emit quickNote(m_menu.location(), m_menu.length(), m_menu.quote());
-    } else if (action == TextSelectionMenu::actionName(TextSelectionMenu::Action::copy)) {
-        copy();
-    } else if (action == TextSelectionMenu::actionName(TextSelectionMenu::Action::selectAll)) {
-        selectAll();
-    }
+    if (action == TextSelectionMenu::Action::highlight)
+        emit quickHighlight(menu.location(), menu.length(), menu.quote());
+    else if (action == TextSelectionMenu::Action::note)
+        emit quickNote(menu.location(), menu.length(), menu.quote());
 }
 
 // ---- pinch ------------------------------------------------------------------------------------
@@ -735,7 +507,7 @@ void BookTextView::pinchEnded()
     const bool wasActive = m_zoom.isActive();
     m_zoom.ended();
     m_pinchScale = 1;
-    m_wheelScale = 1;
+    m_input.pinchEnded();
     if (wasActive)
         emit pinchingChanged();
     refresh();
@@ -745,185 +517,17 @@ void BookTextView::pinchEnded()
 
 qint64 BookTextView::offsetAt(const QPointF &position, bool onCharacter)
 {
-    if (!m_shown)
+    LaidOutText *shown = m_lines.shown();
+    if (!shown)
         return -1;
-    const TextLineTable &table = *m_shown->table;
-    const int line = table.lineAtY(position.y() + m_contentY - kTopInset);
-    QTextLayout *layout = lineLayout(line);
-    const qint64 start = table.lineStart(line);
-    const qint64 end = lineEnd(line);
-    const int cursor = layout->lineAt(0).xToCursor(position.x() - lineX(line),
-        onCharacter ? QTextLine::CursorOnCharacter : QTextLine::CursorBetweenCharacters);
-    return std::clamp<qint64>(start + cursor, start, end);
+    return shown->offsetAt(QPointF(position.x(), position.y() + m_contentY), onCharacter);
 }
 
 void BookTextView::mousePressEvent(QMouseEvent *event)
 {
     forceActiveFocus(Qt::MouseFocusReason);
     stopScrollAnimation();
-    const QPointF position = event->position();
-    if (event->button() == Qt::RightButton) {
-        emit menuRequested(position);
-        event->accept();
-        return;
-    }
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    const qint64 offset = offsetAt(position);
-    if (offset < 0) {
-        event->accept();
-        return;
-    }
-    m_pressPosition = position;
-    m_pressMoved = false;
-    m_pressInSelection = false;
-    if (event->modifiers() & Qt::ShiftModifier) {
-        setSelection(std::min(m_anchor, offset), std::abs(offset - m_anchor));
-    } else if (m_selectionLength > 0 && offset >= m_selectionStart
-        && offset < m_selectionStart + m_selectionLength) {
-        // Held, this opens the menu for the selection; clicked, it clears it on release.
-        m_pressInSelection = true;
-    } else {
-        m_anchor = offset;
-        setSelection(offset, 0);
-    }
-    m_selecting = true;
-    m_holdTimer.start();
-    event->accept();
-}
-
-void BookTextView::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_selecting)
-        return;
-    const QPointF position = event->position();
-    if (!m_pressMoved) {
-        if ((position - m_pressPosition).manhattanLength()
-            < QGuiApplication::styleHints()->startDragDistance())
-            return;
-        m_pressMoved = true;
-        m_holdTimer.stop();
-        if (m_pressInSelection) {
-            m_pressInSelection = false;
-            m_anchor = std::max<qint64>(0, offsetAt(m_pressPosition));
-        }
-    }
-    // Dragging past an edge scrolls the text on.
-    if (position.y() < 0)
-        scrollBy(position.y());
-    else if (position.y() > height())
-        scrollBy(position.y() - height());
-    const qint64 offset = offsetAt(position);
-    if (offset >= 0)
-        setSelection(std::min(m_anchor, offset), std::abs(offset - m_anchor));
-    event->accept();
-}
-
-void BookTextView::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_holdTimer.stop();
-    if (m_selecting && m_pressInSelection && !m_pressMoved) {
-        const qint64 offset = std::max<qint64>(0, offsetAt(m_pressPosition));
-        m_anchor = offset;
-        setSelection(offset, 0);
-    }
-    m_pressInSelection = false;
-    m_selecting = false;
-    event->accept();
-}
-
-void BookTextView::pressHeld()
-{
-    m_selecting = false;
-    m_pressInSelection = false;
-    emit menuRequested(m_pressPosition);
-}
-
-void BookTextView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    const qint64 offset = offsetAt(event->position(), true);
-    if (offset >= 0) {
-        const auto [start, end] = TextWordBoundary::wordAt(m_text, offset);
-        m_anchor = start;
-        setSelection(start, end - start);
-    }
-    m_selecting = false;
-    m_holdTimer.stop();
-    event->accept();
-}
-
-void BookTextView::wheelEvent(QWheelEvent *event)
-{
-    if (event->modifiers() & Qt::ControlModifier) {
-        const double steps = event->angleDelta().y() / 120.0;
-        if (steps == 0) {
-            event->accept();
-            return;
-        }
-        if (!m_zoom.isActive()) {
-            pinchBegan();
-            m_wheelScale = 1;
-        }
-        m_wheelScale *= std::pow(1.05, steps);
-        pinchChanged(m_wheelScale);
-        m_wheelZoomEnd.start();
-        event->accept();
-        return;
-    }
-    double dy;
-    if (!event->pixelDelta().isNull())
-        dy = -event->pixelDelta().y();
-    else
-        dy = -event->angleDelta().y() / 120.0 * 3 * lineStep();
-    scrollBy(dy);
-    event->accept();
-}
-
-void BookTextView::keyPressEvent(QKeyEvent *event)
-{
-    const double page = std::max(lineStep(), height() - 2 * lineStep());
-    if (event->matches(QKeySequence::Copy)) {
-        copy();
-    } else if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-    } else {
-        switch (event->key()) {
-        case Qt::Key_Up:
-            scrollBy(-lineStep());
-            break;
-        case Qt::Key_Down:
-            scrollBy(lineStep());
-            break;
-        case Qt::Key_PageUp:
-            scrollBy(-page);
-            break;
-        case Qt::Key_PageDown:
-            scrollBy(page);
-            break;
-        case Qt::Key_Space:
-            scrollBy(event->modifiers() & Qt::ShiftModifier ? -page : page);
-            break;
-        case Qt::Key_Home:
-            scrollBy(-m_contentY);
-            break;
-        case Qt::Key_End:
-            scrollBy(span() - m_contentY);
-            break;
-        case Qt::Key_Menu:
-            emit menuRequested(QPointF(width() / 2, height() / 3));
-            break;
-        default:
-            event->ignore();
-            return;
-        }
-    }
-    event->accept();
+    m_input.mousePress(event);
 }
 
 void BookTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -946,67 +550,8 @@ void BookTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGe
 
 void BookTextView::invalidateTiles()
 {
-    ++m_tileStamp;
-    m_tilesOnScreen.clear();
-    m_frame.newTiles.clear();
+    m_painter.invalidate();
     refresh();
-}
-
-qint64 BookTextView::lineEnd(int line) const
-{
-    return TextLineLayouter::lineEnd(*m_shown->table, m_shown->text, line);
-}
-
-qreal BookTextView::lineX(int line) const
-{
-    const qreal indent = m_shown->table->startsParagraph(line) ? m_shown->style.firstLineIndent : 0;
-    return m_shown->horizontalMargin + indent;
-}
-
-QTextLayout *BookTextView::lineLayout(int line)
-{
-    if (QTextLayout *cached = m_lineLayouts.value(line))
-        return cached;
-    if (m_lineLayouts.size() >= kMaxCachedLineLayouts) {
-        qDeleteAll(m_lineLayouts);
-        m_lineLayouts.clear();
-    }
-    const qint64 start = m_shown->table->lineStart(line);
-    const qint64 end = lineEnd(line);
-    auto *layout = new QTextLayout(m_shown->text.mid(start, end - start), m_drawFont);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    layout->setTextOption(option);
-    layout->beginLayout();
-    QTextLine textLine = layout->createLine();
-    textLine.setLineWidth(m_shown->style.textWidth * 4 + 1000);
-    textLine.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    m_lineLayouts.insert(line, layout);
-    return layout;
-}
-
-void BookTextView::renderTile(QImage &image, int tile, qreal width, qreal dpr)
-{
-    image = QImage(int(std::ceil(width * dpr)), int(std::ceil(kTileHeight * dpr)),
-        QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    const TextLineTable &table = *m_shown->table;
-    const qreal top = tile * qreal(kTileHeight);
-    const qreal bottom = top + kTileHeight;
-    if (bottom <= kTopInset || top >= kTopInset + table.totalHeight())
-        return;
-    QPainter painter(&image);
-    painter.setPen(m_textColor);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    const int first = table.lineAtY(top - kTopInset);
-    const int last = table.lineAtY(bottom - kTopInset);
-    qreal y = kTopInset + table.lineY(first);
-    for (int line = first; line <= last && line < table.lineCount(); ++line) {
-        lineLayout(line)->draw(&painter, QPointF(lineX(line), y - top));
-        y += table.lineAdvance(line);
-    }
 }
 
 void BookTextView::refresh()
@@ -1015,203 +560,33 @@ void BookTextView::refresh()
     update();
 }
 
-void BookTextView::appendRangeRects(
-    qint64 start, qint64 end, int firstLine, int lastLine, const QColor &color)
-{
-    const TextLineTable &table = *m_shown->table;
-    const int from = std::max(firstLine, table.lineForOffset(start));
-    const int to = std::min(lastLine, table.lineForOffset(std::max(start, end - 1)));
-    for (int line = from; line <= to; ++line) {
-        const qint64 lineStart = table.lineStart(line);
-        const qint64 lineStop = lineEnd(line);
-        const qint64 s = std::max(start, lineStart);
-        const qint64 e = std::min(end, lineStop);
-        if (e <= s)
-            continue;
-        const QTextLine textLine = lineLayout(line)->lineAt(0);
-        const qreal x1 = textLine.cursorToX(int(s - lineStart));
-        const qreal x2 = textLine.cursorToX(int(e - lineStart));
-        const qreal y = kTopInset + table.lineY(line);
-        const QRectF rect(
-            lineX(line) + std::min(x1, x2), y, std::abs(x2 - x1), table.lineHeight(line));
-        m_frame.rects.push_back({ rect, color });
-    }
-}
-
 void BookTextView::updatePolish()
 {
     // All text work happens here, on the GUI thread; the scene graph only receives the results.
-    m_frame.rects.clear();
-    m_frame.shown = m_shown != nullptr;
-    m_frame.indicator = indicatorRect();
-    if (!m_shown)
-        return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1;
-    qreal scale = 1;
-    if (m_zoom.isActive()) {
+    TextViewPainter::Scene scene;
+    scene.text = m_lines.shown();
+    scene.indicator = indicatorRect();
+    if (scene.text && m_zoom.isActive()) {
         // While a pinch lasts, the page is shown scaled; the new size relays it afterwards.
         const double wanted = std::clamp(m_pinchScale * m_zoom.startFontSize(),
             TextPinchZoom::kMinimumSize, TextPinchZoom::kMaximumSize);
-        const double s = wanted / m_shown->style.fontPixelSize;
+        const double s = wanted / scene.text->style().fontPixelSize;
         if (std::isfinite(s) && s > 0)
-            scale = s;
+            scene.scale = s;
     }
-    m_frame.scale = scale;
-    m_frame.offsetY = std::round(m_contentY * dpr) / dpr;
-    m_frame.stamp = m_tileStamp;
-
-    const TextLineTable &table = *m_shown->table;
-    const double viewTop = m_contentY;
-    const double viewBottom = m_contentY + height() / scale;
-    const int firstLine = table.lineAtY(viewTop - kTopInset);
-    const int lastLine = table.lineAtY(viewBottom - kTopInset);
-    const qint64 visibleStart = table.lineStart(firstLine);
-    const qint64 visibleEnd = lineEnd(lastLine);
-
-    // Highlights: where two overlap, the later one is the one painted.
-    const qint64 textLength = m_shown->text.size();
-    std::vector<std::pair<std::pair<qint64, qint64>, int>> visible;
-    std::vector<qint64> cuts;
-    for (std::size_t i = 0; i < m_highlights.size(); ++i) {
-        const auto &h = m_highlights[i];
-        const auto range = BookTextHighlight::cut(h.location, h.length, textLength);
-        if (!range)
-            continue;
-        const qint64 s = std::max(range->first, visibleStart);
-        const qint64 e = std::min(range->first + range->second, visibleEnd);
-        if (e <= s)
-            continue;
-        visible.push_back({ { s, e }, int(i) });
-        cuts.push_back(s);
-        cuts.push_back(e);
-    }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    for (std::size_t c = 0; c + 1 < cuts.size(); ++c) {
-        const qint64 s = cuts[c];
-        const qint64 e = cuts[c + 1];
-        int top = -1;
-        for (const auto &[range, index] : visible) {
-            if (range.first <= s && range.second >= e)
-                top = std::max(top, index);
-        }
-        if (top < 0)
-            continue;
-        QColor color = m_highlights[std::size_t(top)].color;
-        color.setAlphaF(float(kHighlightAlpha));
-        appendRangeRects(s, e, firstLine, lastLine, color);
-    }
-    if (m_selectionLength > 0)
-        appendRangeRects(m_selectionStart, m_selectionStart + m_selectionLength, firstLine,
-            lastLine, m_selectionColor);
-
-    // Text tiles: draw those the view needs and the scene graph does not hold yet.
-    m_frame.firstTile = int(std::floor(viewTop / kTileHeight));
-    m_frame.lastTile = int(std::floor(viewBottom / kTileHeight));
-    m_frame.newTiles.removeIf([this](const QHash<int, QImage>::iterator &it) {
-        return it.key() < m_frame.firstTile || it.key() > m_frame.lastTile;
-    });
-    for (int index = m_frame.firstTile; index <= m_frame.lastTile; ++index) {
-        if (m_tilesOnScreen.contains(index) || m_frame.newTiles.contains(index))
-            continue;
-        QImage image;
-        renderTile(image, index, width(), dpr);
-        m_frame.newTiles.insert(index, image);
-    }
+    scene.contentY = m_contentY;
+    scene.textColor = m_textColor;
+    scene.highlights = &m_highlights;
+    scene.highlightAlpha = kHighlightAlpha;
+    scene.selectionStart = m_input.selectionStart();
+    scene.selectionLength = m_input.selectionLength();
+    scene.selectionColor = m_selectionColor;
+    m_painter.prepare(scene);
 }
 
 QSGNode *BookTextView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
 {
-    // Every node is placed in item coordinates; no transform node, so every scene graph backend
-    // (the software one included) draws the layers in step.
-    QSGNode *root = oldNode;
-    QSGSimpleRectNode *background;
-    QSGNode *overlay;
-    QSGNode *tiles;
-    QSGSimpleRectNode *indicator;
-    if (!root) {
-        root = new QSGNode;
-        background = new QSGSimpleRectNode;
-        // The layers whose children come and go are (identity) transform nodes: the software
-        // renderer places a new child from the state it recorded for the parent, which it keeps
-        // only for transform, clip and opacity nodes; under a plain node it lands at the origin.
-        overlay = new QSGTransformNode;
-        tiles = new QSGTransformNode;
-        root->appendChildNode(background);
-        root->appendChildNode(overlay);
-        root->appendChildNode(tiles);
-        indicator = new QSGSimpleRectNode;
-        root->appendChildNode(indicator);
-        m_tilesOnScreen.clear();
-    } else {
-        background = static_cast<QSGSimpleRectNode *>(root->firstChild());
-        overlay = background->nextSibling();
-        tiles = overlay->nextSibling();
-        indicator = static_cast<QSGSimpleRectNode *>(tiles->nextSibling());
-    }
-    background->setRect(boundingRect());
-    background->setColor(m_backgroundColor);
-    indicator->setRect(m_frame.indicator);
-    indicator->setColor(m_frame.indicator.isEmpty() ? QColor(Qt::transparent) : m_indicatorColor);
-
-    while (QSGNode *child = overlay->firstChild())
-        delete child;
-    if (!m_frame.shown) {
-        while (QSGNode *child = tiles->firstChild())
-            delete child;
-        m_tilesOnScreen.clear();
-        m_frame.newTiles.clear();
-        return root;
-    }
-    const qreal scale = m_frame.scale;
-    const qreal offsetY = m_frame.offsetY;
-    const auto map = [scale, offsetY](const QRectF &r) {
-        return QRectF(
-            r.x() * scale, (r.y() - offsetY) * scale, r.width() * scale, r.height() * scale);
-    };
-    for (const auto &[rect, color] : m_frame.rects)
-        overlay->appendChildNode(new QSGSimpleRectNode(map(rect), color));
-
-    // Keep tiles still near the view and drawn with the current look; add the new ones.
-    m_tilesOnScreen.clear();
-    for (QSGNode *child = tiles->firstChild(); child;) {
-        QSGNode *next = child->nextSibling();
-        auto *tile = static_cast<TileNode *>(child);
-        if (tile->stamp != m_frame.stamp || tile->tile < m_frame.firstTile - 1
-            || tile->tile > m_frame.lastTile + 1 || m_frame.newTiles.contains(tile->tile)) {
-            delete tile;
-        } else {
-            tile->setRect(
-                map(QRectF(0, tile->tile * qreal(kTileHeight), tile->width, kTileHeight)));
-            m_tilesOnScreen.insert(tile->tile);
-        }
-        child = next;
-    }
-    if (window()) {
-        const qreal dpr = window()->effectiveDevicePixelRatio();
-        for (auto it = m_frame.newTiles.cbegin(); it != m_frame.newTiles.cend(); ++it) {
-            auto *node = new TileNode;
-            node->tile = it.key();
-            node->stamp = m_frame.stamp;
-            node->width = it.value().width() / dpr;
-            node->setTexture(window()->createTextureFromImage(it.value()));
-            node->setOwnsTexture(true);
-            node->setRect(map(QRectF(0, it.key() * qreal(kTileHeight), node->width, kTileHeight)));
-            tiles->appendChildNode(node);
-            m_tilesOnScreen.insert(it.key());
-        }
-    }
-    m_frame.newTiles.clear();
-    // Nodes can be lost with the scene graph (a hidden window, a new window): ask the GUI
-    // thread for another frame that draws what is missing.
-    for (int index = m_frame.firstTile; index <= m_frame.lastTile; ++index) {
-        if (!m_tilesOnScreen.contains(index)) {
-            QMetaObject::invokeMethod(
-                this, [this] { refresh(); }, Qt::QueuedConnection);
-            break;
-        }
-    }
-    return root;
+    return m_painter.updateNodes(oldNode, m_backgroundColor, m_indicatorColor);
 }
 
 void BookTextView::itemChange(ItemChange change, const ItemChangeData &value)

@@ -1,26 +1,23 @@
 #pragma once
 
 #include "BookTextHighlight.h"
+#include "LineTableDriver.h"
 #include "TextLinePass.h"
 #include "TextLineStyle.h"
 #include "TextLineTable.h"
 #include "TextPinchZoom.h"
 #include "TextSelectionMenu.h"
+#include "TextViewInput.h"
+#include "TextViewPainter.h"
 
 #include <QColor>
-#include <QHash>
-#include <QImage>
 #include <QQuickItem>
-#include <QSet>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVariantList>
 
 #include <memory>
 #include <vector>
-
-class QTextLayout;
 
 namespace quillmere {
 
@@ -32,7 +29,11 @@ namespace quillmere {
 // pinchEnded(), activeScale → pinchChanged(activeScale). Ctrl+wheel runs the same steps inside.
 // menuRequested(position) asks the owner to show a Menu built from selectionMenu(); each item's
 // action goes back through triggerMenuAction(). `busy` is true until the first table lands.
-class BookTextView : public QQuickItem
+//
+// The view keeps the properties and the position; LineTableDriver runs the layout passes and
+// holds the table on screen, TextViewPainter draws the frames, TextViewInput takes the input and
+// holds the selection.
+class BookTextView : public QQuickItem, private LineTableDriver::Host, private TextViewInput::Host
 {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
@@ -75,10 +76,10 @@ public:
     static constexpr qreal kHighlightAlpha = 0.38;
     // From this many units a pass first shows a preview: the lines around the place to show
     // laid out, the rest estimated, until the whole table lands.
-    static constexpr qsizetype kPreviewFrom = 2'000'000;
-    static constexpr qreal kIndicatorWidth = 3;
-    static constexpr qreal kIndicatorMargin = 3;
-    static constexpr qreal kIndicatorMinimumLength = 36;
+    static constexpr qsizetype kPreviewFrom = LineTableDriver::kPreviewFrom;
+    static constexpr qreal kIndicatorWidth = TextViewPainter::kIndicatorWidth;
+    static constexpr qreal kIndicatorMargin = TextViewPainter::kIndicatorMargin;
+    static constexpr qreal kIndicatorMinimumLength = TextViewPainter::kIndicatorMinimumLength;
 
     explicit BookTextView(QQuickItem *parent = nullptr);
     ~BookTextView() override;
@@ -108,8 +109,14 @@ public:
     const std::vector<BookTextHighlight> &highlights() const { return m_highlights; }
     void setHighlights(const std::vector<BookTextHighlight> &highlights);
     // Each entry: {location, length, color}.
-    QVariantList highlightsVariant() const;
-    void setHighlightsVariant(const QVariantList &highlights);
+    QVariantList highlightsVariant() const
+    {
+        return BookTextHighlight::toVariantList(m_highlights);
+    }
+    void setHighlightsVariant(const QVariantList &highlights)
+    {
+        setHighlights(BookTextHighlight::fromVariantList(highlights));
+    }
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);
 
@@ -126,25 +133,28 @@ public:
     void setContentY(double y);
     double contentHeight() const;
     double currentProgress() const { return m_currentProgress; }
-    bool isBusy() const { return !m_shown; }
-    int selectionStart() const { return int(m_selectionStart); }
-    int selectionLength() const { return int(m_selectionLength); }
+    bool isBusy() const { return !m_lines.shown(); }
+    int selectionStart() const { return int(m_input.selectionStart()); }
+    int selectionLength() const { return int(m_input.selectionLength()); }
     bool isPinching() const { return m_zoom.isActive(); }
-    quint64 layoutGeneration() const { return m_generation; }
+    quint64 layoutGeneration() const { return m_lines.generation(); }
     // The table on screen is the whole, exact one (not a preview); false before any.
-    bool isExact() const { return m_shown && !m_provisional; }
+    bool isExact() const { return m_lines.shown() && !m_lines.isProvisional(); }
     // The table on screen, or null before the first pass has landed.
-    const TextLineTable *lineTable() const { return m_shown ? m_shown->table.get() : nullptr; }
+    const TextLineTable *lineTable() const
+    {
+        return m_lines.shown() ? &m_lines.shown()->table() : nullptr;
+    }
 
     // Scrolling, as the reader's scroll controller asks for it.
     Q_INVOKABLE void scrollToFraction(double fraction, bool animated);
     Q_INVOKABLE void scrollToRange(qint64 location, qint64 length);
     Q_INVOKABLE void scrollToCharacterRange(qint64 location, qint64 length);
-    Q_INVOKABLE QString selectedText() const;
+    Q_INVOKABLE QString selectedText() const { return m_input.selectedText(); }
 
-    Q_INVOKABLE void select(qint64 location, qint64 length);
-    Q_INVOKABLE void selectAll();
-    Q_INVOKABLE void copy() const;
+    Q_INVOKABLE void select(qint64 location, qint64 length) { m_input.select(location, length); }
+    Q_INVOKABLE void selectAll() { m_input.selectAll(); }
+    Q_INVOKABLE void copy() const { m_input.copy(); }
     // The UTF-16 offset under a point of the item, or -1 before the text is laid out: the
     // nearest gap between characters, or with onCharacter the character under the point.
     Q_INVOKABLE qint64 offsetAt(const QPointF &position, bool onCharacter = false);
@@ -154,8 +164,8 @@ public:
     Q_INVOKABLE QRectF rectForOffset(qint64 offset);
 
     // The selection menu: a list of {action, title, icon} for the current selection.
-    Q_INVOKABLE QVariantList selectionMenu();
-    Q_INVOKABLE void triggerMenuAction(const QString &action);
+    Q_INVOKABLE QVariantList selectionMenu() { return m_input.selectionMenu(); }
+    Q_INVOKABLE void triggerMenuAction(const QString &action) { m_input.triggerMenuAction(action); }
 
     // Pinch gesture steps (fed by a PinchHandler or Ctrl+wheel).
     Q_INVOKABLE void pinchBegan();
@@ -203,68 +213,54 @@ protected:
     QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void wheelEvent(QWheelEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override { m_input.mouseMove(event); }
+    void mouseReleaseEvent(QMouseEvent *event) override { m_input.mouseRelease(event); }
+    void mouseDoubleClickEvent(QMouseEvent *event) override { m_input.mouseDoubleClick(event); }
+    void wheelEvent(QWheelEvent *event) override { m_input.wheel(event); }
+    void keyPressEvent(QKeyEvent *event) override { m_input.keyPress(event); }
 
 private:
-    struct Shown
+    // The line-table driver's host: what to lay out, and the tables as they land.
+    LineTableDriver::Request wantedLayout() const override;
+    TextLinePass::Preview previewPlace() const override;
+    double viewTop() const override { return m_contentY; }
+    void passStarted() override { emit layoutGenerationChanged(); }
+    void previewLanded(qint64 anchor, bool wasBusy) override;
+    void tableLanded(const LineTableDriver::Landing &landing) override;
+
+    // The input's host: the selection as it moves, the menu, scrolling and the pinch steps.
+    qint64 offsetUnder(const QPointF &position, bool onCharacter) override
     {
-        QString text;
-        TextLineStyle style;
-        qreal horizontalMargin = 0;
-        std::shared_ptr<const TextLineTable> table;
-    };
+        return offsetAt(position, onCharacter);
+    }
+    void selectionMoved() override;
+    void openMenu(const QPointF &position) override { emit menuRequested(position); }
+    void noteChosen(TextSelectionMenu::Action action, const TextSelectionMenu &menu) override;
+    QSizeF viewSize() const override { return size(); }
+    double scrollPosition() const override { return m_contentY; }
+    bool isZooming() const override { return m_zoom.isActive(); }
+    void zoomBegan() override { pinchBegan(); }
+    void zoomChanged(double scale) override { pinchChanged(scale); }
+    void zoomEnded() override { pinchEnded(); }
 
     TextLineStyle wantedStyle() const;
     qreal wantedMargin() const;
-    void scheduleLayout();
-    void startPassIfNeeded();
-    // The running pass lays out what the view now wants.
-    bool passIsWanted() const;
-    bool isSuperseded(quint64 generation) const;
-    void landPass(quint64 generation, std::shared_ptr<const TextLineTable> table);
-    void landPreview(quint64 generation, std::shared_ptr<const TextLineTable> table, qint64 anchor);
-    void showTable(std::shared_ptr<const TextLineTable> table);
-    // The offset at the top of the view and how far the view's top is below its line's top.
-    std::pair<qint64, double> topAnchor() const;
-    double yForAnchor(qint64 offset, double delta) const;
+    void scheduleLayout() { m_lines.schedule(); }
+
+    // A new table is on screen: drop what was drawn from the old one.
+    void tableShown();
     void deferredRestore();
     // Before the first whole table, a move the user makes (not a restore) decides the place.
     void noteMove();
-    void pressHeld();
     void handleScroll();
     void setContentYInternal(double y);
-    double span() const;
-    double lineStep() const;
-    void scrollBy(double dy);
+    double span() const override;
+    double lineStep() const override;
+    void scrollBy(double dy) override;
     void stopScrollAnimation();
-    void setSelection(qint64 start, qint64 length);
     void invalidateTiles();
 
-    QTextLayout *lineLayout(int line);
-    qreal lineX(int line) const;
-    qint64 lineEnd(int line) const;
-    void renderTile(QImage &image, int tile, qreal width, qreal dpr);
-    void appendRangeRects(
-        qint64 start, qint64 end, int firstLine, int lastLine, const QColor &color);
     void refresh();
-
-    // What the next frame shows, prepared on the GUI thread for the scene graph.
-    struct Frame
-    {
-        bool shown = false;
-        qreal scale = 1;
-        qreal offsetY = 0;
-        quint64 stamp = 0;
-        int firstTile = 0;
-        int lastTile = -1;
-        std::vector<std::pair<QRectF, QColor>> rects;
-        QRectF indicator; // item coordinates, over everything
-        QHash<int, QImage> newTiles;
-    };
 
     QString m_text;
     bool m_textSet = false;
@@ -292,35 +288,12 @@ private:
     // not the asked fraction, is then the place to keep.
     bool m_movedInPreview = false;
 
-    QThreadPool m_pool;
-    std::shared_ptr<TextLinePass> m_pass;
-    TextLineStyle m_passStyle;
-    qreal m_passMargin = 0;
-    QString m_passText;
-    bool m_layoutQueued = false;
-    quint64 m_generation = 0;
-    std::unique_ptr<Shown> m_shown;
-    bool m_provisional = false;
-    QFont m_drawFont;
-    QHash<int, QTextLayout *> m_lineLayouts;
-    quint64 m_tileStamp = 1;
-    Frame m_frame;
-    QSet<int> m_tilesOnScreen; // written while the scene graph syncs, the GUI thread waiting
-
-    qint64 m_selectionStart = 0;
-    qint64 m_selectionLength = 0;
-    qint64 m_anchor = 0;
-    bool m_selecting = false;
-    QPointF m_pressPosition;
-    bool m_pressMoved = false;
-    bool m_pressInSelection = false;
-    QTimer m_holdTimer;
-    TextSelectionMenu m_menu;
+    LineTableDriver m_lines;
+    TextViewPainter m_painter;
+    TextViewInput m_input;
 
     TextPinchZoom m_zoom;
     double m_pinchScale = 1;
-    double m_wheelScale = 1;
-    QTimer m_wheelZoomEnd;
     QVariantAnimation m_scrollAnimation;
 };
 
