@@ -545,16 +545,9 @@ void EpubReaderController::commitProgress(
 {
     if (!m_book)
         return;
-    if (m_appState) {
-        try {
-            m_appState->library().updateProgress(
-                m_book->id(), progress, std::nullopt, std::nullopt, locatorJSON);
-            republish();
-        } catch (const Error &) {
-            // A position that could not be written is dropped without a word.
-        } catch (const std::exception &) {
-        }
-    }
+    if (m_appState)
+        m_appState->saveReadingPosition(
+            m_book->id(), progress, std::nullopt, std::nullopt, locatorJSON);
     m_lastSavedProgress = progress;
     m_lastSavedAt = now();
 }

@@ -257,14 +257,8 @@ void PdfReaderController::saveNow()
     if (m_pageCount <= 0 || m_currentPage == m_lastSavedPage || !m_book)
         return;
     if (m_appState) {
-        try {
-            m_appState->library().updateProgress(
-                m_book->id(), pageProgress(m_currentPage, m_pageCount), m_currentPage, m_pageCount);
-            m_appState->reload();
-        } catch (const Error &) {
-            // A page that could not be written is dropped without a word.
-        } catch (const std::exception &) {
-        }
+        m_appState->saveReadingPosition(
+            m_book->id(), pageProgress(m_currentPage, m_pageCount), m_currentPage, m_pageCount);
     }
     // Counted as saved either way: the same page is not tried again.
     m_lastSavedPage = m_currentPage;

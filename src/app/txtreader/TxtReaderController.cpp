@@ -345,15 +345,8 @@ void TxtReaderController::commitProgress()
 {
     if (!m_book)
         return;
-    if (m_appState) {
-        try {
-            m_appState->library().updateProgress(m_book->id(), m_recorder.current());
-            m_appState->reload();
-        } catch (const Error &) {
-            // A position that could not be written is dropped without a word.
-        } catch (const std::exception &) {
-        }
-    }
+    if (m_appState)
+        m_appState->saveReadingPosition(m_book->id(), m_recorder.current());
     // Counted as saved either way, so a failing store is not hammered on every scroll.
     m_recorder.recordSaveAttempt();
 }
