@@ -18,7 +18,6 @@
 #include "ReadingProgress.h"
 #include "SceneMonitor.h"
 #include "TextSelectionMenu.h"
-#include "UserDefaults.h"
 #include "UuidText.h"
 
 #include <QCoreApplication>
@@ -67,18 +66,17 @@ std::optional<QString> trimmedText(const std::optional<QString> &text)
 EpubReaderController::EpubReaderController(QObject *parent)
     : ReaderSession(parent)
     , m_clock(monotonicSeconds)
-    , m_settings(new ReaderSettings(this))
     , m_bridge(new EpubPageBridge(this))
     , m_contents(new EpubTocModel(this))
     , m_search(new EpubSearchSession(this))
 {
-    m_settings->setThemeKey(QLatin1String(ReaderSettings::epubThemeKey));
+    settings()->setThemeKey(QLatin1String(ReaderSettings::epubThemeKey));
     m_appliedStyle = style();
     connect(
-        m_settings, &ReaderSettings::fontSizeChanged, this, &EpubReaderController::onStyleChanged);
-    connect(m_settings, &ReaderSettings::lineHeightChanged, this,
+        settings(), &ReaderSettings::fontSizeChanged, this, &EpubReaderController::onStyleChanged);
+    connect(settings(), &ReaderSettings::lineHeightChanged, this,
         &EpubReaderController::onStyleChanged);
-    connect(m_settings, &ReaderSettings::themeChanged, this, &EpubReaderController::onStyleChanged);
+    connect(settings(), &ReaderSettings::themeChanged, this, &EpubReaderController::onStyleChanged);
     connect(m_bridge, &EpubPageBridge::pageReady, this, &EpubReaderController::onPageReady);
     connect(m_bridge, &EpubPageBridge::locationReported, this,
         &EpubReaderController::onLocationReported);
@@ -126,8 +124,8 @@ bool EpubReaderController::navigatorAvailable() const
 
 EpubStyle EpubReaderController::style() const
 {
-    return { m_settings->fontSize(), m_settings->lineHeight(),
-        ReaderTheme::fromStoredValue(m_settings->theme()) };
+    return { settings()->fontSize(), settings()->lineHeight(),
+        ReaderTheme::fromStoredValue(settings()->theme()) };
 }
 
 QString EpubReaderController::themeId() const
@@ -170,13 +168,13 @@ void EpubReaderController::onStyleChanged()
 
 void EpubReaderController::changeFontSize(double size)
 {
-    m_settings->setFontSize(
+    settings()->setFontSize(
         std::isnan(size) ? minimumFontSize : std::clamp(size, minimumFontSize, maximumFontSize));
 }
 
 void EpubReaderController::beginPinch()
 {
-    m_pinchStartFontSize = m_settings->fontSize();
+    m_pinchStartFontSize = settings()->fontSize();
     m_lastPinchFontSize = m_pinchStartFontSize;
 }
 
@@ -785,7 +783,7 @@ void EpubReaderController::onSelectionReported(const QString &url, const QVarian
 
 HighlightColor EpubReaderController::configuredHighlightColor() const
 {
-    return HighlightColor::fromRawValue(m_settings->highlightColor())
+    return HighlightColor::fromRawValue(settings()->highlightColor())
         .value_or(HighlightColor::yellow);
 }
 

@@ -231,7 +231,6 @@ private:
     QStringList sectionIds(qsizetype index) const;
 
     Clock m_clock;
-    ReaderSettings *m_settings;
     EpubPageBridge *m_bridge;
     EpubTocModel *m_contents;
     EpubSearchSession *m_search;

@@ -27,8 +27,6 @@ namespace quillmere {
 
 namespace {
 
-const QString highlightColorKey = QStringLiteral("reader.highlightColor");
-
 QString localized(const char *text)
 {
     return QCoreApplication::translate("PdfReader", text);
@@ -47,7 +45,12 @@ double steadySeconds()
 } // namespace
 
 PdfReaderController::PdfReaderController(QObject *parent)
-    : ReaderSession(parent)
+    : PdfReaderController(nullptr, parent)
+{
+}
+
+PdfReaderController::PdfReaderController(UserDefaults *defaults, QObject *parent)
+    : ReaderSession(parent, defaults)
     , m_layout(new PdfViewLayout(this))
     , m_search(new PdfSearchSession(this))
 {
@@ -55,9 +58,8 @@ PdfReaderController::PdfReaderController(QObject *parent)
 
 PdfReaderController::PdfReaderController(
     AppState &appState, const Book &book, UserDefaults *defaults, QObject *parent)
-    : PdfReaderController(parent)
+    : PdfReaderController(defaults, parent)
 {
-    m_defaults = defaults;
     openWith(appState, book);
 }
 
@@ -65,20 +67,6 @@ PdfReaderController::~PdfReaderController()
 {
     if (leftWithoutClosing())
         close();
-}
-
-UserDefaults *PdfReaderController::defaults() const
-{
-    // Without a store of its own the reader shares the one every reader view binds to.
-    return m_defaults ? m_defaults.data() : &ReaderSettings::sharedStore();
-}
-
-void PdfReaderController::setDefaults(UserDefaults *defaults)
-{
-    if (defaults == m_defaults)
-        return;
-    m_defaults = defaults;
-    emit defaultsChanged();
 }
 
 void PdfReaderController::setClock(Clock clock)
@@ -183,7 +171,7 @@ void PdfReaderController::loadDocument()
     m_currentPage = initialPage();
     emit pageChanged();
 
-    const auto stored = defaults()->integer(displayModeKey());
+    const auto stored = settings()->pdfDisplayMode(bookIdText());
     const qint64 mode = stored.value_or(1);
     setDisplayMode(mode >= INT_MIN && mode <= INT_MAX ? int(mode) : 1);
 
@@ -387,28 +375,18 @@ void PdfReaderController::applyUserZoom(double ratio)
     const double kept
         = std::clamp(ratio * fit, PdfPageLayout::minimumScale, PdfPageLayout::maximumScale) / fit;
     m_layout->setZoom(kept);
-    defaults()->setDouble(scaleKey(), m_layout->scale() / m_layout->fitScale());
+    settings()->setPdfScale(bookIdText(), m_layout->scale() / m_layout->fitScale());
 }
 
 double PdfReaderController::restoredZoom() const
 {
-    const auto stored = defaults()->doubleValue(scaleKey());
+    const auto stored = settings()->pdfScale(bookIdText());
     if (!stored || !(*stored > 0) || std::abs(*stored - 1) <= 0.01)
         return 1;
     return *stored;
 }
 
 // Display mode
-
-QString PdfReaderController::displayModeKey() const
-{
-    return QStringLiteral("pdf.displayMode.") + bookIdText();
-}
-
-QString PdfReaderController::scaleKey() const
-{
-    return QStringLiteral("pdf.scale.") + bookIdText();
-}
 
 void PdfReaderController::setDisplayMode(int rawValue)
 {
@@ -417,7 +395,7 @@ void PdfReaderController::setDisplayMode(int rawValue)
         return;
     m_displayMode = rawValue;
     if (!m_bookID.isNull())
-        defaults()->setInteger(displayModeKey(), rawValue);
+        settings()->setPdfDisplayMode(bookIdText(), rawValue);
     emit displayModeChanged();
 }
 
@@ -581,9 +559,8 @@ void PdfReaderController::setShowSearch(bool show)
 
 HighlightColor PdfReaderController::configuredHighlightColor() const
 {
-    const auto stored = defaults()->string(highlightColorKey);
-    const auto color = stored ? HighlightColor::fromRawValue(*stored) : std::nullopt;
-    return color.value_or(HighlightColor::yellow);
+    return HighlightColor::fromRawValue(settings()->highlightColor())
+        .value_or(HighlightColor::yellow);
 }
 
 QString PdfReaderController::bookmarkTitle(int page)

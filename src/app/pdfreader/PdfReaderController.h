@@ -13,7 +13,6 @@
 #include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
-#include "UserDefaults.h"
 
 #include <QList>
 #include <QObject>
@@ -41,8 +40,6 @@ class PdfRenderSource;
 class PdfReaderController : public ReaderSession
 {
     Q_OBJECT
-    Q_PROPERTY(
-        quillmere::UserDefaults *defaults READ defaults WRITE setDefaults NOTIFY defaultsChanged)
     Q_PROPERTY(QString title READ title NOTIFY bookChanged)
 
     Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
@@ -85,8 +82,6 @@ public:
         QObject *parent = nullptr);
     ~PdfReaderController() override;
 
-    UserDefaults *defaults() const;
-    void setDefaults(UserDefaults *defaults);
     void setClock(Clock clock);
 
     QString title() const;
@@ -177,7 +172,6 @@ public:
     Q_INVOKABLE void addBookmark();
 
 signals:
-    void defaultsChanged();
     void contentStateChanged();
     void pageChanged();
     void scrubberChanged();
@@ -194,6 +188,7 @@ protected:
     void sceneResigning() override { resignActive(); }
 
 private:
+    PdfReaderController(UserDefaults *defaults, QObject *parent);
     void loadDocument();
     void fail(const QString &message);
     void refreshHighlights();
@@ -201,11 +196,8 @@ private:
     void setPageCount(int count);
     void goTo(int page, std::optional<QPointF> point);
     void setPending(std::optional<QString> quote, QList<PDFHighlightLine> lines);
-    QString displayModeKey() const;
-    QString scaleKey() const;
     double now() const;
 
-    QPointer<UserDefaults> m_defaults;
     Clock m_clock;
 
     std::unique_ptr<PdfDocument> m_document;

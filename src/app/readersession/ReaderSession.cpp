@@ -1,11 +1,13 @@
 #include "ReaderSession.h"
 
+#include "ReaderSettings.h"
 #include "UuidText.h"
 
 namespace quillmere {
 
-ReaderSession::ReaderSession(QObject *parent)
+ReaderSession::ReaderSession(QObject *parent, UserDefaults *store)
     : QObject(parent)
+    , m_settings(store ? new ReaderSettings(*store, this) : new ReaderSettings(this))
 {
 }
 

@@ -13,6 +13,9 @@
 
 namespace quillmere {
 
+class ReaderSettings;
+class UserDefaults;
+
 // What every reader holds for the one book it shows: the application state it reads the book
 // from, the book's id, the book as it was when the reader opened, and the scene monitor that
 // tells it when the application leaves the foreground.
@@ -39,6 +42,9 @@ public:
     // The library's live copy of the book, else the book as opened.
     std::optional<Book> currentBook() const;
 
+    // The stored reader settings ("reader.*"), over the store the reader was given.
+    ReaderSettings *settings() const { return m_settings; }
+
     // The sheets every reader has; the others are the reader's own but share sheetsChanged.
     bool showBookmarks() const { return m_showBookmarks; }
     void setShowBookmarks(bool show) { setSheet(m_showBookmarks, show); }
@@ -53,7 +59,8 @@ signals:
     void sheetsChanged();
 
 protected:
-    explicit ReaderSession(QObject *parent = nullptr);
+    // Over `store`, or the store every reader view binds to when there is none.
+    explicit ReaderSession(QObject *parent = nullptr, UserDefaults *store = nullptr);
 
     // Starts with the book as it was when the reader opened: its id, title and saved position.
     void openWith(AppState &appState, const Book &book);
@@ -78,6 +85,7 @@ protected:
     bool m_closed = false;
 
 private:
+    ReaderSettings *m_settings;
     bool m_showBookmarks = false;
     bool m_showNotes = false;
     bool m_showTOC = false;

@@ -6,13 +6,13 @@
 #include "Bookmark.h"
 #include "Date.h"
 #include "Error.h"
+#include "ReaderSettings.h"
 #include "ReadingProgress.h"
 #include "SceneMonitor.h"
 #include "StrictJson.h"
 #include "TextDecodingError.h"
 #include "TxtChapterListModel.h"
 #include "TxtSearchSession.h"
-#include "UserDefaults.h"
 #include "UuidText.h"
 #include "WholePercent.h"
 
@@ -26,15 +26,13 @@
 
 namespace quillmere {
 
-namespace {
-
-const QString highlightColorKey = QStringLiteral("reader.highlightColor");
-const QString fontSizeKey = QStringLiteral("reader.fontSize");
-
-} // namespace
-
 TxtReaderController::TxtReaderController(QObject *parent)
-    : ReaderSession(parent)
+    : TxtReaderController(nullptr, parent)
+{
+}
+
+TxtReaderController::TxtReaderController(UserDefaults *defaults, QObject *parent)
+    : ReaderSession(parent, defaults)
     , m_chapters(new TxtChapterListModel(this))
     , m_search(new TxtSearchSession(this))
 {
@@ -42,9 +40,8 @@ TxtReaderController::TxtReaderController(QObject *parent)
 
 TxtReaderController::TxtReaderController(
     AppState &appState, const Book &book, UserDefaults *defaults, QObject *parent)
-    : TxtReaderController(parent)
+    : TxtReaderController(defaults, parent)
 {
-    m_defaults = defaults;
     openWith(appState, book);
 }
 
@@ -52,23 +49,6 @@ TxtReaderController::~TxtReaderController()
 {
     if (leftWithoutClosing())
         close();
-}
-
-UserDefaults *TxtReaderController::defaults() const
-{
-    if (m_defaults)
-        return m_defaults;
-    if (!m_ownDefaults)
-        m_ownDefaults = std::make_unique<UserDefaults>();
-    return m_ownDefaults.get();
-}
-
-void TxtReaderController::setDefaults(UserDefaults *defaults)
-{
-    if (defaults == m_defaults)
-        return;
-    m_defaults = defaults;
-    emit defaultsChanged();
 }
 
 QString TxtReaderController::title() const
@@ -486,9 +466,8 @@ void TxtReaderController::selectChapterAt(qint64 location)
 
 HighlightColor TxtReaderController::configuredHighlightColor() const
 {
-    const auto stored = defaults()->string(highlightColorKey);
-    const auto color = stored ? HighlightColor::fromRawValue(*stored) : std::nullopt;
-    return color.value_or(HighlightColor::yellow);
+    return HighlightColor::fromRawValue(settings()->highlightColor())
+        .value_or(HighlightColor::yellow);
 }
 
 QString TxtReaderController::bookmarkTitle(double progress)
@@ -618,7 +597,7 @@ void TxtReaderController::changeFontSize(double size)
 {
     const double stored
         = std::isnan(size) ? minimumFontSize : std::clamp(size, minimumFontSize, maximumFontSize);
-    defaults()->setDouble(fontSizeKey, stored);
+    settings()->setFontSize(stored);
 }
 
 } // namespace quillmere

@@ -13,7 +13,6 @@
 #include "TxtLoadPass.h"
 #include "TxtSearchSession.h"
 #include "TxtTextHighlight.h"
-#include "UserDefaults.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -35,8 +34,6 @@ namespace quillmere {
 class TxtReaderController : public ReaderSession
 {
     Q_OBJECT
-    Q_PROPERTY(
-        quillmere::UserDefaults *defaults READ defaults WRITE setDefaults NOTIFY defaultsChanged)
     Q_PROPERTY(QString title READ title NOTIFY bookChanged)
     Q_PROPERTY(double initialProgress READ initialProgress NOTIFY bookChanged)
 
@@ -91,14 +88,11 @@ public:
 
     explicit TxtReaderController(QObject *parent = nullptr);
     // The book as it was when the reader opened: its id, title, file name and saved position.
+    // Settings ("reader.highlightColor", "reader.fontSize") come from `defaults` when given.
     TxtReaderController(AppState &appState, const Book &book, UserDefaults *defaults = nullptr,
         QObject *parent = nullptr);
     ~TxtReaderController() override;
 
-    // Settings come from here ("reader.highlightColor", "reader.fontSize"); without one the
-    // user's own store is used.
-    UserDefaults *defaults() const;
-    void setDefaults(UserDefaults *defaults);
     // Replaces the file decoder (tests); takes effect from the next load.
     void setDecoder(TxtLoadPass::Decoder decoder) { m_decoder = std::move(decoder); }
     ProgressRecorder &recorder() { return m_recorder; }
@@ -205,7 +199,6 @@ public:
     Q_INVOKABLE void changeFontSize(double size);
 
 signals:
-    void defaultsChanged();
     void currentBookChanged();
     void contentStateChanged();
     void loadProgressChanged();
@@ -229,6 +222,7 @@ protected:
     void sceneResigning() override { resignActive(); }
 
 private:
+    TxtReaderController(UserDefaults *defaults, QObject *parent);
     void refreshHighlights();
     void loadText();
     void applyProgress(quint64 generation, double progress);
@@ -239,8 +233,6 @@ private:
     void saveOnLeaving();
     void setPending(std::optional<QString> quote, std::optional<Range> range);
 
-    QPointer<UserDefaults> m_defaults;
-    mutable std::unique_ptr<UserDefaults> m_ownDefaults;
     TxtLoadPass::Decoder m_decoder;
     ProgressRecorder m_recorder;
 
