@@ -96,18 +96,6 @@ EpubReaderController::~EpubReaderController()
     }
 }
 
-EpubReaderController::ContentState EpubReaderController::contentState() const
-{
-    if (m_isLoading)
-        return Loading;
-    return m_errorMessage ? Failed : Reading;
-}
-
-QString EpubReaderController::failureTitle()
-{
-    return QCoreApplication::translate("EpubReader", "无法打开这本书");
-}
-
 QString EpubReaderController::displayTitle() const
 {
     if (!m_displayTitle.isEmpty())
@@ -221,9 +209,7 @@ void EpubReaderController::appear()
     m_appeared = true;
     emit displayTitleChanged();
     if (!m_book) {
-        m_isLoading = false;
-        m_errorMessage = EPUBServiceError::invalidURL().localizedDescription();
-        emit contentStateChanged();
+        finishLoading(EPUBServiceError::invalidURL().localizedDescription());
         return;
     }
     m_appliedHighlightSignature.clear();
@@ -247,9 +233,7 @@ void EpubReaderController::openPublication()
     try {
         m_publication = EPUBService::shared().openPublication(path.value_or(QString()));
     } catch (const Error &error) {
-        m_errorMessage = error.localizedDescription();
-        m_isLoading = false;
-        emit contentStateChanged();
+        finishLoading(error.localizedDescription());
         return;
     }
     m_positions = PublicationPositions::of(*m_publication);
@@ -334,9 +318,8 @@ void EpubReaderController::openPublication()
             }
         }
     }
-    m_isLoading = false;
     emit resourceChanged();
-    emit contentStateChanged();
+    finishLoading();
     QTimer::singleShot(0, this, [this] { applyHighlights(); });
 }
 

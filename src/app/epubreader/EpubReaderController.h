@@ -41,11 +41,7 @@ class ReaderSettings;
 class EpubReaderController : public ReaderSession
 {
     Q_OBJECT
-    Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY contentStateChanged)
     Q_PROPERTY(bool hasPublication READ hasPublication NOTIFY contentStateChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY contentStateChanged)
-    Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
     // Why the resource on screen could not be shown, while the rest of the book can.
     Q_PROPERTY(QString chapterError READ chapterError NOTIFY contentStateChanged)
     Q_PROPERTY(QString displayTitle READ displayTitle NOTIFY displayTitleChanged)
@@ -70,9 +66,6 @@ class EpubReaderController : public ReaderSession
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
 
 public:
-    enum ContentState { Loading, Failed, Reading };
-    Q_ENUM(ContentState)
-
     using Clock = std::function<double()>;
 
     static constexpr double readingDistance = 0.002;
@@ -87,13 +80,8 @@ public:
     // Seconds on a clock that never goes back (tests set their own).
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
-    ContentState contentState() const;
-    bool isLoading() const { return m_isLoading; }
     bool hasPublication() const { return m_publication != nullptr; }
     const Publication *publication() const { return m_publication.get(); }
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
-    static QString failureTitle();
     const QString &chapterError() const { return m_chapterError; }
     QString displayTitle() const;
     bool navigatorAvailable() const;
@@ -197,7 +185,6 @@ public:
     Q_INVOKABLE void endPinch();
 
 signals:
-    void contentStateChanged();
     void displayTitleChanged();
     void styleChanged();
     void scrubberChanged();
@@ -235,8 +222,6 @@ private:
     EpubTocModel *m_contents;
     EpubSearchSession *m_search;
 
-    bool m_isLoading = true;
-    std::optional<QString> m_errorMessage;
     QString m_chapterError;
     QString m_displayTitle;
     std::shared_ptr<const Publication> m_publication;

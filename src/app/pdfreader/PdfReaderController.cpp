@@ -84,18 +84,6 @@ QString PdfReaderController::title() const
     return m_book ? m_book->title : QString();
 }
 
-PdfReaderController::ContentState PdfReaderController::contentState() const
-{
-    if (m_document)
-        return Open;
-    return m_errorMessage ? Failed : Loading;
-}
-
-QString PdfReaderController::failureTitle()
-{
-    return localized("无法打开这本书");
-}
-
 QObject *PdfReaderController::renderSourceObject() const
 {
     return m_renderSource;
@@ -129,17 +117,11 @@ void PdfReaderController::appear()
         emit bookChanged();
     if (!m_book) {
         // The shelf's entry is gone: nothing can be opened.
-        fail(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
+        finishLoading(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
         return;
     }
     m_appeared = true;
     loadDocument();
-}
-
-void PdfReaderController::fail(const QString &message)
-{
-    m_errorMessage = message;
-    emit contentStateChanged();
 }
 
 void PdfReaderController::loadDocument()
@@ -154,13 +136,13 @@ void PdfReaderController::loadDocument()
         : PdfDocument::OpenResult{ PdfDocument::OpenStatus::unreadable, nullptr };
     switch (opened.status) {
     case PdfDocument::OpenStatus::unreadable:
-        fail(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
+        finishLoading(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
         return;
     case PdfDocument::OpenStatus::locked:
-        fail(localized("这份 PDF 已加密，暂不支持打开。"));
+        finishLoading(localized("这份 PDF 已加密，暂不支持打开。"));
         return;
     case PdfDocument::OpenStatus::empty:
-        fail(localized("这个 PDF 没有可显示的页面。"));
+        finishLoading(localized("这个 PDF 没有可显示的页面。"));
         return;
     case PdfDocument::OpenStatus::opened:
         break;
@@ -190,7 +172,7 @@ void PdfReaderController::loadDocument()
     m_search->setFilePath(*path);
     m_outline = makeOutlineItems(m_document->outline());
     emit outlineChanged();
-    emit contentStateChanged();
+    finishLoading();
     saveNow();
 }
 

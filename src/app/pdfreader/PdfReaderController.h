@@ -42,9 +42,6 @@ class PdfReaderController : public ReaderSession
     Q_OBJECT
     Q_PROPERTY(QString title READ title NOTIFY bookChanged)
 
-    Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY contentStateChanged)
-    Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
     Q_PROPERTY(bool searchEnabled READ hasDocument NOTIFY contentStateChanged)
     Q_PROPERTY(QObject *renderSource READ renderSourceObject NOTIFY contentStateChanged)
     Q_PROPERTY(quillmere::PdfViewLayout *layout READ viewLayout CONSTANT)
@@ -69,9 +66,6 @@ class PdfReaderController : public ReaderSession
     Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY sheetsChanged)
 
 public:
-    enum ContentState { Loading, Failed, Open };
-    Q_ENUM(ContentState)
-
     // Seconds on a clock that never goes back; only differences are used.
     using Clock = std::function<double()>;
     // A page report saves only this long after the last save attempt.
@@ -86,12 +80,8 @@ public:
 
     QString title() const;
 
-    ContentState contentState() const;
     bool hasDocument() const { return m_document != nullptr; }
     const PdfDocument *document() const { return m_document.get(); }
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
-    static QString failureTitle();
     QObject *renderSourceObject() const;
     PdfViewLayout *viewLayout() const { return m_layout; }
     // The saved page kept to the document.
@@ -172,7 +162,6 @@ public:
     Q_INVOKABLE void addBookmark();
 
 signals:
-    void contentStateChanged();
     void pageChanged();
     void scrubberChanged();
     void displayModeChanged();
@@ -190,7 +179,6 @@ protected:
 private:
     PdfReaderController(UserDefaults *defaults, QObject *parent);
     void loadDocument();
-    void fail(const QString &message);
     void refreshHighlights();
     void setCurrentPage(int page);
     void setPageCount(int count);
@@ -202,7 +190,6 @@ private:
 
     std::unique_ptr<PdfDocument> m_document;
     PdfRenderSource *m_renderSource = nullptr;
-    std::optional<QString> m_errorMessage;
     PdfViewLayout *m_layout;
     PdfSearchSession *m_search;
 

@@ -3,6 +3,8 @@
 #include "ReaderSettings.h"
 #include "UuidText.h"
 
+#include <QCoreApplication>
+
 namespace quillmere {
 
 ReaderSession::ReaderSession(QObject *parent, UserDefaults *store)
@@ -87,6 +89,38 @@ void ReaderSession::setSheet(bool &flag, bool show)
         return;
     flag = show;
     emit sheetsChanged();
+}
+
+// What the page shows
+
+ReaderSession::ContentState ReaderSession::contentState() const
+{
+    if (m_isLoading)
+        return Loading;
+    if (m_errorMessage)
+        return Failed;
+    return hasContent() ? Reading : Blank;
+}
+
+QString ReaderSession::failureTitle()
+{
+    return QCoreApplication::translate("ReaderSession", "无法打开这本书");
+}
+
+void ReaderSession::startLoading()
+{
+    const bool wasLoading = m_isLoading && !m_errorMessage;
+    m_isLoading = true;
+    m_errorMessage.reset();
+    if (!wasLoading)
+        emit contentStateChanged();
+}
+
+void ReaderSession::finishLoading(std::optional<QString> errorMessage)
+{
+    m_isLoading = false;
+    m_errorMessage = std::move(errorMessage);
+    emit contentStateChanged();
 }
 
 } // namespace quillmere

@@ -29,7 +29,17 @@ class ReaderSession : public QObject
     Q_PROPERTY(bool showNotes READ showNotes WRITE setShowNotes NOTIFY sheetsChanged)
     Q_PROPERTY(bool showTOC READ showTOC WRITE setShowTOC NOTIFY sheetsChanged)
 
+    Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY contentStateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY contentStateChanged)
+    Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
+
 public:
+    // The front layer of the page, decided in this order. Blank is a book that loaded with
+    // nothing to show (an empty text); the PDF reader calls Reading Open.
+    enum ContentState { Loading, Failed, Reading, Blank, Open = Reading };
+    Q_ENUM(ContentState)
+
     // Set before appear(); the book is looked up in appState then.
     AppState *appState() const { return m_appState; }
     void setAppState(AppState *appState);
@@ -41,6 +51,12 @@ public:
     const std::optional<Book> &book() const { return m_book; }
     // The library's live copy of the book, else the book as opened.
     std::optional<Book> currentBook() const;
+
+    ContentState contentState() const;
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+    static QString failureTitle();
 
     // The stored reader settings ("reader.*"), over the store the reader was given.
     ReaderSettings *settings() const { return m_settings; }
@@ -57,6 +73,7 @@ signals:
     void bookChanged();
     void sceneChanged();
     void sheetsChanged();
+    void contentStateChanged();
 
 protected:
     // Over `store`, or the store every reader view binds to when there is none.
@@ -69,6 +86,13 @@ protected:
     // A reader torn down without its close hook (the window went away) still keeps its place.
     bool leftWithoutClosing() const { return m_appeared && !m_closed; }
     void setSheet(bool &flag, bool show);
+
+    // A new load begins: the loading view returns and the last failure goes.
+    void startLoading();
+    // The load ended, with the reason the book cannot be shown if it failed.
+    void finishLoading(std::optional<QString> errorMessage = std::nullopt);
+    // Whether a loaded book has anything to show; Blank otherwise.
+    virtual bool hasContent() const { return true; }
 
     // The library published its books.
     virtual void booksPublished() { }
@@ -86,6 +110,8 @@ protected:
 
 private:
     ReaderSettings *m_settings;
+    bool m_isLoading = true;
+    std::optional<QString> m_errorMessage;
     bool m_showBookmarks = false;
     bool m_showNotes = false;
     bool m_showTOC = false;

@@ -71,15 +71,6 @@ QString TxtReaderController::loadIdentity() const
     return bookIdText() + u'-' + (encoding ? encoding->displayName() : QStringLiteral("auto"));
 }
 
-TxtReaderController::ContentState TxtReaderController::contentState() const
-{
-    if (m_isLoading)
-        return Loading;
-    if (m_errorMessage)
-        return Failed;
-    return m_text ? Reading : Blank;
-}
-
 TxtReaderController::LoadPhase TxtReaderController::loadPhase() const
 {
     if (m_loadProgress >= 1)
@@ -103,11 +94,6 @@ QString TxtReaderController::loadingText() const
 QString TxtReaderController::loadPercentText() const
 {
     return QCoreApplication::translate("TxtReader", "%1%").arg(wholePercent(m_loadProgress));
-}
-
-QString TxtReaderController::failureTitle()
-{
-    return QCoreApplication::translate("TxtReader", "无法打开这本书");
 }
 
 QString TxtReaderController::textEncodingRaw() const
@@ -187,9 +173,7 @@ void TxtReaderController::appear()
         emit bookChanged();
     if (!m_book) {
         // Nothing to read: the shelf's entry is gone. Show why instead of loading forever.
-        m_isLoading = false;
-        m_errorMessage = TextDecodingError::unreadableFile().localizedDescription();
-        emit contentStateChanged();
+        finishLoading(TextDecodingError::unreadableFile().localizedDescription());
         return;
     }
     const bool first = !m_appeared;
@@ -211,12 +195,8 @@ void TxtReaderController::loadText()
 {
     m_loadedIdentity = loadIdentity();
     const quint64 generation = ++m_generation;
-    const bool wasLoading = m_isLoading && !m_errorMessage;
-    m_isLoading = true;
-    m_errorMessage.reset();
+    startLoading();
     setLoadProgress(0);
-    if (!wasLoading)
-        emit contentStateChanged();
 
     const std::optional<QString> path
         = m_appState ? m_appState->library().fileURL(*m_book) : std::nullopt;
@@ -268,7 +248,6 @@ void TxtReaderController::applyOutcome(quint64 generation, TxtLoadOutcome outcom
         m_text.reset();
         m_encodingName.reset();
         m_chapters->setChapters({});
-        m_errorMessage = std::move(outcome.errorMessage);
     } else {
         m_text = std::move(outcome.text);
         m_encodingName = std::move(outcome.encodingName);
@@ -279,8 +258,7 @@ void TxtReaderController::applyOutcome(quint64 generation, TxtLoadOutcome outcom
         page->setText(text());
     emit textChanged();
     setLoadProgress(1);
-    m_isLoading = false;
-    emit contentStateChanged();
+    finishLoading(std::move(outcome.errorMessage));
 }
 
 void TxtReaderController::setLoadProgress(double progress)

@@ -37,14 +37,10 @@ class TxtReaderController : public ReaderSession
     Q_PROPERTY(QString title READ title NOTIFY bookChanged)
     Q_PROPERTY(double initialProgress READ initialProgress NOTIFY bookChanged)
 
-    Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY contentStateChanged)
     Q_PROPERTY(double loadProgress READ loadProgress NOTIFY loadProgressChanged)
     Q_PROPERTY(LoadPhase loadPhase READ loadPhase NOTIFY loadProgressChanged)
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadProgressChanged)
     Q_PROPERTY(QString loadPercentText READ loadPercentText NOTIFY loadProgressChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY contentStateChanged)
-    Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
     Q_PROPERTY(bool hasText READ hasText NOTIFY textChanged)
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(bool hasEncodingName READ hasEncodingName NOTIFY textChanged)
@@ -68,9 +64,6 @@ class TxtReaderController : public ReaderSession
     Q_PROPERTY(bool hasPendingNoteRange READ hasPendingNoteRange NOTIFY pendingNoteChanged)
 
 public:
-    // The front layer of the page, decided in this order.
-    enum ContentState { Loading, Failed, Reading, Blank };
-    Q_ENUM(ContentState)
     // The loading view: "正在打开…", a bar with the percentage, then "正在整理文本…".
     enum LoadPhase { Opening, ReadingFile, Organizing };
     Q_ENUM(LoadPhase)
@@ -104,15 +97,10 @@ public:
     // "<UUID>-<encoding>" or "<UUID>-auto": a new identity reads the file again.
     QString loadIdentity() const;
 
-    ContentState contentState() const;
-    bool isLoading() const { return m_isLoading; }
     double loadProgress() const { return m_loadProgress; }
     LoadPhase loadPhase() const;
     QString loadingText() const;
     QString loadPercentText() const;
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
-    static QString failureTitle();
     bool hasText() const { return m_text.has_value(); }
     // The toolbar's search button: only once a text has arrived.
     bool searchEnabled() const { return hasText(); }
@@ -200,7 +188,6 @@ public:
 
 signals:
     void currentBookChanged();
-    void contentStateChanged();
     void loadProgressChanged();
     void textChanged();
     void highlightsChanged();
@@ -219,6 +206,7 @@ signals:
 protected:
     void booksPublished() override;
     void bookSelected() override { refreshHighlights(); }
+    bool hasContent() const override { return m_text.has_value(); }
     void sceneResigning() override { resignActive(); }
 
 private:
@@ -241,8 +229,6 @@ private:
 
     std::optional<QString> m_text;
     std::optional<QString> m_encodingName;
-    std::optional<QString> m_errorMessage;
-    bool m_isLoading = true;
     double m_loadProgress = 0;
     TxtChapterListModel *m_chapters;
     TxtSearchSession *m_search;
