@@ -21,7 +21,6 @@
 #include "UuidText.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonValue>
 #include <QQuickWebEngineProfile>
 #include <QTimer>
@@ -33,14 +32,6 @@
 namespace quillmere {
 
 namespace {
-
-double monotonicSeconds()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
 
 double clampedProgress(double value)
 {
@@ -65,7 +56,6 @@ std::optional<QString> trimmedText(const std::optional<QString> &text)
 
 EpubReaderController::EpubReaderController(QObject *parent)
     : ReaderSession(parent)
-    , m_clock(monotonicSeconds)
     , m_bridge(new EpubPageBridge(this))
     , m_contents(new EpubTocModel(this))
     , m_search(new EpubSearchSession(this))
@@ -215,10 +205,8 @@ void EpubReaderController::appear()
     m_appliedHighlightSignature.clear();
     if (m_appState)
         m_appState->markOpened(m_book->id());
-    const double saved = clampedProgress(m_book->progress);
-    m_lastSavedProgress = saved;
-    m_displayedProgress = saved;
-    setScrubberProgress(saved);
+    m_recorder.configure(m_book->progress);
+    setScrubberProgress(m_recorder.current());
     emit locationChanged();
     // One turn later, so the loading view is on screen while the file opens.
     QTimer::singleShot(0, this, [this] { openPublication(); });
@@ -509,36 +497,27 @@ void EpubReaderController::handleLocationChange(const Locator &locator)
         emit locationChanged();
         return;
     }
-    const double progress = clampedProgress(*locator.totalProgression);
-    m_displayedProgress = progress;
+    m_recorder.setCurrent(*locator.totalProgression);
+    const double progress = m_recorder.current();
     if (!m_isScrubbing)
         setScrubberProgress(progress);
     m_pendingLocatorJSON = locator.toJson();
     emit locationChanged();
-    const bool moved = std::abs(progress - m_lastSavedProgress) > readingDistance;
-    const bool waited = !m_lastSavedAt || now() - *m_lastSavedAt > readingInterval;
-    if (moved && waited)
-        commitProgress(progress, m_pendingLocatorJSON);
+    if (m_recorder.shouldSaveWhileReading())
+        commitProgress();
 }
 
-void EpubReaderController::commitProgress(
-    double progress, const std::optional<QString> &locatorJSON)
+void EpubReaderController::commitProgress()
 {
-    if (!m_book)
-        return;
-    if (m_appState)
-        m_appState->saveReadingPosition(
-            m_book->id(), progress, std::nullopt, std::nullopt, locatorJSON);
-    m_lastSavedProgress = progress;
-    m_lastSavedAt = now();
+    savePosition(m_recorder.current(), std::nullopt, std::nullopt, m_pendingLocatorJSON);
 }
 
 void EpubReaderController::saveNow()
 {
     if (!m_appeared || !m_book)
         return;
-    if (std::abs(m_displayedProgress - m_lastSavedProgress) > leavingDistance)
-        commitProgress(m_displayedProgress, m_pendingLocatorJSON);
+    if (m_recorder.shouldSaveOnLeaving())
+        commitProgress();
 }
 
 void EpubReaderController::close()
@@ -553,11 +532,6 @@ void EpubReaderController::republish()
 {
     if (m_appState)
         m_appState->reload();
-}
-
-double EpubReaderController::now() const
-{
-    return m_clock ? m_clock() : monotonicSeconds();
 }
 
 QString EpubReaderController::currentLocatorJson() const
@@ -802,7 +776,7 @@ void EpubReaderController::quickHighlight()
     const auto json = m_selection->toJson();
     if (!json)
         return;
-    const double progress = m_selection->totalProgression.value_or(m_displayedProgress);
+    const double progress = m_selection->totalProgression.value_or(m_recorder.current());
     const ReadingNote note(QUuid::createUuid(), Date::now(), quote, QString(), progress,
         std::nullopt, json, std::nullopt, std::nullopt, std::nullopt, json,
         configuredHighlightColor());
@@ -833,7 +807,7 @@ ReadingNote EpubReaderController::makeNoteDraft() const
     const std::optional<Locator> &selection = m_pendingNoteLocator;
     const std::optional<Locator> position = selection ? selection : m_currentLocator;
     const double progress = position && position->totalProgression ? *position->totalProgression
-                                                                   : m_displayedProgress;
+                                                                   : m_recorder.current();
     std::optional<QString> positionJSON = position ? position->toJson() : std::nullopt;
     if (!positionJSON)
         positionJSON = m_pendingLocatorJSON ? m_pendingLocatorJSON
@@ -882,7 +856,7 @@ void EpubReaderController::addBookmark()
         return;
     const std::optional<Locator> &location = m_currentLocator;
     const double progress = location && location->totalProgression ? *location->totalProgression
-                                                                   : m_displayedProgress;
+                                                                   : m_recorder.current();
     std::optional<QString> json = location ? location->toJson() : std::nullopt;
     if (!json)
         json = m_pendingLocatorJSON ? m_pendingLocatorJSON : m_book->epubLocator;

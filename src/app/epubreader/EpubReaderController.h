@@ -66,19 +66,11 @@ class EpubReaderController : public ReaderSession
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
 
 public:
-    using Clock = std::function<double()>;
-
-    static constexpr double readingDistance = 0.002;
-    static constexpr double readingInterval = 1.2;
-    static constexpr double leavingDistance = 0.0005;
     static constexpr double minimumFontSize = 14;
     static constexpr double maximumFontSize = 32;
 
     explicit EpubReaderController(QObject *parent = nullptr);
     ~EpubReaderController() override;
-
-    // Seconds on a clock that never goes back (tests set their own).
-    void setClock(Clock clock) { m_clock = std::move(clock); }
 
     bool hasPublication() const { return m_publication != nullptr; }
     const Publication *publication() const { return m_publication.get(); }
@@ -106,8 +98,8 @@ public:
 
     double scrubberProgress() const { return m_scrubberProgress; }
     QString scrubberLabel() const;
-    double displayedProgress() const { return m_displayedProgress; }
-    double lastSavedProgress() const { return m_lastSavedProgress; }
+    double displayedProgress() const { return m_recorder.current(); }
+    double lastSavedProgress() const { return m_recorder.lastSaved(); }
     const std::optional<Locator> &currentLocator() const { return m_currentLocator; }
     QString currentLocatorJson() const;
     const std::optional<QString> &pendingLocatorJSON() const { return m_pendingLocatorJSON; }
@@ -142,7 +134,8 @@ public:
     void handleLocationChange(const Locator &locator);
     // `section` is the id of the last contents target at or before the place, if the page knows.
     Locator locatorAt(qsizetype index, double progression, const QString &section = {}) const;
-    void commitProgress(double progress, const std::optional<QString> &locatorJSON);
+    // Saves the place shown, with its locator.
+    void commitProgress();
 
     // The scrubber: drag start and end.
     Q_INVOKABLE void setScrubbing(bool editing);
@@ -213,11 +206,9 @@ private:
     void setScrubberProgress(double progress);
     void setPending(std::optional<QString> quote, std::optional<Locator> locator);
     void republish();
-    double now() const;
     QString sectionTitle(qsizetype index, const QString &section = {}) const;
     QStringList sectionIds(qsizetype index) const;
 
-    Clock m_clock;
     EpubPageBridge *m_bridge;
     EpubTocModel *m_contents;
     EpubSearchSession *m_search;
@@ -241,9 +232,6 @@ private:
     bool m_showSearch = false;
 
     std::optional<Locator> m_currentLocator;
-    double m_displayedProgress = 0;
-    double m_lastSavedProgress = 0;
-    std::optional<double> m_lastSavedAt;
     std::optional<QString> m_pendingLocatorJSON;
     double m_scrubberProgress = 0;
     bool m_isScrubbing = false;

@@ -16,7 +16,6 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -32,16 +31,6 @@ QString localized(const char *text)
     return QCoreApplication::translate("PdfReader", text);
 }
 
-double steadySeconds()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 } // namespace
 
 PdfReaderController::PdfReaderController(QObject *parent)
@@ -54,6 +43,8 @@ PdfReaderController::PdfReaderController(UserDefaults *defaults, QObject *parent
     , m_layout(new PdfViewLayout(this))
     , m_search(new PdfSearchSession(this))
 {
+    m_recorder.setRules(pageRules);
+    m_recorder.restart(0, -1);
 }
 
 PdfReaderController::PdfReaderController(
@@ -67,16 +58,6 @@ PdfReaderController::~PdfReaderController()
 {
     if (leftWithoutClosing())
         close();
-}
-
-void PdfReaderController::setClock(Clock clock)
-{
-    m_clock = std::move(clock);
-}
-
-double PdfReaderController::now() const
-{
-    return m_clock ? m_clock() : steadySeconds();
 }
 
 QString PdfReaderController::title() const
@@ -98,12 +79,12 @@ int PdfReaderController::initialPage() const
 
 QString PdfReaderController::pageMenuLabel() const
 {
-    return localized("%1 / %2").arg(std::min(m_pageCount, m_currentPage + 1)).arg(m_pageCount);
+    return localized("%1 / %2").arg(std::min(m_pageCount, currentPage() + 1)).arg(m_pageCount);
 }
 
 QString PdfReaderController::scrubberLabel() const
 {
-    return QString::number(std::min(m_pageCount, m_currentPage + 1)) + u'/'
+    return QString::number(std::min(m_pageCount, currentPage() + 1)) + u'/'
         + QString::number(m_pageCount);
 }
 
@@ -150,7 +131,7 @@ void PdfReaderController::loadDocument()
     m_document = std::move(opened.document);
     const int count = m_document->pageCount();
     setPageCount(count);
-    m_currentPage = initialPage();
+    m_recorder.restart(initialPage(), -1);
     emit pageChanged();
 
     const auto stored = settings()->pdfDisplayMode(bookIdText());
@@ -165,9 +146,7 @@ void PdfReaderController::loadDocument()
     m_layout->setZoom(restoredZoom());
 
     if (!m_isScrubbing)
-        setScrubberProgress(pageProgress(m_currentPage, count));
-    m_lastSavedPage = -1;
-    m_lastSavedAt.reset();
+        setScrubberProgress(pageProgress(currentPage(), count));
     m_renderSource = new PdfRenderSource(*path, this);
     m_search->setFilePath(*path);
     m_outline = makeOutlineItems(m_document->outline());
@@ -185,9 +164,9 @@ double PdfReaderController::pageProgress(qint64 page, qint64 count)
 
 void PdfReaderController::setCurrentPage(int page)
 {
-    if (page == m_currentPage)
+    if (page == currentPage())
         return;
-    m_currentPage = page;
+    m_recorder.setCurrent(page);
     emit pageChanged();
 }
 
@@ -216,23 +195,16 @@ void PdfReaderController::handlePageChange(int page, int count)
     setPageCount(count);
     if (count > 0 && !m_isScrubbing)
         setScrubberProgress(pageProgress(p, count));
-    if (p == m_lastSavedPage)
-        return;
-    if (!m_lastSavedAt || now() - *m_lastSavedAt > saveInterval)
+    if (m_recorder.shouldSaveWhileReading())
         saveNow();
 }
 
 void PdfReaderController::saveNow()
 {
-    if (m_pageCount <= 0 || m_currentPage == m_lastSavedPage || !m_book)
+    if (m_pageCount <= 0 || !m_recorder.shouldSaveOnLeaving() || !m_book)
         return;
-    if (m_appState) {
-        m_appState->saveReadingPosition(
-            m_book->id(), pageProgress(m_currentPage, m_pageCount), m_currentPage, m_pageCount);
-    }
     // Counted as saved either way: the same page is not tried again.
-    m_lastSavedPage = m_currentPage;
-    m_lastSavedAt = now();
+    savePosition(pageProgress(currentPage(), m_pageCount), currentPage(), m_pageCount);
 }
 
 int PdfReaderController::targetPage(double fraction) const
@@ -564,7 +536,7 @@ void PdfReaderController::quickHighlightSelection()
     if (!text)
         return;
     const ReadingNote note(QUuid::createUuid(), Date::now(), *text, QString(),
-        pageProgress(m_currentPage, m_pageCount), m_currentPage, std::nullopt, std::nullopt,
+        pageProgress(currentPage(), m_pageCount), currentPage(), std::nullopt, std::nullopt,
         std::nullopt, selectedHighlightLines(), std::nullopt, configuredHighlightColor());
     if (m_appState)
         m_appState->addNote(note, m_book->id());
@@ -592,9 +564,9 @@ void PdfReaderController::captureNoteFromSelection()
 
 ReadingNote PdfReaderController::makeNoteDraft() const
 {
-    const double progress = m_pageCount <= 0 ? 0.0 : pageProgress(m_currentPage, m_pageCount);
+    const double progress = m_pageCount <= 0 ? 0.0 : pageProgress(currentPage(), m_pageCount);
     return ReadingNote(QUuid::createUuid(), Date::now(), m_pendingNoteQuote, QString(), progress,
-        m_currentPage, std::nullopt, std::nullopt, std::nullopt, m_pendingNoteLines, std::nullopt,
+        currentPage(), std::nullopt, std::nullopt, std::nullopt, m_pendingNoteLines, std::nullopt,
         configuredHighlightColor());
 }
 
@@ -624,8 +596,8 @@ void PdfReaderController::addBookmark()
     if (m_closed || m_pageCount <= 0 || !m_book || !m_appState)
         return;
     m_appState->addBookmark(
-        Bookmark(QUuid::createUuid(), Date::now(), bookmarkTitle(m_currentPage),
-            pageProgress(m_currentPage, m_pageCount), m_currentPage, std::nullopt),
+        Bookmark(QUuid::createUuid(), Date::now(), bookmarkTitle(currentPage()),
+            pageProgress(currentPage(), m_pageCount), currentPage(), std::nullopt),
         m_book->id());
 }
 

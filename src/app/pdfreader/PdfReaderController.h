@@ -66,17 +66,15 @@ class PdfReaderController : public ReaderSession
     Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY sheetsChanged)
 
 public:
-    // Seconds on a clock that never goes back; only differences are used.
-    using Clock = std::function<double()>;
-    // A page report saves only this long after the last save attempt.
+    // Positions are pages: any other page is saved, but a page report only this long after
+    // the last save attempt.
     static constexpr double saveInterval = 0.8;
+    static constexpr ProgressRecorder::Rules pageRules{ 0, saveInterval, 0, false };
 
     explicit PdfReaderController(QObject *parent = nullptr);
     PdfReaderController(AppState &appState, const Book &book, UserDefaults *defaults = nullptr,
         QObject *parent = nullptr);
     ~PdfReaderController() override;
-
-    void setClock(Clock clock);
 
     QString title() const;
 
@@ -88,13 +86,14 @@ public:
     int initialPage() const;
 
     int pageCount() const { return m_pageCount; }
-    int currentPage() const { return m_currentPage; }
+    int currentPage() const { return int(m_recorder.current()); }
     QString pageMenuLabel() const;
     QString scrubberLabel() const;
     double scrubberProgress() const { return m_scrubberProgress; }
     void setScrubberProgress(double progress);
     bool isScrubbing() const { return m_isScrubbing; }
-    int lastSavedPage() const { return m_lastSavedPage; }
+    // -1 until the document's first save.
+    int lastSavedPage() const { return int(m_recorder.lastSaved()); }
 
     // The raw value as chosen or stored; the layout takes one of the four modes from it.
     int displayMode() const { return m_displayMode; }
@@ -184,9 +183,6 @@ private:
     void setPageCount(int count);
     void goTo(int page, std::optional<QPointF> point);
     void setPending(std::optional<QString> quote, QList<PDFHighlightLine> lines);
-    double now() const;
-
-    Clock m_clock;
 
     std::unique_ptr<PdfDocument> m_document;
     PdfRenderSource *m_renderSource = nullptr;
@@ -194,11 +190,8 @@ private:
     PdfSearchSession *m_search;
 
     int m_pageCount = 0;
-    int m_currentPage = 0;
     double m_scrubberProgress = 0;
     bool m_isScrubbing = false;
-    int m_lastSavedPage = -1;
-    std::optional<double> m_lastSavedAt;
     int m_displayMode = 1;
 
     QList<PdfOutlineTocItem> m_outline;

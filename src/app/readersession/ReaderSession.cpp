@@ -123,4 +123,17 @@ void ReaderSession::finishLoading(std::optional<QString> errorMessage)
     emit contentStateChanged();
 }
 
+// Position
+
+void ReaderSession::savePosition(double progress, std::optional<qint64> location,
+    std::optional<qint64> totalLocations, const std::optional<QString> &epubLocator)
+{
+    if (!m_book)
+        return;
+    if (m_appState)
+        m_appState->saveReadingPosition(
+            m_book->id(), progress, location, totalLocations, epubLocator);
+    m_recorder.recordSaveAttempt();
+}
+
 } // namespace quillmere

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "Book.h"
+#include "ProgressRecorder.h"
 #include "SceneMonitor.h"
 
 #include <QObject>
@@ -40,6 +41,8 @@ public:
     enum ContentState { Loading, Failed, Reading, Blank, Open = Reading };
     Q_ENUM(ContentState)
 
+    using Clock = ProgressRecorder::Clock;
+
     // Set before appear(); the book is looked up in appState then.
     AppState *appState() const { return m_appState; }
     void setAppState(AppState *appState);
@@ -60,6 +63,9 @@ public:
 
     // The stored reader settings ("reader.*"), over the store the reader was given.
     ReaderSettings *settings() const { return m_settings; }
+    ProgressRecorder &recorder() { return m_recorder; }
+    // Seconds on a clock that never goes back (tests set their own).
+    void setClock(Clock clock) { m_recorder.setClock(std::move(clock)); }
 
     // The sheets every reader has; the others are the reader's own but share sheetsChanged.
     bool showBookmarks() const { return m_showBookmarks; }
@@ -94,6 +100,11 @@ protected:
     // Whether a loaded book has anything to show; Blank otherwise.
     virtual bool hasContent() const { return true; }
 
+    // Writes the reader's place; counted as saved either way, so a failing store is not hammered.
+    void savePosition(double progress, std::optional<qint64> location = std::nullopt,
+        std::optional<qint64> totalLocations = std::nullopt,
+        const std::optional<QString> &epubLocator = std::nullopt);
+
     // The library published its books.
     virtual void booksPublished() { }
     // Another application state or book id was set.
@@ -107,6 +118,7 @@ protected:
     QPointer<SceneMonitor> m_scene;
     bool m_appeared = false;
     bool m_closed = false;
+    ProgressRecorder m_recorder;
 
 private:
     ReaderSettings *m_settings;

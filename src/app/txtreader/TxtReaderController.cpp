@@ -301,12 +301,7 @@ void TxtReaderController::handleProgress(double progress)
 
 void TxtReaderController::commitProgress()
 {
-    if (!m_book)
-        return;
-    if (m_appState)
-        m_appState->saveReadingPosition(m_book->id(), m_recorder.current());
-    // Counted as saved either way, so a failing store is not hammered on every scroll.
-    m_recorder.recordSaveAttempt();
+    savePosition(m_recorder.current());
 }
 
 void TxtReaderController::saveOnLeaving()

@@ -3,7 +3,6 @@
 #include "AppState.h"
 #include "Book.h"
 #include "HighlightColor.h"
-#include "ProgressRecorder.h"
 #include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
@@ -88,7 +87,6 @@ public:
 
     // Replaces the file decoder (tests); takes effect from the next load.
     void setDecoder(TxtLoadPass::Decoder decoder) { m_decoder = std::move(decoder); }
-    ProgressRecorder &recorder() { return m_recorder; }
 
     QString title() const;
     // The position a new text view restores: the last one reported, else the saved one
@@ -222,7 +220,6 @@ private:
     void setPending(std::optional<QString> quote, std::optional<Range> range);
 
     TxtLoadPass::Decoder m_decoder;
-    ProgressRecorder m_recorder;
 
     QString m_loadedIdentity;
     quint64 m_generation = 0;
