@@ -144,33 +144,23 @@ void EpubReaderController::onStyleChanged()
         emit m_bridge->preferences(EpubStyle::cssVariables(next.preferences()));
 }
 
-void EpubReaderController::changeFontSize(double size)
-{
-    settings()->setFontSize(
-        std::isnan(size) ? minimumFontSize : std::clamp(size, minimumFontSize, maximumFontSize));
-}
-
 void EpubReaderController::beginPinch()
 {
-    m_pinchStartFontSize = settings()->fontSize();
-    m_lastPinchFontSize = m_pinchStartFontSize;
+    m_pinch.setCurrentFontSize(settings()->fontSize());
+    m_pinch.began();
 }
 
 void EpubReaderController::pinch(double scale)
 {
-    if (m_pinchStartFontSize == 0)
+    if (!m_pinch.isActive())
         return;
-    double size = std::round(scale * m_pinchStartFontSize);
-    size = std::isnan(size) ? minimumFontSize : std::clamp(size, minimumFontSize, maximumFontSize);
-    if (size == m_lastPinchFontSize)
-        return;
-    m_lastPinchFontSize = size;
-    changeFontSize(size);
+    if (const auto size = m_pinch.changed(scale))
+        changeFontSize(*size);
 }
 
 void EpubReaderController::endPinch()
 {
-    m_pinchStartFontSize = 0;
+    m_pinch.ended();
 }
 
 // Sheets

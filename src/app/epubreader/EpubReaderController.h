@@ -12,6 +12,7 @@
 #include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
+#include "TextPinchZoom.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -66,9 +67,6 @@ class EpubReaderController : public ReaderSession
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
 
 public:
-    static constexpr double minimumFontSize = 14;
-    static constexpr double maximumFontSize = 32;
-
     explicit EpubReaderController(QObject *parent = nullptr);
     ~EpubReaderController() override;
 
@@ -170,8 +168,6 @@ public:
     // The decorations of one resource as the page script draws them.
     QVariantList decorationsFor(qsizetype index) const;
 
-    // A pinch or Ctrl+wheel asked for this size; stored within 14...32.
-    Q_INVOKABLE void changeFontSize(double size);
     // A pinch scales the size it started from; each new whole size is stored once.
     Q_INVOKABLE void beginPinch();
     Q_INVOKABLE void pinch(double scale);
@@ -240,8 +236,7 @@ private:
     std::optional<QString> m_pendingNoteQuote;
     std::optional<Locator> m_pendingNoteLocator;
     QString m_appliedHighlightSignature;
-    double m_pinchStartFontSize = 0;
-    double m_lastPinchFontSize = 0;
+    TextPinchZoom m_pinch;
 };
 
 } // namespace quillmere

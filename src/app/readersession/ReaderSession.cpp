@@ -1,6 +1,7 @@
 #include "ReaderSession.h"
 
 #include "ReaderSettings.h"
+#include "TextPinchZoom.h"
 #include "UuidText.h"
 
 #include <QCoreApplication>
@@ -134,6 +135,13 @@ void ReaderSession::savePosition(double progress, std::optional<qint64> location
         m_appState->saveReadingPosition(
             m_book->id(), progress, location, totalLocations, epubLocator);
     m_recorder.recordSaveAttempt();
+}
+
+// Settings
+
+void ReaderSession::changeFontSize(double size)
+{
+    m_settings->setFontSize(TextPinchZoom::keptSize(size));
 }
 
 } // namespace quillmere

@@ -75,6 +75,9 @@ public:
     bool showTOC() const { return m_showTOC; }
     void setShowTOC(bool show) { setSheet(m_showTOC, show); }
 
+    // A pinch or Ctrl+wheel asked for this size; stored within 14...32.
+    Q_INVOKABLE void changeFontSize(double size);
+
 signals:
     void bookChanged();
     void sceneChanged();

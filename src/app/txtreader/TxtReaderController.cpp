@@ -566,11 +566,4 @@ void TxtReaderController::changeTextEncoding(const QString &rawValue)
     m_appState->updateTextEncoding(m_book->id(), encoding);
 }
 
-void TxtReaderController::changeFontSize(double size)
-{
-    const double stored
-        = std::isnan(size) ? minimumFontSize : std::clamp(size, minimumFontSize, maximumFontSize);
-    settings()->setFontSize(stored);
-}
-
 } // namespace quillmere

@@ -75,9 +75,6 @@ public:
         friend bool operator==(const Range &, const Range &) = default;
     };
 
-    static constexpr double minimumFontSize = 14;
-    static constexpr double maximumFontSize = 32;
-
     explicit TxtReaderController(QObject *parent = nullptr);
     // The book as it was when the reader opened: its id, title, file name and saved position.
     // Settings ("reader.highlightColor", "reader.fontSize") come from `defaults` when given.
@@ -181,8 +178,6 @@ public:
 
     // The settings sheet's encoding picker; an empty text is automatic detection.
     Q_INVOKABLE void changeTextEncoding(const QString &rawValue);
-    // A pinch or Ctrl+wheel asked for this size; stored within 14...32.
-    Q_INVOKABLE void changeFontSize(double size);
 
 signals:
     void currentBookChanged();
