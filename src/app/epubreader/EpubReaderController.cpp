@@ -671,34 +671,10 @@ void EpubReaderController::selectSearchResult(int row)
         go(*chosen);
 }
 
-void EpubReaderController::jumpToBookmark(const QString &bookmarkId)
+void EpubReaderController::goTo(const Place &place)
 {
-    setShowBookmarks(false);
-    const auto id = parseUuidText(bookmarkId);
-    const auto live = currentBook();
-    if (!id || !live)
-        return;
-    for (const Bookmark &bookmark : live->bookmarks) {
-        if (bookmark.id() == *id && bookmark.epubLocator) {
-            goToLocatorJson(*bookmark.epubLocator);
-            return;
-        }
-    }
-}
-
-void EpubReaderController::jumpToNote(const QString &noteId)
-{
-    setShowNotes(false);
-    const auto id = parseUuidText(noteId);
-    const auto live = currentBook();
-    if (!id || !live)
-        return;
-    for (const ReadingNote &note : live->notes) {
-        if (note.id() == *id && note.epubLocator) {
-            goToLocatorJson(*note.epubLocator);
-            return;
-        }
-    }
+    if (place.epubLocator)
+        goToLocatorJson(*place.epubLocator);
 }
 
 // Selection, highlights, notes, bookmarks

@@ -144,8 +144,6 @@ public:
     Q_INVOKABLE void selectContentsEntry(int row);
     // The search sheet's rows: close it, then go to the match.
     Q_INVOKABLE void selectSearchResult(int row);
-    Q_INVOKABLE void jumpToBookmark(const QString &bookmarkId);
-    Q_INVOKABLE void jumpToNote(const QString &noteId);
 
     // Highlights, notes and bookmarks.
     HighlightColor configuredHighlightColor() const;
@@ -187,6 +185,7 @@ signals:
 protected:
     void booksPublished() override;
     void sceneResigning() override { saveNow(); }
+    void goTo(const Place &place) override;
 
 private:
     void openPublication();

@@ -246,36 +246,10 @@ void PdfReaderController::jumpToPage(int page)
     saveNow();
 }
 
-void PdfReaderController::jumpToBookmark(const QString &bookmarkId)
+void PdfReaderController::goTo(const Place &place)
 {
-    setShowBookmarks(false);
-    const auto id = parseUuidText(bookmarkId);
-    const auto live = currentBook();
-    if (m_closed || !id || !live)
-        return;
-    for (const Bookmark &bookmark : live->bookmarks) {
-        if (bookmark.id() == *id) {
-            if (bookmark.location)
-                jumpToPage(int(std::clamp<qint64>(*bookmark.location, 0, INT_MAX)));
-            return;
-        }
-    }
-}
-
-void PdfReaderController::jumpToNote(const QString &noteId)
-{
-    setShowNotes(false);
-    const auto id = parseUuidText(noteId);
-    const auto live = currentBook();
-    if (m_closed || !id || !live)
-        return;
-    for (const ReadingNote &note : live->notes) {
-        if (note.id() == *id) {
-            if (note.location)
-                jumpToPage(int(std::clamp<qint64>(*note.location, 0, INT_MAX)));
-            return;
-        }
-    }
+    if (place.location)
+        jumpToPage(int(std::clamp<qint64>(*place.location, 0, INT_MAX)));
 }
 
 void PdfReaderController::selectOutlineItem(int row)

@@ -140,8 +140,6 @@ public:
     Q_INVOKABLE void handlePageChange(int page, int count);
     Q_INVOKABLE void setScrubbing(bool editing);
     Q_INVOKABLE void jumpToPage(int page);
-    Q_INVOKABLE void jumpToBookmark(const QString &bookmarkId);
-    Q_INVOKABLE void jumpToNote(const QString &noteId);
     Q_INVOKABLE void selectOutlineItem(int row);
     Q_INVOKABLE void selectSearchResult(int index);
     // The user zoomed to this multiple of the fit scale (pinch or Ctrl+wheel); stored per book.
@@ -174,6 +172,7 @@ protected:
     void booksPublished() override { refreshHighlights(); }
     void bookSelected() override { refreshHighlights(); }
     void sceneResigning() override { resignActive(); }
+    void goTo(const Place &place) override;
 
 private:
     PdfReaderController(UserDefaults *defaults, QObject *parent);

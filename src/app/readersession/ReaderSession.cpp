@@ -1,5 +1,6 @@
 #include "ReaderSession.h"
 
+#include "Bookmark.h"
 #include "ReaderSettings.h"
 #include "TextPinchZoom.h"
 #include "UuidText.h"
@@ -135,6 +136,38 @@ void ReaderSession::savePosition(double progress, std::optional<qint64> location
         m_appState->saveReadingPosition(
             m_book->id(), progress, location, totalLocations, epubLocator);
     m_recorder.recordSaveAttempt();
+}
+
+// Jumps
+
+void ReaderSession::jumpToBookmark(const QString &bookmarkId)
+{
+    setShowBookmarks(false);
+    const auto id = parseUuidText(bookmarkId);
+    const auto live = currentBook();
+    if (m_closed || !id || !live)
+        return;
+    for (const Bookmark &bookmark : live->bookmarks) {
+        if (bookmark.id() == *id) {
+            goTo({ bookmark.progress, bookmark.location, bookmark.epubLocator });
+            return;
+        }
+    }
+}
+
+void ReaderSession::jumpToNote(const QString &noteId)
+{
+    setShowNotes(false);
+    const auto id = parseUuidText(noteId);
+    const auto live = currentBook();
+    if (m_closed || !id || !live)
+        return;
+    for (const ReadingNote &note : live->notes) {
+        if (note.id() == *id) {
+            goTo({ note.progress, note.location, note.epubLocator });
+            return;
+        }
+    }
 }
 
 // Settings

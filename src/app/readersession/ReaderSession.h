@@ -43,6 +43,14 @@ public:
 
     using Clock = ProgressRecorder::Clock;
 
+    // A stored place in the book, as a bookmark or a note keeps it.
+    struct Place
+    {
+        double progress = 0;
+        std::optional<qint64> location;
+        std::optional<QString> epubLocator;
+    };
+
     // Set before appear(); the book is looked up in appState then.
     AppState *appState() const { return m_appState; }
     void setAppState(AppState *appState);
@@ -74,6 +82,10 @@ public:
     void setShowNotes(bool show) { setSheet(m_showNotes, show); }
     bool showTOC() const { return m_showTOC; }
     void setShowTOC(bool show) { setSheet(m_showTOC, show); }
+
+    // The bookmarks and notes sheets' rows: close that sheet, then go to the stored place.
+    Q_INVOKABLE void jumpToBookmark(const QString &bookmarkId);
+    Q_INVOKABLE void jumpToNote(const QString &noteId);
 
     // A pinch or Ctrl+wheel asked for this size; stored within 14...32.
     Q_INVOKABLE void changeFontSize(double size);
@@ -107,6 +119,9 @@ protected:
     void savePosition(double progress, std::optional<qint64> location = std::nullopt,
         std::optional<qint64> totalLocations = std::nullopt,
         const std::optional<QString> &epubLocator = std::nullopt);
+
+    // Moves to a place a bookmark or note stored, in the format's own terms.
+    virtual void goTo(const Place &place) = 0;
 
     // The library published its books.
     virtual void booksPublished() { }

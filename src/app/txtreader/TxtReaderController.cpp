@@ -362,36 +362,6 @@ void TxtReaderController::jumpToProgress(double progress)
         emit scrollToFractionRequested(p, true);
 }
 
-void TxtReaderController::jumpToBookmark(const QString &bookmarkId)
-{
-    setShowBookmarks(false);
-    const auto id = parseUuidText(bookmarkId);
-    const auto live = currentBook();
-    if (!id || !live)
-        return;
-    for (const Bookmark &bookmark : live->bookmarks) {
-        if (bookmark.id() == *id) {
-            jumpToProgress(bookmark.progress);
-            return;
-        }
-    }
-}
-
-void TxtReaderController::jumpToNote(const QString &noteId)
-{
-    setShowNotes(false);
-    const auto id = parseUuidText(noteId);
-    const auto live = currentBook();
-    if (!id || !live)
-        return;
-    for (const ReadingNote &note : live->notes) {
-        if (note.id() == *id) {
-            jumpToProgress(note.progress);
-            return;
-        }
-    }
-}
-
 void TxtReaderController::selectSearchResult(qint64 resultId)
 {
     const TextSearchResult *result = m_search->result(resultId);

@@ -150,9 +150,6 @@ public:
     Q_INVOKABLE void scrubTo(double value);
     Q_INVOKABLE void setScrubbing(bool editing);
     Q_INVOKABLE void jumpToProgress(double progress);
-    // The bookmarks and notes sheets' rows: close that sheet, then move to the stored position.
-    Q_INVOKABLE void jumpToBookmark(const QString &bookmarkId);
-    Q_INVOKABLE void jumpToNote(const QString &noteId);
     // The search sheet's rows: close it, then select the hit in the text.
     Q_INVOKABLE void selectSearchResult(qint64 resultId);
     void selectSearchRange(Range range);
@@ -200,6 +197,7 @@ protected:
     void booksPublished() override;
     void bookSelected() override { refreshHighlights(); }
     bool hasContent() const override { return m_text.has_value(); }
+    void goTo(const Place &place) override { jumpToProgress(place.progress); }
     void sceneResigning() override { resignActive(); }
 
 private:
