@@ -14,7 +14,6 @@
 #include "HighlightColors.h"
 #include "Publication.h"
 #include "ReaderSettings.h"
-#include "ReadingNotesModel.h"
 #include "ReadingProgress.h"
 #include "SceneMonitor.h"
 #include "TextSelectionMenu.h"
@@ -704,12 +703,6 @@ void EpubReaderController::onSelectionReported(const QString &url, const QVarian
     emit selectionChanged();
 }
 
-HighlightColor EpubReaderController::configuredHighlightColor() const
-{
-    return HighlightColor::fromRawValue(settings()->highlightColor())
-        .value_or(HighlightColor::yellow);
-}
-
 QVariantList EpubReaderController::selectionMenu(const QString &selectedText) const
 {
     const TextSelectionMenu menu = TextSelectionMenu::build(selectedText, 0, selectedText.size());
@@ -784,23 +777,8 @@ ReadingNote EpubReaderController::makeNoteDraft() const
         configuredHighlightColor());
 }
 
-QVariantMap EpubReaderController::noteDraft() const
+void EpubReaderController::noteSaved()
 {
-    return ReadingNotesModel::noteValue(makeNoteDraft());
-}
-
-void EpubReaderController::saveNote(const QVariantMap &value)
-{
-    if (const auto note = ReadingNotesModel::noteFromValue(value))
-        saveNewNote(*note);
-}
-
-void EpubReaderController::saveNewNote(const ReadingNote &note)
-{
-    if (m_closed || !m_book)
-        return;
-    if (m_appState)
-        m_appState->addNote(note, m_book->id());
     setPending(std::nullopt, std::nullopt);
     emit m_bridge->clearSelection();
 }

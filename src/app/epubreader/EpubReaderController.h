@@ -14,7 +14,6 @@
 #include "SceneMonitor.h"
 #include "TextPinchZoom.h"
 
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QQuickWebEngineProfile>
@@ -104,7 +103,6 @@ public:
     int resourceIndex() const { return int(m_resourceIndex); }
     bool hasSelection() const { return m_selection.has_value(); }
     const std::optional<Locator> &selection() const { return m_selection; }
-    const std::optional<QString> &pendingNoteQuote() const { return m_pendingNoteQuote; }
     const std::optional<Locator> &pendingNoteLocator() const { return m_pendingNoteLocator; }
     const QString &appliedHighlightSignature() const { return m_appliedHighlightSignature; }
 
@@ -146,7 +144,6 @@ public:
     Q_INVOKABLE void selectSearchResult(int row);
 
     // Highlights, notes and bookmarks.
-    HighlightColor configuredHighlightColor() const;
     std::optional<QString> selectedQuote() const;
     // The selection menu for the text selected in the page: 划线 and 笔记 for text that is not
     // only white space, 拷贝 for any selection, 全选 always ({action, title, icon} each).
@@ -155,10 +152,7 @@ public:
     Q_INVOKABLE void quickNote();
     // The toolbar's "笔记": the selection (if any) goes into the next draft.
     Q_INVOKABLE void captureNoteFromSelection();
-    ReadingNote makeNoteDraft() const;
-    Q_INVOKABLE QVariantMap noteDraft() const;
-    Q_INVOKABLE void saveNote(const QVariantMap &note);
-    void saveNewNote(const ReadingNote &note);
+    ReadingNote makeNoteDraft() const override;
     Q_INVOKABLE void addBookmark();
     static QString bookmarkTitle(const std::optional<Locator> &location, double progress);
     QString highlightSignature() const;
@@ -186,6 +180,7 @@ protected:
     void booksPublished() override;
     void sceneResigning() override { saveNow(); }
     void goTo(const Place &place) override;
+    void noteSaved() override;
 
 private:
     void openPublication();
@@ -232,7 +227,6 @@ private:
     bool m_isScrubbing = false;
 
     std::optional<Locator> m_selection;
-    std::optional<QString> m_pendingNoteQuote;
     std::optional<Locator> m_pendingNoteLocator;
     QString m_appliedHighlightSignature;
     TextPinchZoom m_pinch;

@@ -10,7 +10,6 @@
 #include "PdfSearchSession.h"
 #include "PdfViewLayout.h"
 #include "ReaderSettings.h"
-#include "ReadingNotesModel.h"
 #include "ReadingProgress.h"
 #include "UuidText.h"
 
@@ -485,12 +484,6 @@ void PdfReaderController::setShowSearch(bool show)
 
 // Notes and bookmarks
 
-HighlightColor PdfReaderController::configuredHighlightColor() const
-{
-    return HighlightColor::fromRawValue(settings()->highlightColor())
-        .value_or(HighlightColor::yellow);
-}
-
 QString PdfReaderController::bookmarkTitle(int page)
 {
     return localized("第 %1 页").arg(page + 1);
@@ -544,25 +537,10 @@ ReadingNote PdfReaderController::makeNoteDraft() const
         configuredHighlightColor());
 }
 
-QVariantMap PdfReaderController::noteDraft() const
+void PdfReaderController::noteSaved()
 {
-    return ReadingNotesModel::noteValue(makeNoteDraft());
-}
-
-void PdfReaderController::saveNewNote(const ReadingNote &note)
-{
-    if (m_closed || !m_book)
-        return;
-    if (m_appState)
-        m_appState->addNote(note, m_book->id());
     setPending(std::nullopt, {});
     clearSelection();
-}
-
-void PdfReaderController::saveNote(const QVariantMap &note)
-{
-    if (const auto value = ReadingNotesModel::noteFromValue(note))
-        saveNewNote(*value);
 }
 
 void PdfReaderController::addBookmark()

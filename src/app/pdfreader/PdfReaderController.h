@@ -120,15 +120,12 @@ public:
     bool showSearch() const { return m_showSearch; }
     void setShowSearch(bool show);
 
-    const std::optional<QString> &pendingNoteQuote() const { return m_pendingNoteQuote; }
     const QList<PDFHighlightLine> &pendingNoteHighlights() const { return m_pendingNoteLines; }
 
     static double pageProgress(qint64 page, qint64 count);
     int targetPage(double fraction) const;
-    HighlightColor configuredHighlightColor() const;
     static QString bookmarkTitle(int page);
-    ReadingNote makeNoteDraft() const;
-    void saveNewNote(const ReadingNote &note);
+    ReadingNote makeNoteDraft() const override;
 
     // The screen came into view: marks the book opened, then opens its file.
     Q_INVOKABLE void appear();
@@ -154,8 +151,6 @@ public:
     Q_INVOKABLE void quickNoteSelection();
     // The toolbar's "笔记".
     Q_INVOKABLE void captureNoteFromSelection();
-    Q_INVOKABLE QVariantMap noteDraft() const;
-    Q_INVOKABLE void saveNote(const QVariantMap &note);
     Q_INVOKABLE void addBookmark();
 
 signals:
@@ -173,6 +168,7 @@ protected:
     void bookSelected() override { refreshHighlights(); }
     void sceneResigning() override { resignActive(); }
     void goTo(const Place &place) override;
+    void noteSaved() override;
 
 private:
     PdfReaderController(UserDefaults *defaults, QObject *parent);
@@ -199,7 +195,6 @@ private:
 
     bool m_showSearch = false;
 
-    std::optional<QString> m_pendingNoteQuote;
     QList<PDFHighlightLine> m_pendingNoteLines;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Bookmark.h"
 #include "ReaderSettings.h"
+#include "ReadingNotesModel.h"
 #include "TextPinchZoom.h"
 #include "UuidText.h"
 
@@ -168,6 +169,36 @@ void ReaderSession::jumpToNote(const QString &noteId)
             return;
         }
     }
+}
+
+// Notes
+
+HighlightColor ReaderSession::configuredHighlightColor() const
+{
+    return HighlightColor::fromRawValue(m_settings->highlightColor())
+        .value_or(HighlightColor::yellow);
+}
+
+QVariantMap ReaderSession::noteDraft() const
+{
+    return ReadingNotesModel::noteValue(makeNoteDraft());
+}
+
+void ReaderSession::saveNote(const QVariantMap &note)
+{
+    if (const auto value = ReadingNotesModel::noteFromValue(note))
+        saveNewNote(*value);
+    else
+        qWarning("ReaderSession: refused a malformed note");
+}
+
+void ReaderSession::saveNewNote(const ReadingNote &note)
+{
+    if (m_closed || !m_book)
+        return;
+    if (m_appState)
+        m_appState->addNote(note, m_book->id());
+    noteSaved();
 }
 
 // Settings

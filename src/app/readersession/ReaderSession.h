@@ -2,13 +2,16 @@
 
 #include "AppState.h"
 #include "Book.h"
+#include "HighlightColor.h"
 #include "ProgressRecorder.h"
+#include "ReadingNote.h"
 #include "SceneMonitor.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUuid>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -87,6 +90,17 @@ public:
     Q_INVOKABLE void jumpToBookmark(const QString &bookmarkId);
     Q_INVOKABLE void jumpToNote(const QString &noteId);
 
+    // "reader.highlightColor", yellow when it names no colour.
+    HighlightColor configuredHighlightColor() const;
+    // The quote the next draft carries, from the selection the notes sheet was opened with.
+    const std::optional<QString> &pendingNoteQuote() const { return m_pendingNoteQuote; }
+    // A new note at the current place, anchored to the pending selection if there is one.
+    virtual ReadingNote makeNoteDraft() const = 0;
+    void saveNewNote(const ReadingNote &note);
+    // The notes sheet: a new draft (the note's value form), and saving a new note.
+    Q_INVOKABLE QVariantMap noteDraft() const;
+    Q_INVOKABLE void saveNote(const QVariantMap &note);
+
     // A pinch or Ctrl+wheel asked for this size; stored within 14...32.
     Q_INVOKABLE void changeFontSize(double size);
 
@@ -122,6 +136,8 @@ protected:
 
     // Moves to a place a bookmark or note stored, in the format's own terms.
     virtual void goTo(const Place &place) = 0;
+    // A new note was stored: the pending selection is used up, and the page's selection too.
+    virtual void noteSaved() = 0;
 
     // The library published its books.
     virtual void booksPublished() { }
@@ -137,6 +153,7 @@ protected:
     bool m_appeared = false;
     bool m_closed = false;
     ProgressRecorder m_recorder;
+    std::optional<QString> m_pendingNoteQuote;
 
 private:
     ReaderSettings *m_settings;

@@ -9,7 +9,6 @@
 #include "ReaderSettings.h"
 #include "ReadingProgress.h"
 #include "SceneMonitor.h"
-#include "StrictJson.h"
 #include "TextDecodingError.h"
 #include "TxtChapterListModel.h"
 #include "TxtSearchSession.h"
@@ -407,12 +406,6 @@ void TxtReaderController::selectChapterAt(qint64 location)
 
 // Marks
 
-HighlightColor TxtReaderController::configuredHighlightColor() const
-{
-    return HighlightColor::fromRawValue(settings()->highlightColor())
-        .value_or(HighlightColor::yellow);
-}
-
 QString TxtReaderController::bookmarkTitle(double progress)
 {
     return QStringLiteral("TXT · ") + wholePercentText(progress);
@@ -478,30 +471,11 @@ ReadingNote TxtReaderController::makeNoteDraft() const
         configuredHighlightColor());
 }
 
-QJsonObject TxtReaderController::noteDraft() const
+void TxtReaderController::noteSaved()
 {
-    return makeNoteDraft().toJson();
-}
-
-void TxtReaderController::saveNewNote(const ReadingNote &note)
-{
-    if (m_closed || !m_book)
-        return;
-    if (m_appState)
-        m_appState->addNote(note, m_book->id());
     setPending(std::nullopt, std::nullopt);
     if (hasTextView())
         emit clearSelectionRequested();
-}
-
-void TxtReaderController::saveNote(const QJsonObject &note)
-{
-    try {
-        saveNewNote(ReadingNote::fromJson(note));
-    } catch (const JsonError &error) {
-        qWarning("TxtReaderController: refused a malformed note: %s",
-            qPrintable(error.localizedDescription()));
-    }
 }
 
 void TxtReaderController::addBookmark()

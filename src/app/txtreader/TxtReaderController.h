@@ -13,7 +13,6 @@
 #include "TxtSearchSession.h"
 #include "TxtTextHighlight.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -122,16 +121,12 @@ public:
     bool isScrubbing() const { return m_isScrubbing; }
     double currentProgress() const { return m_recorder.current(); }
 
-    const std::optional<QString> &pendingNoteQuote() const { return m_pendingNoteQuote; }
     bool hasPendingNoteQuote() const { return m_pendingNoteQuote.has_value(); }
     QString pendingNoteQuoteText() const { return m_pendingNoteQuote.value_or(QString()); }
     const std::optional<Range> &pendingNoteRange() const { return m_pendingNoteRange; }
     bool hasPendingNoteRange() const { return m_pendingNoteRange.has_value(); }
 
-    // "reader.highlightColor", yellow when it names no colour.
-    HighlightColor configuredHighlightColor() const;
-    ReadingNote makeNoteDraft() const;
-    void saveNewNote(const ReadingNote &note);
+    ReadingNote makeNoteDraft() const override;
     static QString bookmarkTitle(double progress);
 
     // The screen appeared: takes the saved position, stamps the book opened and starts the
@@ -162,9 +157,6 @@ public:
     Q_INVOKABLE void quickNote(qint64 location, qint64 length, const QString &quote);
     // The toolbar's "笔记", with the view's selection (a negative location for none).
     Q_INVOKABLE void captureNoteFromSelection(qint64 location, qint64 length);
-    // The notes sheet: a new draft (the note's JSON form), and saving a new note.
-    Q_INVOKABLE QJsonObject noteDraft() const;
-    Q_INVOKABLE void saveNote(const QJsonObject &note);
     // The bookmarks sheet's "添加当前位置".
     Q_INVOKABLE void addBookmark();
 
@@ -198,6 +190,7 @@ protected:
     void bookSelected() override { refreshHighlights(); }
     bool hasContent() const override { return m_text.has_value(); }
     void goTo(const Place &place) override { jumpToProgress(place.progress); }
+    void noteSaved() override;
     void sceneResigning() override { resignActive(); }
 
 private:
@@ -233,7 +226,6 @@ private:
     std::optional<double> m_reported;
 
     QPointer<QObject> m_page;
-    std::optional<QString> m_pendingNoteQuote;
     std::optional<Range> m_pendingNoteRange;
 };
 
