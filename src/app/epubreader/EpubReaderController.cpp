@@ -5,13 +5,12 @@
 #include "Date.h"
 #include "EPUBService.h"
 #include "EPUBServiceError.h"
-#include "EntryPath.h"
+#include "EpubDecorations.h"
+#include "EpubNavigatorLink.h"
 #include "EpubPageBridge.h"
-#include "EpubRequestInterceptor.h"
 #include "EpubSchemeHandler.h"
 #include "EpubWebEngine.h"
 #include "Error.h"
-#include "HighlightColors.h"
 #include "Publication.h"
 #include "ReaderSettings.h"
 #include "ReadingProgress.h"
@@ -20,8 +19,6 @@
 #include "UuidText.h"
 
 #include <QCoreApplication>
-#include <QJsonValue>
-#include <QQuickWebEngineProfile>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,7 +52,7 @@ std::optional<QString> trimmedText(const std::optional<QString> &text)
 
 EpubReaderController::EpubReaderController(QObject *parent)
     : ReaderSession(parent)
-    , m_bridge(new EpubPageBridge(this))
+    , m_link(new EpubNavigatorLink(this))
     , m_contents(new EpubTocModel(this))
     , m_search(new EpubSearchSession(this))
 {
@@ -66,12 +63,17 @@ EpubReaderController::EpubReaderController(QObject *parent)
     connect(settings(), &ReaderSettings::lineHeightChanged, this,
         &EpubReaderController::onStyleChanged);
     connect(settings(), &ReaderSettings::themeChanged, this, &EpubReaderController::onStyleChanged);
-    connect(m_bridge, &EpubPageBridge::pageReady, this, &EpubReaderController::onPageReady);
-    connect(m_bridge, &EpubPageBridge::locationReported, this,
+    connect(m_link, &EpubNavigatorLink::pageRefused, this,
+        [this](const QUrl &url, const QString &message) {
+            if (addressing().resourceIndexOf(url) == m_resourceIndex)
+                setChapterError(message);
+        });
+    connect(bridge(), &EpubPageBridge::pageReady, this, &EpubReaderController::onPageReady);
+    connect(bridge(), &EpubPageBridge::locationReported, this,
         &EpubReaderController::onLocationReported);
-    connect(m_bridge, &EpubPageBridge::selectionReported, this,
+    connect(bridge(), &EpubPageBridge::selectionReported, this,
         &EpubReaderController::onSelectionReported);
-    connect(m_bridge, &EpubPageBridge::neighbourRequested, this,
+    connect(bridge(), &EpubPageBridge::neighbourRequested, this,
         &EpubReaderController::onNeighbourRequested);
 }
 
@@ -79,10 +81,16 @@ EpubReaderController::~EpubReaderController()
 {
     if (leftWithoutClosing())
         close();
-    if (m_profile) {
-        m_profile->setUrlRequestInterceptor(nullptr);
-        m_profile->removeAllUrlSchemeHandlers();
-    }
+}
+
+EpubPageBridge *EpubReaderController::bridge() const
+{
+    return m_link->bridge();
+}
+
+EpubAddressing EpubReaderController::addressing() const
+{
+    return EpubAddressing(bookIdText(), m_publication);
 }
 
 QString EpubReaderController::displayTitle() const
@@ -139,8 +147,8 @@ void EpubReaderController::onStyleChanged()
     if (next == m_appliedStyle)
         return;
     m_appliedStyle = next;
-    if (m_pageReady)
-        emit m_bridge->preferences(EpubStyle::cssVariables(next.preferences()));
+    if (m_link->isPageReady())
+        emit bridge()->preferences(EpubStyle::cssVariables(next.preferences()));
 }
 
 void EpubReaderController::beginPinch()
@@ -191,7 +199,7 @@ void EpubReaderController::appear()
         finishLoading(EPUBServiceError::invalidURL().localizedDescription());
         return;
     }
-    m_appliedHighlightSignature.clear();
+    m_decorations.clear();
     if (m_appState)
         m_appState->markOpened(m_book->id());
     m_recorder.configure(m_book->progress);
@@ -264,19 +272,19 @@ void EpubReaderController::openPublication()
 
     // The saved place: its resource, else its total progression; else the beginning.
     m_resourceIndex = 0;
-    m_pendingTarget.reset();
+    m_link->setPendingTarget(std::nullopt);
     if (m_book->epubLocator) {
         if (const auto locator = Locator::fromJson(*m_book->epubLocator)) {
             m_currentLocator = locator;
             const auto index = m_publication->readingOrderIndex(locator->href);
             if (index) {
                 m_resourceIndex = *index;
-                m_pendingTarget = targetOf(*locator);
+                m_link->setPendingTarget(EpubAddressing::targetOf(*locator));
             } else if (locator->totalProgression) {
                 if (const auto place = m_positions.locate(*locator->totalProgression)) {
                     m_resourceIndex = place->index;
-                    m_pendingTarget
-                        = QVariantMap{ { QStringLiteral("progression"), place->progression } };
+                    m_link->setPendingTarget(
+                        QVariantMap{ { QStringLiteral("progression"), place->progression } });
                 }
             }
         }
@@ -302,77 +310,34 @@ void EpubReaderController::openPublication()
 
 QUrl EpubReaderController::attachProfile(QObject *object)
 {
-    auto *profile = qobject_cast<QQuickWebEngineProfile *>(object);
-    if (!profile || !m_publication || m_closed)
+    if (!m_publication || m_closed)
         return {};
-    if (m_profile != profile) {
-        if (m_profile) {
-            m_profile->setUrlRequestInterceptor(nullptr);
-            m_profile->removeAllUrlSchemeHandlers();
-        }
-        m_profile = profile;
-        const QString host = bookIdText().toLower();
-        delete m_handler;
-        delete m_interceptor;
-        QPointer<EpubReaderController> guard(this);
-        m_handler = new EpubSchemeHandler(
-            m_publication, host, [guard] { return guard ? guard->headMarkup() : QByteArray(); },
-            this);
-        m_interceptor = new EpubRequestInterceptor(host, this);
-        connect(m_handler, &EpubSchemeHandler::pageRefused, this,
-            [this](const QUrl &url, const QString &message) {
-                if (resourceIndexOf(url) == m_resourceIndex)
-                    setChapterError(message);
-            });
-        profile->installUrlSchemeHandler(EpubSchemeHandler::scheme, m_handler);
-        profile->setUrlRequestInterceptor(m_interceptor);
-    }
-    m_pageReady = false;
-    QString fragment;
-    if (m_pendingTarget && m_pendingTarget->contains(QStringLiteral("fragment")))
-        fragment = m_pendingTarget->value(QStringLiteral("fragment")).toString();
-    return resourceUrl(m_resourceIndex, fragment);
+    QPointer<EpubReaderController> guard(this);
+    const auto head = [guard] { return guard ? guard->headMarkup() : QByteArray(); };
+    if (!m_link->attach(object, m_publication, addressing().host(), head))
+        return {};
+    m_link->setPageReady(false);
+    return resourceUrl(m_resourceIndex, m_link->pendingFragment());
 }
 
 QUrl EpubReaderController::resourceUrl(qsizetype index, const QString &fragment) const
 {
-    QUrl url;
-    url.setScheme(QLatin1String(EpubSchemeHandler::scheme));
-    url.setHost(bookIdText().toLower());
-    if (m_publication && index >= 0 && index < m_publication->readingOrder().size())
-        url.setPath(u'/' + m_publication->readingOrder().at(index).path(), QUrl::StrictMode);
-    else
-        url.setPath(QStringLiteral("/"));
-    if (!fragment.isEmpty())
-        url.setFragment(fragment, QUrl::StrictMode);
-    return url;
+    return addressing().resourceUrl(index, fragment);
 }
 
 QUrl EpubReaderController::hrefUrl(const QString &href) const
 {
-    // Hrefs are relative to the container's root.
-    QUrl root;
-    root.setScheme(QLatin1String(EpubSchemeHandler::scheme));
-    root.setHost(bookIdText().toLower());
-    root.setPath(QStringLiteral("/"));
-    return root.resolved(QUrl(href, QUrl::StrictMode));
+    return addressing().hrefUrl(href);
 }
 
 std::optional<qsizetype> EpubReaderController::resourceIndexOf(const QUrl &url) const
 {
-    if (!m_publication || url.scheme() != QLatin1String(EpubSchemeHandler::scheme)
-        || url.host().compare(bookIdText(), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    QString path = url.path(QUrl::FullyEncoded);
-    while (path.startsWith(u'/'))
-        path.remove(0, 1);
-    return m_publication->readingOrderIndex(path);
+    return addressing().resourceIndexOf(url);
 }
 
 bool EpubReaderController::allowsNavigation(const QUrl &url, bool clicked)
 {
-    if (url.scheme() == QLatin1String(EpubSchemeHandler::scheme)
-        && url.host().compare(bookIdText(), Qt::CaseInsensitive) == 0)
+    if (addressing().isOwn(url))
         return true;
     if (clicked && opensExternally(url) && !m_closed)
         emit externalLinkRequested(url);
@@ -381,8 +346,7 @@ bool EpubReaderController::allowsNavigation(const QUrl &url, bool clicked)
 
 bool EpubReaderController::opensExternally(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
+    return EpubAddressing::opensExternally(url);
 }
 
 // The navigator
@@ -394,26 +358,24 @@ void EpubReaderController::onPageReady(const QString &url)
     const auto index = resourceIndexOf(QUrl(url));
     if (!index) {
         // A page outside the reading order: it takes no commands meant for ours.
-        m_pageReady = false;
+        m_link->setPageReady(false);
         return;
     }
     if (*index != m_resourceIndex) {
         // An in-book link took the navigator elsewhere.
         setChapterError({});
         m_resourceIndex = *index;
-        m_pendingTarget.reset();
+        m_link->setPendingTarget(std::nullopt);
         emit resourceChanged();
     }
-    m_pageReady = true;
+    m_link->setPageReady(true);
     const EpubStyle current = style();
     if (!(current == m_appliedStyle))
         m_appliedStyle = current;
-    emit m_bridge->preferences(EpubStyle::cssVariables(current.preferences()));
-    emit m_bridge->sections(sectionIds(m_resourceIndex));
-    emit m_bridge->decorations(decorationsFor(m_resourceIndex));
-    const QVariantMap target = m_pendingTarget.value_or(QVariantMap{});
-    m_pendingTarget.reset();
-    emit m_bridge->goTo(target);
+    emit bridge()->preferences(EpubStyle::cssVariables(current.preferences()));
+    emit bridge()->sections(sectionIds(m_resourceIndex));
+    emit bridge()->decorations(decorationsFor(m_resourceIndex));
+    emit bridge()->goTo(m_link->takePendingTarget());
     if (m_selection) {
         m_selection.reset();
         emit selectionChanged();
@@ -566,33 +528,13 @@ void EpubReaderController::seek(double progress)
         goToResource(place->index, { { QStringLiteral("progression"), place->progression } });
 }
 
-QVariantMap EpubReaderController::targetOf(const Locator &locator)
-{
-    QVariantMap target;
-    if (locator.textHighlight && !locator.textHighlight->isEmpty()) {
-        target.insert(QStringLiteral("quote"),
-            QVariantMap{ { QStringLiteral("before"), locator.textBefore.value_or(QString()) },
-                { QStringLiteral("highlight"), *locator.textHighlight },
-                { QStringLiteral("after"), locator.textAfter.value_or(QString()) } });
-    }
-    const QJsonValue occurrence
-        = locator.otherLocations.value(QLatin1String(PublicationSearch::occurrenceKey));
-    if (occurrence.isDouble() && occurrence.toDouble() >= 0)
-        target.insert(QStringLiteral("occurrence"), occurrence.toInteger());
-    if (!locator.fragments.isEmpty())
-        target.insert(QStringLiteral("fragment"), locator.fragments.first());
-    if (locator.progression)
-        target.insert(QStringLiteral("progression"), clampedProgress(*locator.progression));
-    return target;
-}
-
 void EpubReaderController::go(const Locator &locator)
 {
     if (m_closed || !m_publication)
         return;
     const auto index = m_publication->readingOrderIndex(locator.href);
     if (index) {
-        goToResource(*index, targetOf(locator));
+        goToResource(*index, EpubAddressing::targetOf(locator));
         return;
     }
     if (locator.totalProgression)
@@ -609,14 +551,14 @@ void EpubReaderController::goToResource(qsizetype index, QVariantMap target)
 {
     if (!m_publication || index < 0 || index >= m_publication->readingOrder().size())
         return;
-    if (index == m_resourceIndex && m_pageReady) {
-        emit m_bridge->goTo(target);
+    if (index == m_resourceIndex && m_link->isPageReady()) {
+        emit bridge()->goTo(target);
         return;
     }
     setChapterError({});
     m_resourceIndex = index;
-    m_pendingTarget = target;
-    m_pageReady = false;
+    m_link->setPendingTarget(target);
+    m_link->setPageReady(false);
     emit resourceChanged();
     emit loadRequested(resourceUrl(index, target.value(QStringLiteral("fragment")).toString()));
 }
@@ -631,7 +573,7 @@ void EpubReaderController::setChapterError(const QString &message)
 
 void EpubReaderController::onNeighbourRequested(int direction)
 {
-    if (m_closed || !m_publication || !m_pageReady)
+    if (m_closed || !m_publication || !m_link->isPageReady())
         return;
     const qsizetype next = m_resourceIndex + (direction > 0 ? 1 : -1);
     if (next < 0 || next >= m_publication->readingOrder().size())
@@ -741,7 +683,7 @@ void EpubReaderController::quickHighlight()
         configuredHighlightColor());
     if (m_appState)
         m_appState->addNote(note, m_book->id());
-    emit m_bridge->clearSelection();
+    emit bridge()->clearSelection();
     setPending(std::nullopt, std::nullopt);
 }
 
@@ -780,7 +722,7 @@ ReadingNote EpubReaderController::makeNoteDraft() const
 void EpubReaderController::noteSaved()
 {
     setPending(std::nullopt, std::nullopt);
-    emit m_bridge->clearSelection();
+    emit bridge()->clearSelection();
 }
 
 QString EpubReaderController::bookmarkTitle(const std::optional<Locator> &location, double progress)
@@ -811,60 +753,24 @@ void EpubReaderController::addBookmark()
 
 QString EpubReaderController::highlightSignature() const
 {
-    QStringList parts;
-    if (const auto live = currentBook()) {
-        for (const ReadingNote &note : live->notes) {
-            if (note.epubSelectionLocator)
-                parts << uuidText(note.id()) + u'-' + note.color.rawValue() + u'-'
-                        + *note.epubSelectionLocator;
-        }
-    }
-    return parts.join(u'|');
+    const auto live = currentBook();
+    return live ? EpubDecorations::signature(live->notes) : QString();
 }
 
 QVariantList EpubReaderController::decorationsFor(qsizetype index) const
 {
-    QVariantList list;
     const auto live = currentBook();
     if (!live || !m_publication || index < 0 || index >= m_publication->readingOrder().size())
-        return list;
-    const auto entryOf
-        = [](const QString &href) { return entrypath::entryForHref(href).value_or(QString()); };
-    const QString entry = entryOf(m_publication->readingOrder().at(index).href);
-    for (const ReadingNote &note : live->notes) {
-        if (!note.epubSelectionLocator)
-            continue;
-        const auto locator = Locator::fromJson(*note.epubSelectionLocator);
-        if (!locator || !locator->textHighlight || locator->textHighlight->isEmpty())
-            continue;
-        // Both sides in one form: decoded, without fragment, from the container's root.
-        if (entryOf(locator->href) != entry)
-            continue;
-        QColor tint = HighlightColors::uiColor(note.color);
-        tint.setAlphaF(0.4f);
-        list << QVariantMap{ { QStringLiteral("id"), uuidText(note.id()) },
-            { QStringLiteral("tint"), tint.name(QColor::HexArgb) },
-            { QStringLiteral("css"),
-                QStringLiteral("rgba(%1,%2,%3,0.4)")
-                    .arg(QString::number(tint.red()), QString::number(tint.green()),
-                        QString::number(tint.blue())) },
-            { QStringLiteral("before"), locator->textBefore.value_or(QString()) },
-            { QStringLiteral("highlight"), *locator->textHighlight },
-            { QStringLiteral("after"), locator->textAfter.value_or(QString()) } };
-    }
-    return list;
+        return {};
+    return EpubDecorations::forResource(live->notes, m_publication->readingOrder().at(index).href);
 }
 
 void EpubReaderController::applyHighlights()
 {
     if (m_closed || !m_publication)
         return;
-    const QString signature = highlightSignature();
-    if (signature == m_appliedHighlightSignature)
-        return;
-    m_appliedHighlightSignature = signature;
-    if (m_pageReady)
-        emit m_bridge->decorations(decorationsFor(m_resourceIndex));
+    if (m_decorations.apply(highlightSignature()) && m_link->isPageReady())
+        emit bridge()->decorations(decorationsFor(m_resourceIndex));
 }
 
 void EpubReaderController::booksPublished()

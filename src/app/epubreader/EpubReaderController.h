@@ -2,6 +2,8 @@
 
 #include "AppState.h"
 #include "Book.h"
+#include "EpubAddressing.h"
+#include "EpubDecorations.h"
 #include "EpubSearchSession.h"
 #include "EpubStyle.h"
 #include "EpubTocModel.h"
@@ -16,7 +18,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQuickWebEngineProfile>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -28,9 +29,8 @@
 
 namespace quillmere {
 
+class EpubNavigatorLink;
 class EpubPageBridge;
-class EpubRequestInterceptor;
-class EpubSchemeHandler;
 class Publication;
 class ReaderSettings;
 
@@ -74,7 +74,9 @@ public:
     const QString &chapterError() const { return m_chapterError; }
     QString displayTitle() const;
     bool navigatorAvailable() const;
-    EpubPageBridge *bridge() const { return m_bridge; }
+    EpubPageBridge *bridge() const;
+    // This book's addresses as they stand (the id is fixed once the reader appears).
+    EpubAddressing addressing() const;
     EpubTocModel *contentsModel() const { return m_contents; }
     EpubSearchSession *searchSession() const { return m_search; }
     const QList<Link> &tableOfContents() const { return m_tableOfContents; }
@@ -104,7 +106,7 @@ public:
     bool hasSelection() const { return m_selection.has_value(); }
     const std::optional<Locator> &selection() const { return m_selection; }
     const std::optional<Locator> &pendingNoteLocator() const { return m_pendingNoteLocator; }
-    const QString &appliedHighlightSignature() const { return m_appliedHighlightSignature; }
+    const QString &appliedHighlightSignature() const { return m_decorations.applied(); }
 
     // The screen appeared: marks the book opened, seeds the progress and opens the file once.
     Q_INVOKABLE void appear();
@@ -192,14 +194,13 @@ private:
     void onStyleChanged();
     void goToResource(qsizetype index, QVariantMap target);
     void setChapterError(const QString &message);
-    static QVariantMap targetOf(const Locator &locator);
     void setScrubberProgress(double progress);
     void setPending(std::optional<QString> quote, std::optional<Locator> locator);
     void republish();
     QString sectionTitle(qsizetype index, const QString &section = {}) const;
     QStringList sectionIds(qsizetype index) const;
 
-    EpubPageBridge *m_bridge;
+    EpubNavigatorLink *m_link;
     EpubTocModel *m_contents;
     EpubSearchSession *m_search;
 
@@ -210,12 +211,7 @@ private:
     QList<Link> m_tableOfContents;
     QList<PublicationSearch::Sections> m_sections; // by resource of the reading order
 
-    QPointer<QQuickWebEngineProfile> m_profile;
-    EpubSchemeHandler *m_handler = nullptr;
-    EpubRequestInterceptor *m_interceptor = nullptr;
     qsizetype m_resourceIndex = 0;
-    bool m_pageReady = false;
-    std::optional<QVariantMap> m_pendingTarget;
     EpubStyle m_appliedStyle;
 
     bool m_showSettings = false;
@@ -228,7 +224,7 @@ private:
 
     std::optional<Locator> m_selection;
     std::optional<Locator> m_pendingNoteLocator;
-    QString m_appliedHighlightSignature;
+    EpubDecorations m_decorations;
     TextPinchZoom m_pinch;
 };
 
