@@ -29,11 +29,6 @@ namespace quillmere {
 
 namespace {
 
-double clampedProgress(double value)
-{
-    return ReadingProgress::clamped(value);
-}
-
 QString percentText(double fraction)
 {
     const double clamped = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
@@ -221,54 +216,19 @@ void EpubReaderController::openPublication()
         finishLoading(error.localizedDescription());
         return;
     }
-    m_positions = PublicationPositions::of(*m_publication);
+    m_places = EpubPlaces(m_publication);
 
     m_tableOfContents = m_publication->contents();
     if (m_tableOfContents.isEmpty())
         m_tableOfContents = m_publication->readingOrder();
     m_contents->setLinks(m_tableOfContents);
 
-    // Which contents entries title which part of each resource, in one pass over the contents.
     const QList<Link> &order = m_publication->readingOrder();
-    m_sections = QList<PublicationSearch::Sections>(order.size());
-    QList<bool> startsNamed(order.size(), false);
-    for (const EpubTocItem &item : flattenToc(m_publication->contents())) {
-        if (item.link.href.isEmpty())
-            continue;
-        const auto index = m_publication->readingOrderIndex(item.link.href);
-        if (!index)
-            continue;
-        PublicationSearch::Sections &sections = m_sections[*index];
-        const QString fragment = QUrl::fromPercentEncoding(item.link.fragment().toUtf8());
-        if (fragment.isEmpty()) {
-            if (!startsNamed.at(*index)) {
-                startsNamed[*index] = true;
-                sections.atStart = item.title;
-            }
-        } else if (std::none_of(sections.fragments.cbegin(), sections.fragments.cend(),
-                       [&](const auto &known) { return known.first == fragment; })) {
-            sections.fragments.append({ fragment, item.title });
-        }
-    }
-    // A resource's start is titled by its own entry, else by its first one, else by the
-    // nearest entry before it.
-    QString carried;
-    bool searchable = false;
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        PublicationSearch::Sections &sections = m_sections[i];
-        if (!startsNamed.at(i))
-            sections.atStart = !sections.fragments.isEmpty() ? sections.fragments.first().second
-                : !carried.isEmpty()                         ? carried
-                                                             : order.at(i).title;
-        if (!sections.fragments.isEmpty())
-            carried = sections.fragments.last().second;
-        else if (!sections.atStart.isEmpty())
-            carried = sections.atStart;
-        const QString &type = order.at(i).type;
-        searchable = searchable || type.isEmpty() || type == u"application/xhtml+xml"
-            || type == u"text/html";
-    }
-    m_search->setSource(m_publication->filePath(), m_sections, searchable);
+    const bool searchable = std::any_of(order.cbegin(), order.cend(), [](const Link &link) {
+        return link.type.isEmpty() || link.type == u"application/xhtml+xml"
+            || link.type == u"text/html";
+    });
+    m_search->setSource(m_publication->filePath(), m_places.sections(), searchable);
 
     // The saved place: its resource, else its total progression; else the beginning.
     m_resourceIndex = 0;
@@ -281,7 +241,7 @@ void EpubReaderController::openPublication()
                 m_resourceIndex = *index;
                 m_link->setPendingTarget(EpubAddressing::targetOf(*locator));
             } else if (locator->totalProgression) {
-                if (const auto place = m_positions.locate(*locator->totalProgression)) {
+                if (const auto place = m_places.positions().locate(*locator->totalProgression)) {
                     m_resourceIndex = place->index;
                     m_link->setPendingTarget(
                         QVariantMap{ { QStringLiteral("progression"), place->progression } });
@@ -373,7 +333,7 @@ void EpubReaderController::onPageReady(const QString &url)
     if (!(current == m_appliedStyle))
         m_appliedStyle = current;
     emit bridge()->preferences(EpubStyle::cssVariables(current.preferences()));
-    emit bridge()->sections(sectionIds(m_resourceIndex));
+    emit bridge()->sections(m_places.sectionIds(m_resourceIndex));
     emit bridge()->decorations(decorationsFor(m_resourceIndex));
     emit bridge()->goTo(m_link->takePendingTarget());
     if (m_selection) {
@@ -390,53 +350,13 @@ void EpubReaderController::onLocationReported(
     const auto index = resourceIndexOf(QUrl(url));
     if (!index || *index != m_resourceIndex)
         return;
-    // A page that shows whole is read to its end when it ends the book.
-    double p = std::isfinite(progression) ? std::clamp(progression, 0.0, 1.0) : 0.0;
-    if (!scrollable && m_publication && *index == m_publication->readingOrder().size() - 1)
-        p = 1;
-    handleLocationChange(locatorAt(*index, p, section));
+    handleLocationChange(m_places.reportedAt(*index, progression, scrollable, section));
 }
 
 Locator EpubReaderController::locatorAt(
     qsizetype index, double progression, const QString &section) const
 {
-    Locator locator;
-    if (!m_publication || index < 0 || index >= m_publication->readingOrder().size())
-        return locator;
-    const Link &link = m_publication->readingOrder().at(index);
-    locator.href = link.path();
-    locator.type = link.type.isEmpty() ? QStringLiteral("application/xhtml+xml") : link.type;
-    const QString title = sectionTitle(index, section);
-    if (!title.isEmpty())
-        locator.title = title;
-    locator.progression = progression;
-    locator.totalProgression = m_positions.totalProgression(index, progression);
-    locator.position = m_positions.position(index, progression);
-    return locator;
-}
-
-QString EpubReaderController::sectionTitle(qsizetype index, const QString &section) const
-{
-    if (index < 0 || index >= m_sections.size())
-        return {};
-    const PublicationSearch::Sections &sections = m_sections.at(index);
-    if (!section.isEmpty()) {
-        for (const auto &[id, title] : sections.fragments) {
-            if (id == section)
-                return title;
-        }
-    }
-    return sections.atStart;
-}
-
-QStringList EpubReaderController::sectionIds(qsizetype index) const
-{
-    QStringList ids;
-    if (index >= 0 && index < m_sections.size()) {
-        for (const auto &fragment : m_sections.at(index).fragments)
-            ids << fragment.first;
-    }
-    return ids;
+    return m_places.locatorAt(index, progression, section);
 }
 
 void EpubReaderController::handleLocationChange(const Locator &locator)
@@ -497,7 +417,7 @@ QString EpubReaderController::scrubberLabel() const
 
 void EpubReaderController::setScrubberProgress(double progress)
 {
-    progress = clampedProgress(progress);
+    progress = ReadingProgress::clamped(progress);
     if (progress == m_scrubberProgress)
         return;
     m_scrubberProgress = progress;
@@ -524,7 +444,7 @@ void EpubReaderController::seek(double progress)
 {
     if (m_closed || !m_publication)
         return;
-    if (const auto place = m_positions.locate(clampedProgress(progress)))
+    if (const auto place = m_places.positions().locate(ReadingProgress::clamped(progress)))
         goToResource(place->index, { { QStringLiteral("progression"), place->progression } });
 }
 
@@ -624,21 +544,10 @@ void EpubReaderController::onSelectionReported(const QString &url, const QVarian
 {
     if (m_closed)
         return;
-    std::optional<Locator> next;
     const auto index = resourceIndexOf(QUrl(url));
-    const QString text = selection.value(QStringLiteral("text")).toString();
-    if (index && *index == m_resourceIndex && !text.isEmpty()) {
-        bool ok = false;
-        double p = selection.value(QStringLiteral("progression")).toDouble(&ok);
-        if (!ok || !std::isfinite(p))
-            p = 0;
-        Locator locator = locatorAt(
-            *index, std::clamp(p, 0.0, 1.0), selection.value(QStringLiteral("section")).toString());
-        locator.textBefore = selection.value(QStringLiteral("before")).toString();
-        locator.textHighlight = text;
-        locator.textAfter = selection.value(QStringLiteral("after")).toString();
-        next = locator;
-    }
+    std::optional<Locator> next = index && *index == m_resourceIndex
+        ? m_places.selectionAt(*index, selection)
+        : std::nullopt;
     if (next == m_selection)
         return;
     m_selection = std::move(next);

@@ -4,6 +4,7 @@
 #include "Book.h"
 #include "EpubAddressing.h"
 #include "EpubDecorations.h"
+#include "EpubPlaces.h"
 #include "EpubSearchSession.h"
 #include "EpubStyle.h"
 #include "EpubTocModel.h"
@@ -197,8 +198,6 @@ private:
     void setScrubberProgress(double progress);
     void setPending(std::optional<QString> quote, std::optional<Locator> locator);
     void republish();
-    QString sectionTitle(qsizetype index, const QString &section = {}) const;
-    QStringList sectionIds(qsizetype index) const;
 
     EpubNavigatorLink *m_link;
     EpubTocModel *m_contents;
@@ -207,9 +206,8 @@ private:
     QString m_chapterError;
     QString m_displayTitle;
     std::shared_ptr<const Publication> m_publication;
-    PublicationPositions m_positions;
+    EpubPlaces m_places;
     QList<Link> m_tableOfContents;
-    QList<PublicationSearch::Sections> m_sections; // by resource of the reading order
 
     qsizetype m_resourceIndex = 0;
     EpubStyle m_appliedStyle;
