@@ -22,7 +22,10 @@ class UserDefaults;
 
 // What every reader holds for the one book it shows: the application state it reads the book
 // from, the book's id, the book as it was when the reader opened, and the scene monitor that
-// tells it when the application leaves the foreground.
+// tells it when the application leaves the foreground; what the page shows (loading, a failure,
+// the book), the reading position and its saves, the reader settings, and the jumps and note
+// drafts every format offers alike. Each reader supplies the format's own part: how to go to a
+// stored place, what a draft anchors to, what a saved note clears.
 class ReaderSession : public QObject
 {
     Q_OBJECT
