@@ -257,14 +257,14 @@ void TxtMarksTest::savedDraftKeepsItsAnchors()
     auto reader = reading(book);
     reader->jumpToProgress(0.3);
     reader->captureNoteFromSelection(0, 3);
-    const QJsonObject draft = reader->noteDraft();
+    const QJsonObject draft = QJsonObject::fromVariantMap(reader->noteDraft());
 
     // The editor hands back the draft with its own text and colour only.
     QJsonObject edited = draft;
     edited["note"] = QStringLiteral("好开头");
     edited["color"] = QStringLiteral("green");
     QSignalSpy cleared(reader.get(), &TxtReaderController::clearSelectionRequested);
-    reader->saveNote(edited);
+    reader->saveNote(edited.toVariantMap());
 
     const auto notes = notesOf(book);
     QCOMPARE(notes.size(), 1);
@@ -284,7 +284,7 @@ void TxtMarksTest::savedDraftKeepsItsAnchors()
         reader->textHighlights(), (QList<TxtTextHighlight>{ { 0, 3, HighlightColor::green } }));
 
     // Something that isn't a note is refused without touching the book.
-    reader->saveNote(QJsonObject{ { "note", 3 } });
+    reader->saveNote(QJsonObject{ { "note", 3 } }.toVariantMap());
     QCOMPARE(notesOf(book).size(), 1);
 }
 

@@ -5,26 +5,20 @@
 #include "Date.h"
 #include "EPUBService.h"
 #include "EPUBServiceError.h"
-#include "EntryPath.h"
+#include "EpubDecorations.h"
+#include "EpubNavigatorLink.h"
 #include "EpubPageBridge.h"
-#include "EpubRequestInterceptor.h"
 #include "EpubSchemeHandler.h"
 #include "EpubWebEngine.h"
 #include "Error.h"
-#include "HighlightColors.h"
 #include "Publication.h"
 #include "ReaderSettings.h"
-#include "ReadingNotesModel.h"
 #include "ReadingProgress.h"
 #include "SceneMonitor.h"
 #include "TextSelectionMenu.h"
-#include "UserDefaults.h"
 #include "UuidText.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QJsonValue>
-#include <QQuickWebEngineProfile>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,19 +28,6 @@
 namespace quillmere {
 
 namespace {
-
-double monotonicSeconds()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
-double clampedProgress(double value)
-{
-    return ReadingProgress::clamped(value);
-}
 
 std::optional<QString> trimmedText(const std::optional<QString> &text)
 {
@@ -60,25 +41,28 @@ std::optional<QString> trimmedText(const std::optional<QString> &text)
 
 EpubReaderController::EpubReaderController(QObject *parent)
     : ReaderSession(parent)
-    , m_clock(monotonicSeconds)
-    , m_settings(new ReaderSettings(this))
-    , m_bridge(new EpubPageBridge(this))
+    , m_link(new EpubNavigatorLink(this))
     , m_contents(new ContentsModel(epubContentsSheet(), this))
     , m_search(new SearchSession(std::make_unique<EpubSearchBackend>(), this))
 {
-    m_settings->setThemeKey(QLatin1String(ReaderSettings::epubThemeKey));
+    settings()->setThemeKey(QLatin1String(ReaderSettings::epubThemeKey));
     m_appliedStyle = style();
     connect(
-        m_settings, &ReaderSettings::fontSizeChanged, this, &EpubReaderController::onStyleChanged);
-    connect(m_settings, &ReaderSettings::lineHeightChanged, this,
+        settings(), &ReaderSettings::fontSizeChanged, this, &EpubReaderController::onStyleChanged);
+    connect(settings(), &ReaderSettings::lineHeightChanged, this,
         &EpubReaderController::onStyleChanged);
-    connect(m_settings, &ReaderSettings::themeChanged, this, &EpubReaderController::onStyleChanged);
-    connect(m_bridge, &EpubPageBridge::pageReady, this, &EpubReaderController::onPageReady);
-    connect(m_bridge, &EpubPageBridge::locationReported, this,
+    connect(settings(), &ReaderSettings::themeChanged, this, &EpubReaderController::onStyleChanged);
+    connect(m_link, &EpubNavigatorLink::pageRefused, this,
+        [this](const QUrl &url, const QString &message) {
+            if (addressing().resourceIndexOf(url) == m_resourceIndex)
+                setChapterError(message);
+        });
+    connect(bridge(), &EpubPageBridge::pageReady, this, &EpubReaderController::onPageReady);
+    connect(bridge(), &EpubPageBridge::locationReported, this,
         &EpubReaderController::onLocationReported);
-    connect(m_bridge, &EpubPageBridge::selectionReported, this,
+    connect(bridge(), &EpubPageBridge::selectionReported, this,
         &EpubReaderController::onSelectionReported);
-    connect(m_bridge, &EpubPageBridge::neighbourRequested, this,
+    connect(bridge(), &EpubPageBridge::neighbourRequested, this,
         &EpubReaderController::onNeighbourRequested);
 }
 
@@ -86,22 +70,16 @@ EpubReaderController::~EpubReaderController()
 {
     if (leftWithoutClosing())
         close();
-    if (m_profile) {
-        m_profile->setUrlRequestInterceptor(nullptr);
-        m_profile->removeAllUrlSchemeHandlers();
-    }
 }
 
-EpubReaderController::ContentState EpubReaderController::contentState() const
+EpubPageBridge *EpubReaderController::bridge() const
 {
-    if (m_isLoading)
-        return Loading;
-    return m_errorMessage ? Failed : Reading;
+    return m_link->bridge();
 }
 
-QString EpubReaderController::failureTitle()
+EpubAddressing EpubReaderController::addressing() const
 {
-    return QCoreApplication::translate("EpubReader", "无法打开这本书");
+    return EpubAddressing(bookIdText(), m_publication);
 }
 
 QString EpubReaderController::displayTitle() const
@@ -120,8 +98,8 @@ bool EpubReaderController::navigatorAvailable() const
 
 EpubStyle EpubReaderController::style() const
 {
-    return { m_settings->fontSize(), m_settings->lineHeight(),
-        ReaderTheme::fromStoredValue(m_settings->theme()) };
+    return { settings()->fontSize(), settings()->lineHeight(),
+        ReaderTheme::fromStoredValue(settings()->theme()) };
 }
 
 QString EpubReaderController::themeId() const
@@ -158,37 +136,27 @@ void EpubReaderController::onStyleChanged()
     if (next == m_appliedStyle)
         return;
     m_appliedStyle = next;
-    if (m_pageReady)
-        emit m_bridge->preferences(EpubStyle::cssVariables(next.preferences()));
-}
-
-void EpubReaderController::changeFontSize(double size)
-{
-    m_settings->setFontSize(
-        std::isnan(size) ? minimumFontSize : std::clamp(size, minimumFontSize, maximumFontSize));
+    if (m_link->isPageReady())
+        emit bridge()->preferences(EpubStyle::cssVariables(next.preferences()));
 }
 
 void EpubReaderController::beginPinch()
 {
-    m_pinchStartFontSize = m_settings->fontSize();
-    m_lastPinchFontSize = m_pinchStartFontSize;
+    m_pinch.setCurrentFontSize(settings()->fontSize());
+    m_pinch.began();
 }
 
 void EpubReaderController::pinch(double scale)
 {
-    if (m_pinchStartFontSize == 0)
+    if (!m_pinch.isActive())
         return;
-    double size = std::round(scale * m_pinchStartFontSize);
-    size = std::isnan(size) ? minimumFontSize : std::clamp(size, minimumFontSize, maximumFontSize);
-    if (size == m_lastPinchFontSize)
-        return;
-    m_lastPinchFontSize = size;
-    changeFontSize(size);
+    if (const auto size = m_pinch.changed(scale))
+        changeFontSize(*size);
 }
 
 void EpubReaderController::endPinch()
 {
-    m_pinchStartFontSize = 0;
+    m_pinch.ended();
 }
 
 // Sheets
@@ -217,18 +185,14 @@ void EpubReaderController::appear()
     m_appeared = true;
     emit displayTitleChanged();
     if (!m_book) {
-        m_isLoading = false;
-        m_errorMessage = EPUBServiceError::invalidURL().localizedDescription();
-        emit contentStateChanged();
+        finishLoading(EPUBServiceError::invalidURL().localizedDescription());
         return;
     }
-    m_appliedHighlightSignature.clear();
+    m_decorations.clear();
     if (m_appState)
         m_appState->markOpened(m_book->id());
-    const double saved = clampedProgress(m_book->progress);
-    m_lastSavedProgress = saved;
-    m_displayedProgress = saved;
-    setScrubberProgress(saved);
+    m_recorder.configure(m_book->progress);
+    setScrubberProgress(m_recorder.current());
     emit locationChanged();
     // One turn later, so the loading view is on screen while the file opens.
     QTimer::singleShot(0, this, [this] { openPublication(); });
@@ -243,12 +207,10 @@ void EpubReaderController::openPublication()
     try {
         m_publication = EPUBService::shared().openPublication(path.value_or(QString()));
     } catch (const Error &error) {
-        m_errorMessage = error.localizedDescription();
-        m_isLoading = false;
-        emit contentStateChanged();
+        finishLoading(error.localizedDescription());
         return;
     }
-    m_positions = PublicationPositions::of(*m_publication);
+    m_places = EpubPlaces(m_publication);
 
     m_tableOfContents = m_publication->contents();
     if (m_tableOfContents.isEmpty())
@@ -257,66 +219,28 @@ void EpubReaderController::openPublication()
     m_contentsLinks = std::move(rows.nodes);
     m_contents->setEntries(std::move(rows.entries));
 
-    // Which contents entries title which part of each resource, in one pass over the contents.
     const QList<Link> &order = m_publication->readingOrder();
-    m_sections = QList<PublicationSearch::Sections>(order.size());
-    QList<bool> startsNamed(order.size(), false);
-    const FlatContents<Link> named = flattenEpubContents(m_publication->contents());
-    for (qsizetype row = 0; row < named.nodes.size(); ++row) {
-        const Link &link = named.nodes.at(row);
-        const QString &title = named.entries.at(row).title;
-        if (link.href.isEmpty())
-            continue;
-        const auto index = m_publication->readingOrderIndex(link.href);
-        if (!index)
-            continue;
-        PublicationSearch::Sections &sections = m_sections[*index];
-        const QString fragment = QUrl::fromPercentEncoding(link.fragment().toUtf8());
-        if (fragment.isEmpty()) {
-            if (!startsNamed.at(*index)) {
-                startsNamed[*index] = true;
-                sections.atStart = title;
-            }
-        } else if (std::none_of(sections.fragments.cbegin(), sections.fragments.cend(),
-                       [&](const auto &known) { return known.first == fragment; })) {
-            sections.fragments.append({ fragment, title });
-        }
-    }
-    // A resource's start is titled by its own entry, else by its first one, else by the
-    // nearest entry before it.
-    QString carried;
-    bool searchable = false;
-    for (qsizetype i = 0; i < order.size(); ++i) {
-        PublicationSearch::Sections &sections = m_sections[i];
-        if (!startsNamed.at(i))
-            sections.atStart = !sections.fragments.isEmpty() ? sections.fragments.first().second
-                : !carried.isEmpty()                         ? carried
-                                                             : order.at(i).title;
-        if (!sections.fragments.isEmpty())
-            carried = sections.fragments.last().second;
-        else if (!sections.atStart.isEmpty())
-            carried = sections.atStart;
-        const QString &type = order.at(i).type;
-        searchable = searchable || type.isEmpty() || type == u"application/xhtml+xml"
-            || type == u"text/html";
-    }
-    searchBackend()->setSource(m_publication->filePath(), m_sections, searchable);
+    const bool searchable = std::any_of(order.cbegin(), order.cend(), [](const Link &link) {
+        return link.type.isEmpty() || link.type == u"application/xhtml+xml"
+            || link.type == u"text/html";
+    });
+    searchBackend()->setSource(m_publication->filePath(), m_places.sections(), searchable);
 
     // The saved place: its resource, else its total progression; else the beginning.
     m_resourceIndex = 0;
-    m_pendingTarget.reset();
+    m_link->setPendingTarget(std::nullopt);
     if (m_book->epubLocator) {
         if (const auto locator = Locator::fromJson(*m_book->epubLocator)) {
             m_currentLocator = locator;
             const auto index = m_publication->readingOrderIndex(locator->href);
             if (index) {
                 m_resourceIndex = *index;
-                m_pendingTarget = targetOf(*locator);
+                m_link->setPendingTarget(EpubAddressing::targetOf(*locator));
             } else if (locator->totalProgression) {
-                if (const auto place = m_positions.locate(*locator->totalProgression)) {
+                if (const auto place = m_places.positions().locate(*locator->totalProgression)) {
                     m_resourceIndex = place->index;
-                    m_pendingTarget
-                        = QVariantMap{ { QStringLiteral("progression"), place->progression } };
+                    m_link->setPendingTarget(
+                        QVariantMap{ { QStringLiteral("progression"), place->progression } });
                 }
             }
         }
@@ -335,85 +259,41 @@ void EpubReaderController::openPublication()
             }
         }
     }
-    m_isLoading = false;
     emit resourceChanged();
-    emit contentStateChanged();
+    finishLoading();
     QTimer::singleShot(0, this, [this] { applyHighlights(); });
 }
 
 QUrl EpubReaderController::attachProfile(QObject *object)
 {
-    auto *profile = qobject_cast<QQuickWebEngineProfile *>(object);
-    if (!profile || !m_publication || m_closed)
+    if (!m_publication || m_closed)
         return {};
-    if (m_profile != profile) {
-        if (m_profile) {
-            m_profile->setUrlRequestInterceptor(nullptr);
-            m_profile->removeAllUrlSchemeHandlers();
-        }
-        m_profile = profile;
-        const QString host = bookIdText().toLower();
-        delete m_handler;
-        delete m_interceptor;
-        QPointer<EpubReaderController> guard(this);
-        m_handler = new EpubSchemeHandler(
-            m_publication, host, [guard] { return guard ? guard->headMarkup() : QByteArray(); },
-            this);
-        m_interceptor = new EpubRequestInterceptor(host, this);
-        connect(m_handler, &EpubSchemeHandler::pageRefused, this,
-            [this](const QUrl &url, const QString &message) {
-                if (resourceIndexOf(url) == m_resourceIndex)
-                    setChapterError(message);
-            });
-        profile->installUrlSchemeHandler(EpubSchemeHandler::scheme, m_handler);
-        profile->setUrlRequestInterceptor(m_interceptor);
-    }
-    m_pageReady = false;
-    QString fragment;
-    if (m_pendingTarget && m_pendingTarget->contains(QStringLiteral("fragment")))
-        fragment = m_pendingTarget->value(QStringLiteral("fragment")).toString();
-    return resourceUrl(m_resourceIndex, fragment);
+    QPointer<EpubReaderController> guard(this);
+    const auto head = [guard] { return guard ? guard->headMarkup() : QByteArray(); };
+    if (!m_link->attach(object, m_publication, addressing().host(), head))
+        return {};
+    m_link->setPageReady(false);
+    return resourceUrl(m_resourceIndex, m_link->pendingFragment());
 }
 
 QUrl EpubReaderController::resourceUrl(qsizetype index, const QString &fragment) const
 {
-    QUrl url;
-    url.setScheme(QLatin1String(EpubSchemeHandler::scheme));
-    url.setHost(bookIdText().toLower());
-    if (m_publication && index >= 0 && index < m_publication->readingOrder().size())
-        url.setPath(u'/' + m_publication->readingOrder().at(index).path(), QUrl::StrictMode);
-    else
-        url.setPath(QStringLiteral("/"));
-    if (!fragment.isEmpty())
-        url.setFragment(fragment, QUrl::StrictMode);
-    return url;
+    return addressing().resourceUrl(index, fragment);
 }
 
 QUrl EpubReaderController::hrefUrl(const QString &href) const
 {
-    // Hrefs are relative to the container's root.
-    QUrl root;
-    root.setScheme(QLatin1String(EpubSchemeHandler::scheme));
-    root.setHost(bookIdText().toLower());
-    root.setPath(QStringLiteral("/"));
-    return root.resolved(QUrl(href, QUrl::StrictMode));
+    return addressing().hrefUrl(href);
 }
 
 std::optional<qsizetype> EpubReaderController::resourceIndexOf(const QUrl &url) const
 {
-    if (!m_publication || url.scheme() != QLatin1String(EpubSchemeHandler::scheme)
-        || url.host().compare(bookIdText(), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    QString path = url.path(QUrl::FullyEncoded);
-    while (path.startsWith(u'/'))
-        path.remove(0, 1);
-    return m_publication->readingOrderIndex(path);
+    return addressing().resourceIndexOf(url);
 }
 
 bool EpubReaderController::allowsNavigation(const QUrl &url, bool clicked)
 {
-    if (url.scheme() == QLatin1String(EpubSchemeHandler::scheme)
-        && url.host().compare(bookIdText(), Qt::CaseInsensitive) == 0)
+    if (addressing().isOwn(url))
         return true;
     if (clicked && opensExternally(url) && !m_closed)
         emit externalLinkRequested(url);
@@ -422,8 +302,7 @@ bool EpubReaderController::allowsNavigation(const QUrl &url, bool clicked)
 
 bool EpubReaderController::opensExternally(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
-    return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
+    return EpubAddressing::opensExternally(url);
 }
 
 // The navigator
@@ -435,26 +314,24 @@ void EpubReaderController::onPageReady(const QString &url)
     const auto index = resourceIndexOf(QUrl(url));
     if (!index) {
         // A page outside the reading order: it takes no commands meant for ours.
-        m_pageReady = false;
+        m_link->setPageReady(false);
         return;
     }
     if (*index != m_resourceIndex) {
         // An in-book link took the navigator elsewhere.
         setChapterError({});
         m_resourceIndex = *index;
-        m_pendingTarget.reset();
+        m_link->setPendingTarget(std::nullopt);
         emit resourceChanged();
     }
-    m_pageReady = true;
+    m_link->setPageReady(true);
     const EpubStyle current = style();
     if (!(current == m_appliedStyle))
         m_appliedStyle = current;
-    emit m_bridge->preferences(EpubStyle::cssVariables(current.preferences()));
-    emit m_bridge->sections(sectionIds(m_resourceIndex));
-    emit m_bridge->decorations(decorationsFor(m_resourceIndex));
-    const QVariantMap target = m_pendingTarget.value_or(QVariantMap{});
-    m_pendingTarget.reset();
-    emit m_bridge->goTo(target);
+    emit bridge()->preferences(EpubStyle::cssVariables(current.preferences()));
+    emit bridge()->sections(m_places.sectionIds(m_resourceIndex));
+    emit bridge()->decorations(decorationsFor(m_resourceIndex));
+    emit bridge()->goTo(m_link->takePendingTarget());
     if (m_selection) {
         m_selection.reset();
         emit selectionChanged();
@@ -469,53 +346,13 @@ void EpubReaderController::onLocationReported(
     const auto index = resourceIndexOf(QUrl(url));
     if (!index || *index != m_resourceIndex)
         return;
-    // A page that shows whole is read to its end when it ends the book.
-    double p = std::isfinite(progression) ? std::clamp(progression, 0.0, 1.0) : 0.0;
-    if (!scrollable && m_publication && *index == m_publication->readingOrder().size() - 1)
-        p = 1;
-    handleLocationChange(locatorAt(*index, p, section));
+    handleLocationChange(m_places.reportedAt(*index, progression, scrollable, section));
 }
 
 Locator EpubReaderController::locatorAt(
     qsizetype index, double progression, const QString &section) const
 {
-    Locator locator;
-    if (!m_publication || index < 0 || index >= m_publication->readingOrder().size())
-        return locator;
-    const Link &link = m_publication->readingOrder().at(index);
-    locator.href = link.path();
-    locator.type = link.type.isEmpty() ? QStringLiteral("application/xhtml+xml") : link.type;
-    const QString title = sectionTitle(index, section);
-    if (!title.isEmpty())
-        locator.title = title;
-    locator.progression = progression;
-    locator.totalProgression = m_positions.totalProgression(index, progression);
-    locator.position = m_positions.position(index, progression);
-    return locator;
-}
-
-QString EpubReaderController::sectionTitle(qsizetype index, const QString &section) const
-{
-    if (index < 0 || index >= m_sections.size())
-        return {};
-    const PublicationSearch::Sections &sections = m_sections.at(index);
-    if (!section.isEmpty()) {
-        for (const auto &[id, title] : sections.fragments) {
-            if (id == section)
-                return title;
-        }
-    }
-    return sections.atStart;
-}
-
-QStringList EpubReaderController::sectionIds(qsizetype index) const
-{
-    QStringList ids;
-    if (index >= 0 && index < m_sections.size()) {
-        for (const auto &fragment : m_sections.at(index).fragments)
-            ids << fragment.first;
-    }
-    return ids;
+    return m_places.locatorAt(index, progression, section);
 }
 
 void EpubReaderController::handleLocationChange(const Locator &locator)
@@ -527,43 +364,27 @@ void EpubReaderController::handleLocationChange(const Locator &locator)
         emit locationChanged();
         return;
     }
-    const double progress = clampedProgress(*locator.totalProgression);
-    m_displayedProgress = progress;
+    m_recorder.setCurrent(*locator.totalProgression);
+    const double progress = m_recorder.current();
     if (!m_isScrubbing)
         setScrubberProgress(progress);
     m_pendingLocatorJSON = locator.toJson();
     emit locationChanged();
-    const bool moved = std::abs(progress - m_lastSavedProgress) > readingDistance;
-    const bool waited = !m_lastSavedAt || now() - *m_lastSavedAt > readingInterval;
-    if (moved && waited)
-        commitProgress(progress, m_pendingLocatorJSON);
+    if (m_recorder.shouldSaveWhileReading())
+        commitProgress();
 }
 
-void EpubReaderController::commitProgress(
-    double progress, const std::optional<QString> &locatorJSON)
+void EpubReaderController::commitProgress()
 {
-    if (!m_book)
-        return;
-    if (m_appState) {
-        try {
-            m_appState->library().updateProgress(
-                m_book->id(), progress, std::nullopt, std::nullopt, locatorJSON);
-            republish();
-        } catch (const Error &) {
-            // A position that could not be written is dropped without a word.
-        } catch (const std::exception &) {
-        }
-    }
-    m_lastSavedProgress = progress;
-    m_lastSavedAt = now();
+    savePosition(m_recorder.current(), std::nullopt, std::nullopt, m_pendingLocatorJSON);
 }
 
 void EpubReaderController::saveNow()
 {
     if (!m_appeared || !m_book)
         return;
-    if (std::abs(m_displayedProgress - m_lastSavedProgress) > leavingDistance)
-        commitProgress(m_displayedProgress, m_pendingLocatorJSON);
+    if (m_recorder.shouldSaveOnLeaving())
+        commitProgress();
 }
 
 void EpubReaderController::close()
@@ -580,11 +401,6 @@ void EpubReaderController::republish()
         m_appState->reload();
 }
 
-double EpubReaderController::now() const
-{
-    return m_clock ? m_clock() : monotonicSeconds();
-}
-
 QString EpubReaderController::currentLocatorJson() const
 {
     return m_currentLocator ? m_currentLocator->toJson().value_or(QString()) : QString();
@@ -597,7 +413,7 @@ QString EpubReaderController::scrubberLabel() const
 
 void EpubReaderController::setScrubberProgress(double progress)
 {
-    progress = clampedProgress(progress);
+    progress = ReadingProgress::clamped(progress);
     if (progress == m_scrubberProgress)
         return;
     m_scrubberProgress = progress;
@@ -624,28 +440,8 @@ void EpubReaderController::seek(double progress)
 {
     if (m_closed || !m_publication)
         return;
-    if (const auto place = m_positions.locate(clampedProgress(progress)))
+    if (const auto place = m_places.positions().locate(ReadingProgress::clamped(progress)))
         goToResource(place->index, { { QStringLiteral("progression"), place->progression } });
-}
-
-QVariantMap EpubReaderController::targetOf(const Locator &locator)
-{
-    QVariantMap target;
-    if (locator.textHighlight && !locator.textHighlight->isEmpty()) {
-        target.insert(QStringLiteral("quote"),
-            QVariantMap{ { QStringLiteral("before"), locator.textBefore.value_or(QString()) },
-                { QStringLiteral("highlight"), *locator.textHighlight },
-                { QStringLiteral("after"), locator.textAfter.value_or(QString()) } });
-    }
-    const QJsonValue occurrence
-        = locator.otherLocations.value(QLatin1String(PublicationSearch::occurrenceKey));
-    if (occurrence.isDouble() && occurrence.toDouble() >= 0)
-        target.insert(QStringLiteral("occurrence"), occurrence.toInteger());
-    if (!locator.fragments.isEmpty())
-        target.insert(QStringLiteral("fragment"), locator.fragments.first());
-    if (locator.progression)
-        target.insert(QStringLiteral("progression"), clampedProgress(*locator.progression));
-    return target;
 }
 
 void EpubReaderController::go(const Locator &locator)
@@ -654,7 +450,7 @@ void EpubReaderController::go(const Locator &locator)
         return;
     const auto index = m_publication->readingOrderIndex(locator.href);
     if (index) {
-        goToResource(*index, targetOf(locator));
+        goToResource(*index, EpubAddressing::targetOf(locator));
         return;
     }
     if (locator.totalProgression)
@@ -671,14 +467,14 @@ void EpubReaderController::goToResource(qsizetype index, QVariantMap target)
 {
     if (!m_publication || index < 0 || index >= m_publication->readingOrder().size())
         return;
-    if (index == m_resourceIndex && m_pageReady) {
-        emit m_bridge->goTo(target);
+    if (index == m_resourceIndex && m_link->isPageReady()) {
+        emit bridge()->goTo(target);
         return;
     }
     setChapterError({});
     m_resourceIndex = index;
-    m_pendingTarget = target;
-    m_pageReady = false;
+    m_link->setPendingTarget(target);
+    m_link->setPageReady(false);
     emit resourceChanged();
     emit loadRequested(resourceUrl(index, target.value(QStringLiteral("fragment")).toString()));
 }
@@ -693,7 +489,7 @@ void EpubReaderController::setChapterError(const QString &message)
 
 void EpubReaderController::onNeighbourRequested(int direction)
 {
-    if (m_closed || !m_publication || !m_pageReady)
+    if (m_closed || !m_publication || !m_link->isPageReady())
         return;
     const qsizetype next = m_resourceIndex + (direction > 0 ? 1 : -1);
     if (next < 0 || next >= m_publication->readingOrder().size())
@@ -736,34 +532,10 @@ void EpubReaderController::selectSearchResult(int row)
         go(*chosen);
 }
 
-void EpubReaderController::jumpToBookmark(const QString &bookmarkId)
+void EpubReaderController::goTo(const Place &place)
 {
-    setShowBookmarks(false);
-    const auto id = parseUuidText(bookmarkId);
-    const auto live = currentBook();
-    if (!id || !live)
-        return;
-    for (const Bookmark &bookmark : live->bookmarks) {
-        if (bookmark.id() == *id && bookmark.epubLocator) {
-            goToLocatorJson(*bookmark.epubLocator);
-            return;
-        }
-    }
-}
-
-void EpubReaderController::jumpToNote(const QString &noteId)
-{
-    setShowNotes(false);
-    const auto id = parseUuidText(noteId);
-    const auto live = currentBook();
-    if (!id || !live)
-        return;
-    for (const ReadingNote &note : live->notes) {
-        if (note.id() == *id && note.epubLocator) {
-            goToLocatorJson(*note.epubLocator);
-            return;
-        }
-    }
+    if (place.epubLocator)
+        goToLocatorJson(*place.epubLocator);
 }
 
 // Selection, highlights, notes, bookmarks
@@ -772,31 +544,14 @@ void EpubReaderController::onSelectionReported(const QString &url, const QVarian
 {
     if (m_closed)
         return;
-    std::optional<Locator> next;
     const auto index = resourceIndexOf(QUrl(url));
-    const QString text = selection.value(QStringLiteral("text")).toString();
-    if (index && *index == m_resourceIndex && !text.isEmpty()) {
-        bool ok = false;
-        double p = selection.value(QStringLiteral("progression")).toDouble(&ok);
-        if (!ok || !std::isfinite(p))
-            p = 0;
-        Locator locator = locatorAt(
-            *index, std::clamp(p, 0.0, 1.0), selection.value(QStringLiteral("section")).toString());
-        locator.textBefore = selection.value(QStringLiteral("before")).toString();
-        locator.textHighlight = text;
-        locator.textAfter = selection.value(QStringLiteral("after")).toString();
-        next = locator;
-    }
+    std::optional<Locator> next = index && *index == m_resourceIndex
+        ? m_places.selectionAt(*index, selection)
+        : std::nullopt;
     if (next == m_selection)
         return;
     m_selection = std::move(next);
     emit selectionChanged();
-}
-
-HighlightColor EpubReaderController::configuredHighlightColor() const
-{
-    return HighlightColor::fromRawValue(m_settings->highlightColor())
-        .value_or(HighlightColor::yellow);
 }
 
 QVariantList EpubReaderController::selectionMenu(const QString &selectedText) const
@@ -831,7 +586,7 @@ void EpubReaderController::quickHighlight()
     const auto json = m_selection->toJson();
     if (!json)
         return;
-    const double progress = m_selection->totalProgression.value_or(m_displayedProgress);
+    const double progress = m_selection->totalProgression.value_or(m_recorder.current());
     const ReadingNote note({ .quote = quote,
         .progress = progress,
         .epubLocator = json,
@@ -839,7 +594,7 @@ void EpubReaderController::quickHighlight()
         .color = configuredHighlightColor() });
     if (m_appState)
         m_appState->addNote(note, m_book->id());
-    emit m_bridge->clearSelection();
+    emit bridge()->clearSelection();
     setPending(std::nullopt, std::nullopt);
 }
 
@@ -864,7 +619,7 @@ ReadingNote EpubReaderController::makeNoteDraft() const
     const std::optional<Locator> &selection = m_pendingNoteLocator;
     const std::optional<Locator> position = selection ? selection : m_currentLocator;
     const double progress = position && position->totalProgression ? *position->totalProgression
-                                                                   : m_displayedProgress;
+                                                                   : m_recorder.current();
     std::optional<QString> positionJSON = position ? position->toJson() : std::nullopt;
     if (!positionJSON)
         positionJSON = m_pendingLocatorJSON ? m_pendingLocatorJSON
@@ -877,25 +632,10 @@ ReadingNote EpubReaderController::makeNoteDraft() const
         .color = configuredHighlightColor() });
 }
 
-QVariantMap EpubReaderController::noteDraft() const
+void EpubReaderController::noteSaved()
 {
-    return ReadingNotesModel::noteValue(makeNoteDraft());
-}
-
-void EpubReaderController::saveNote(const QVariantMap &value)
-{
-    if (const auto note = ReadingNotesModel::noteFromValue(value))
-        saveNewNote(*note);
-}
-
-void EpubReaderController::saveNewNote(const ReadingNote &note)
-{
-    if (m_closed || !m_book)
-        return;
-    if (m_appState)
-        m_appState->addNote(note, m_book->id());
     setPending(std::nullopt, std::nullopt);
-    emit m_bridge->clearSelection();
+    emit bridge()->clearSelection();
 }
 
 QString EpubReaderController::bookmarkTitle(const std::optional<Locator> &location, double progress)
@@ -914,7 +654,7 @@ void EpubReaderController::addBookmark()
         return;
     const std::optional<Locator> &location = m_currentLocator;
     const double progress = location && location->totalProgression ? *location->totalProgression
-                                                                   : m_displayedProgress;
+                                                                   : m_recorder.current();
     std::optional<QString> json = location ? location->toJson() : std::nullopt;
     if (!json)
         json = m_pendingLocatorJSON ? m_pendingLocatorJSON : m_book->epubLocator;
@@ -925,60 +665,24 @@ void EpubReaderController::addBookmark()
 
 QString EpubReaderController::highlightSignature() const
 {
-    QStringList parts;
-    if (const auto live = currentBook()) {
-        for (const ReadingNote &note : live->notes) {
-            if (note.epubSelectionLocator)
-                parts << uuidText(note.id()) + u'-' + note.color.rawValue() + u'-'
-                        + *note.epubSelectionLocator;
-        }
-    }
-    return parts.join(u'|');
+    const auto live = currentBook();
+    return live ? EpubDecorations::signature(live->notes) : QString();
 }
 
 QVariantList EpubReaderController::decorationsFor(qsizetype index) const
 {
-    QVariantList list;
     const auto live = currentBook();
     if (!live || !m_publication || index < 0 || index >= m_publication->readingOrder().size())
-        return list;
-    const auto entryOf
-        = [](const QString &href) { return entrypath::entryForHref(href).value_or(QString()); };
-    const QString entry = entryOf(m_publication->readingOrder().at(index).href);
-    for (const ReadingNote &note : live->notes) {
-        if (!note.epubSelectionLocator)
-            continue;
-        const auto locator = Locator::fromJson(*note.epubSelectionLocator);
-        if (!locator || !locator->textHighlight || locator->textHighlight->isEmpty())
-            continue;
-        // Both sides in one form: decoded, without fragment, from the container's root.
-        if (entryOf(locator->href) != entry)
-            continue;
-        QColor tint = HighlightColors::uiColor(note.color);
-        tint.setAlphaF(0.4f);
-        list << QVariantMap{ { QStringLiteral("id"), uuidText(note.id()) },
-            { QStringLiteral("tint"), tint.name(QColor::HexArgb) },
-            { QStringLiteral("css"),
-                QStringLiteral("rgba(%1,%2,%3,0.4)")
-                    .arg(QString::number(tint.red()), QString::number(tint.green()),
-                        QString::number(tint.blue())) },
-            { QStringLiteral("before"), locator->textBefore.value_or(QString()) },
-            { QStringLiteral("highlight"), *locator->textHighlight },
-            { QStringLiteral("after"), locator->textAfter.value_or(QString()) } };
-    }
-    return list;
+        return {};
+    return EpubDecorations::forResource(live->notes, m_publication->readingOrder().at(index).href);
 }
 
 void EpubReaderController::applyHighlights()
 {
     if (m_closed || !m_publication)
         return;
-    const QString signature = highlightSignature();
-    if (signature == m_appliedHighlightSignature)
-        return;
-    m_appliedHighlightSignature = signature;
-    if (m_pageReady)
-        emit m_bridge->decorations(decorationsFor(m_resourceIndex));
+    if (m_decorations.apply(highlightSignature()) && m_link->isPageReady())
+        emit bridge()->decorations(decorationsFor(m_resourceIndex));
 }
 
 void EpubReaderController::booksPublished()

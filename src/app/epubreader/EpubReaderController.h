@@ -2,7 +2,10 @@
 
 #include "AppState.h"
 #include "Book.h"
+#include "EpubAddressing.h"
 #include "EpubContents.h"
+#include "EpubDecorations.h"
+#include "EpubPlaces.h"
 #include "EpubSearchBackend.h"
 #include "EpubStyle.h"
 #include "HighlightColor.h"
@@ -13,11 +16,10 @@
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
 #include "SearchSession.h"
+#include "TextPinchZoom.h"
 
-#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QQuickWebEngineProfile>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -29,9 +31,8 @@
 
 namespace quillmere {
 
+class EpubNavigatorLink;
 class EpubPageBridge;
-class EpubRequestInterceptor;
-class EpubSchemeHandler;
 class Publication;
 class ReaderSettings;
 
@@ -42,11 +43,7 @@ class ReaderSettings;
 class EpubReaderController : public ReaderSession
 {
     Q_OBJECT
-    Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY contentStateChanged)
     Q_PROPERTY(bool hasPublication READ hasPublication NOTIFY contentStateChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY contentStateChanged)
-    Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
     // Why the resource on screen could not be shown, while the rest of the book can.
     Q_PROPERTY(QString chapterError READ chapterError NOTIFY contentStateChanged)
     Q_PROPERTY(QString displayTitle READ displayTitle NOTIFY displayTitleChanged)
@@ -71,34 +68,17 @@ class EpubReaderController : public ReaderSession
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectionChanged)
 
 public:
-    enum ContentState { Loading, Failed, Reading };
-    Q_ENUM(ContentState)
-
-    using Clock = std::function<double()>;
-
-    static constexpr double readingDistance = 0.002;
-    static constexpr double readingInterval = 1.2;
-    static constexpr double leavingDistance = 0.0005;
-    static constexpr double minimumFontSize = 14;
-    static constexpr double maximumFontSize = 32;
-
     explicit EpubReaderController(QObject *parent = nullptr);
     ~EpubReaderController() override;
 
-    // Seconds on a clock that never goes back (tests set their own).
-    void setClock(Clock clock) { m_clock = std::move(clock); }
-
-    ContentState contentState() const;
-    bool isLoading() const { return m_isLoading; }
     bool hasPublication() const { return m_publication != nullptr; }
     const Publication *publication() const { return m_publication.get(); }
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
-    static QString failureTitle();
     const QString &chapterError() const { return m_chapterError; }
     QString displayTitle() const;
     bool navigatorAvailable() const;
-    EpubPageBridge *bridge() const { return m_bridge; }
+    EpubPageBridge *bridge() const;
+    // This book's addresses as they stand (the id is fixed once the reader appears).
+    EpubAddressing addressing() const;
     ContentsModel *contentsModel() const { return m_contents; }
     SearchSession *searchSession() const { return m_search; }
     EpubSearchBackend *searchBackend() const;
@@ -120,17 +100,16 @@ public:
 
     double scrubberProgress() const { return m_scrubberProgress; }
     QString scrubberLabel() const;
-    double displayedProgress() const { return m_displayedProgress; }
-    double lastSavedProgress() const { return m_lastSavedProgress; }
+    double displayedProgress() const { return m_recorder.current(); }
+    double lastSavedProgress() const { return m_recorder.lastSaved(); }
     const std::optional<Locator> &currentLocator() const { return m_currentLocator; }
     QString currentLocatorJson() const;
     const std::optional<QString> &pendingLocatorJSON() const { return m_pendingLocatorJSON; }
     int resourceIndex() const { return int(m_resourceIndex); }
     bool hasSelection() const { return m_selection.has_value(); }
     const std::optional<Locator> &selection() const { return m_selection; }
-    const std::optional<QString> &pendingNoteQuote() const { return m_pendingNoteQuote; }
     const std::optional<Locator> &pendingNoteLocator() const { return m_pendingNoteLocator; }
-    const QString &appliedHighlightSignature() const { return m_appliedHighlightSignature; }
+    const QString &appliedHighlightSignature() const { return m_decorations.applied(); }
 
     // The screen appeared: marks the book opened, seeds the progress and opens the file once.
     Q_INVOKABLE void appear();
@@ -156,7 +135,8 @@ public:
     void handleLocationChange(const Locator &locator);
     // `section` is the id of the last contents target at or before the place, if the page knows.
     Locator locatorAt(qsizetype index, double progression, const QString &section = {}) const;
-    void commitProgress(double progress, const std::optional<QString> &locatorJSON);
+    // Saves the place shown, with its locator.
+    void commitProgress();
 
     // The scrubber: drag start and end.
     Q_INVOKABLE void setScrubbing(bool editing);
@@ -167,11 +147,8 @@ public:
     Q_INVOKABLE void selectContentsEntry(int row);
     // The search sheet's rows: close it, then go to the match.
     Q_INVOKABLE void selectSearchResult(int row);
-    Q_INVOKABLE void jumpToBookmark(const QString &bookmarkId);
-    Q_INVOKABLE void jumpToNote(const QString &noteId);
 
     // Highlights, notes and bookmarks.
-    HighlightColor configuredHighlightColor() const;
     std::optional<QString> selectedQuote() const;
     // The selection menu for the text selected in the page: 划线 and 笔记 for text that is not
     // only white space, 拷贝 for any selection, 全选 always ({action, title, icon} each).
@@ -180,10 +157,7 @@ public:
     Q_INVOKABLE void quickNote();
     // The toolbar's "笔记": the selection (if any) goes into the next draft.
     Q_INVOKABLE void captureNoteFromSelection();
-    ReadingNote makeNoteDraft() const;
-    Q_INVOKABLE QVariantMap noteDraft() const;
-    Q_INVOKABLE void saveNote(const QVariantMap &note);
-    void saveNewNote(const ReadingNote &note);
+    ReadingNote makeNoteDraft() const override;
     Q_INVOKABLE void addBookmark();
     static QString bookmarkTitle(const std::optional<Locator> &location, double progress);
     QString highlightSignature() const;
@@ -191,15 +165,12 @@ public:
     // The decorations of one resource as the page script draws them.
     QVariantList decorationsFor(qsizetype index) const;
 
-    // A pinch or Ctrl+wheel asked for this size; stored within 14...32.
-    Q_INVOKABLE void changeFontSize(double size);
     // A pinch scales the size it started from; each new whole size is stored once.
     Q_INVOKABLE void beginPinch();
     Q_INVOKABLE void pinch(double scale);
     Q_INVOKABLE void endPinch();
 
 signals:
-    void contentStateChanged();
     void displayTitleChanged();
     void styleChanged();
     void scrubberChanged();
@@ -213,6 +184,8 @@ signals:
 protected:
     void booksPublished() override;
     void sceneResigning() override { saveNow(); }
+    void goTo(const Place &place) override;
+    void noteSaved() override;
 
 private:
     void openPublication();
@@ -224,55 +197,36 @@ private:
     void onStyleChanged();
     void goToResource(qsizetype index, QVariantMap target);
     void setChapterError(const QString &message);
-    static QVariantMap targetOf(const Locator &locator);
     void setScrubberProgress(double progress);
     void setPending(std::optional<QString> quote, std::optional<Locator> locator);
     void republish();
-    double now() const;
-    QString sectionTitle(qsizetype index, const QString &section = {}) const;
-    QStringList sectionIds(qsizetype index) const;
 
-    Clock m_clock;
-    ReaderSettings *m_settings;
-    EpubPageBridge *m_bridge;
+    EpubNavigatorLink *m_link;
     ContentsModel *m_contents;
     QList<Link> m_contentsLinks; // where each contents row goes
     SearchSession *m_search;
 
-    bool m_isLoading = true;
-    std::optional<QString> m_errorMessage;
     QString m_chapterError;
     QString m_displayTitle;
     std::shared_ptr<const Publication> m_publication;
-    PublicationPositions m_positions;
+    EpubPlaces m_places;
     QList<Link> m_tableOfContents;
-    QList<PublicationSearch::Sections> m_sections; // by resource of the reading order
 
-    QPointer<QQuickWebEngineProfile> m_profile;
-    EpubSchemeHandler *m_handler = nullptr;
-    EpubRequestInterceptor *m_interceptor = nullptr;
     qsizetype m_resourceIndex = 0;
-    bool m_pageReady = false;
-    std::optional<QVariantMap> m_pendingTarget;
     EpubStyle m_appliedStyle;
 
     bool m_showSettings = false;
     bool m_showSearch = false;
 
     std::optional<Locator> m_currentLocator;
-    double m_displayedProgress = 0;
-    double m_lastSavedProgress = 0;
-    std::optional<double> m_lastSavedAt;
     std::optional<QString> m_pendingLocatorJSON;
     double m_scrubberProgress = 0;
     bool m_isScrubbing = false;
 
     std::optional<Locator> m_selection;
-    std::optional<QString> m_pendingNoteQuote;
     std::optional<Locator> m_pendingNoteLocator;
-    QString m_appliedHighlightSignature;
-    double m_pinchStartFontSize = 0;
-    double m_lastPinchFontSize = 0;
+    EpubDecorations m_decorations;
+    TextPinchZoom m_pinch;
 };
 
 } // namespace quillmere

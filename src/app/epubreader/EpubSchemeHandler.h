@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EpubAddressing.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
@@ -18,7 +20,7 @@ class EpubSchemeHandler : public QWebEngineUrlSchemeHandler
     Q_OBJECT
 
 public:
-    static constexpr const char *scheme = "epub";
+    static constexpr const char *scheme = EpubAddressing::scheme;
 
     using HeadMarkup = std::function<QByteArray()>;
 

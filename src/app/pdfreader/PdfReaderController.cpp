@@ -9,13 +9,11 @@
 #include "PdfRenderSource.h"
 #include "PdfViewLayout.h"
 #include "ReaderSettings.h"
-#include "ReadingNotesModel.h"
 #include "ReadingProgress.h"
 #include "UuidText.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -26,38 +24,32 @@ namespace quillmere {
 
 namespace {
 
-const QString highlightColorKey = QStringLiteral("reader.highlightColor");
-
 QString localized(const char *text)
 {
     return QCoreApplication::translate("PdfReader", text);
 }
 
-double steadySeconds()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 } // namespace
 
 PdfReaderController::PdfReaderController(QObject *parent)
-    : ReaderSession(parent)
+    : PdfReaderController(nullptr, parent)
+{
+}
+
+PdfReaderController::PdfReaderController(UserDefaults *defaults, QObject *parent)
+    : ReaderSession(parent, defaults)
     , m_layout(new PdfViewLayout(this))
     , m_search(new SearchSession(std::make_unique<PdfSearchBackend>(), this))
     , m_outlineModel(new ContentsModel(pdfOutlineSheet(), this))
 {
+    m_recorder.setRules(pageRules);
+    m_recorder.restart(0, -1);
 }
 
 PdfReaderController::PdfReaderController(
     AppState &appState, const Book &book, UserDefaults *defaults, QObject *parent)
-    : PdfReaderController(parent)
+    : PdfReaderController(defaults, parent)
 {
-    m_defaults = defaults;
     openWith(appState, book);
 }
 
@@ -67,45 +59,9 @@ PdfReaderController::~PdfReaderController()
         close();
 }
 
-UserDefaults *PdfReaderController::defaults() const
-{
-    // Without a store of its own the reader shares the one every reader view binds to.
-    return m_defaults ? m_defaults.data() : &ReaderSettings::sharedStore();
-}
-
-void PdfReaderController::setDefaults(UserDefaults *defaults)
-{
-    if (defaults == m_defaults)
-        return;
-    m_defaults = defaults;
-    emit defaultsChanged();
-}
-
-void PdfReaderController::setClock(Clock clock)
-{
-    m_clock = std::move(clock);
-}
-
-double PdfReaderController::now() const
-{
-    return m_clock ? m_clock() : steadySeconds();
-}
-
 QString PdfReaderController::title() const
 {
     return m_book ? m_book->title : QString();
-}
-
-PdfReaderController::ContentState PdfReaderController::contentState() const
-{
-    if (m_document)
-        return Open;
-    return m_errorMessage ? Failed : Loading;
-}
-
-QString PdfReaderController::failureTitle()
-{
-    return localized("无法打开这本书");
 }
 
 QObject *PdfReaderController::renderSourceObject() const
@@ -122,12 +78,12 @@ int PdfReaderController::initialPage() const
 
 QString PdfReaderController::pageMenuLabel() const
 {
-    return localized("%1 / %2").arg(std::min(m_pageCount, m_currentPage + 1)).arg(m_pageCount);
+    return localized("%1 / %2").arg(std::min(m_pageCount, currentPage() + 1)).arg(m_pageCount);
 }
 
 QString PdfReaderController::scrubberLabel() const
 {
-    return QString::number(std::min(m_pageCount, m_currentPage + 1)) + u'/'
+    return QString::number(std::min(m_pageCount, currentPage() + 1)) + u'/'
         + QString::number(m_pageCount);
 }
 
@@ -141,17 +97,11 @@ void PdfReaderController::appear()
         emit bookChanged();
     if (!m_book) {
         // The shelf's entry is gone: nothing can be opened.
-        fail(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
+        finishLoading(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
         return;
     }
     m_appeared = true;
     loadDocument();
-}
-
-void PdfReaderController::fail(const QString &message)
-{
-    m_errorMessage = message;
-    emit contentStateChanged();
 }
 
 void PdfReaderController::loadDocument()
@@ -166,13 +116,13 @@ void PdfReaderController::loadDocument()
         : PdfDocument::OpenResult{ PdfDocument::OpenStatus::unreadable, nullptr };
     switch (opened.status) {
     case PdfDocument::OpenStatus::unreadable:
-        fail(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
+        finishLoading(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
         return;
     case PdfDocument::OpenStatus::locked:
-        fail(localized("这份 PDF 已加密，暂不支持打开。"));
+        finishLoading(localized("这份 PDF 已加密，暂不支持打开。"));
         return;
     case PdfDocument::OpenStatus::empty:
-        fail(localized("这个 PDF 没有可显示的页面。"));
+        finishLoading(localized("这个 PDF 没有可显示的页面。"));
         return;
     case PdfDocument::OpenStatus::opened:
         break;
@@ -180,10 +130,10 @@ void PdfReaderController::loadDocument()
     m_document = std::move(opened.document);
     const int count = m_document->pageCount();
     setPageCount(count);
-    m_currentPage = initialPage();
+    m_recorder.restart(initialPage(), -1);
     emit pageChanged();
 
-    const auto stored = defaults()->integer(displayModeKey());
+    const auto stored = settings()->pdfDisplayMode(bookIdText());
     const qint64 mode = stored.value_or(1);
     setDisplayMode(mode >= INT_MIN && mode <= INT_MAX ? int(mode) : 1);
 
@@ -195,15 +145,13 @@ void PdfReaderController::loadDocument()
     m_layout->setZoom(restoredZoom());
 
     if (!m_isScrubbing)
-        setScrubberProgress(pageProgress(m_currentPage, count));
-    m_lastSavedPage = -1;
-    m_lastSavedAt.reset();
+        setScrubberProgress(pageProgress(currentPage(), count));
     m_renderSource = new PdfRenderSource(*path, this);
     searchBackend()->setFilePath(*path);
     FlatContents<PdfOutlineItem> outline = flattenPdfOutline(m_document->outline());
     m_outline = std::move(outline.nodes);
     m_outlineModel->setEntries(std::move(outline.entries));
-    emit contentStateChanged();
+    finishLoading();
     saveNow();
 }
 
@@ -216,9 +164,9 @@ double PdfReaderController::pageProgress(qint64 page, qint64 count)
 
 void PdfReaderController::setCurrentPage(int page)
 {
-    if (page == m_currentPage)
+    if (page == currentPage())
         return;
-    m_currentPage = page;
+    m_recorder.setCurrent(page);
     emit pageChanged();
 }
 
@@ -247,29 +195,16 @@ void PdfReaderController::handlePageChange(int page, int count)
     setPageCount(count);
     if (count > 0 && !m_isScrubbing)
         setScrubberProgress(pageProgress(p, count));
-    if (p == m_lastSavedPage)
-        return;
-    if (!m_lastSavedAt || now() - *m_lastSavedAt > saveInterval)
+    if (m_recorder.shouldSaveWhileReading())
         saveNow();
 }
 
 void PdfReaderController::saveNow()
 {
-    if (m_pageCount <= 0 || m_currentPage == m_lastSavedPage || !m_book)
+    if (m_pageCount <= 0 || !m_recorder.shouldSaveOnLeaving() || !m_book)
         return;
-    if (m_appState) {
-        try {
-            m_appState->library().updateProgress(
-                m_book->id(), pageProgress(m_currentPage, m_pageCount), m_currentPage, m_pageCount);
-            m_appState->reload();
-        } catch (const Error &) {
-            // A page that could not be written is dropped without a word.
-        } catch (const std::exception &) {
-        }
-    }
     // Counted as saved either way: the same page is not tried again.
-    m_lastSavedPage = m_currentPage;
-    m_lastSavedAt = now();
+    savePosition(pageProgress(currentPage(), m_pageCount), currentPage(), m_pageCount);
 }
 
 int PdfReaderController::targetPage(double fraction) const
@@ -311,36 +246,10 @@ void PdfReaderController::jumpToPage(int page)
     saveNow();
 }
 
-void PdfReaderController::jumpToBookmark(const QString &bookmarkId)
+void PdfReaderController::goTo(const Place &place)
 {
-    setShowBookmarks(false);
-    const auto id = parseUuidText(bookmarkId);
-    const auto live = currentBook();
-    if (m_closed || !id || !live)
-        return;
-    for (const Bookmark &bookmark : live->bookmarks) {
-        if (bookmark.id() == *id) {
-            if (bookmark.location)
-                jumpToPage(int(std::clamp<qint64>(*bookmark.location, 0, INT_MAX)));
-            return;
-        }
-    }
-}
-
-void PdfReaderController::jumpToNote(const QString &noteId)
-{
-    setShowNotes(false);
-    const auto id = parseUuidText(noteId);
-    const auto live = currentBook();
-    if (m_closed || !id || !live)
-        return;
-    for (const ReadingNote &note : live->notes) {
-        if (note.id() == *id) {
-            if (note.location)
-                jumpToPage(int(std::clamp<qint64>(*note.location, 0, INT_MAX)));
-            return;
-        }
-    }
+    if (place.location)
+        jumpToPage(int(std::clamp<qint64>(*place.location, 0, INT_MAX)));
 }
 
 void PdfReaderController::selectOutlineItem(int row)
@@ -399,28 +308,18 @@ void PdfReaderController::applyUserZoom(double ratio)
     const double kept
         = std::clamp(ratio * fit, PdfPageLayout::minimumScale, PdfPageLayout::maximumScale) / fit;
     m_layout->setZoom(kept);
-    defaults()->setDouble(scaleKey(), m_layout->scale() / m_layout->fitScale());
+    settings()->setPdfScale(bookIdText(), m_layout->scale() / m_layout->fitScale());
 }
 
 double PdfReaderController::restoredZoom() const
 {
-    const auto stored = defaults()->doubleValue(scaleKey());
+    const auto stored = settings()->pdfScale(bookIdText());
     if (!stored || !(*stored > 0) || std::abs(*stored - 1) <= 0.01)
         return 1;
     return *stored;
 }
 
 // Display mode
-
-QString PdfReaderController::displayModeKey() const
-{
-    return QStringLiteral("pdf.displayMode.") + bookIdText();
-}
-
-QString PdfReaderController::scaleKey() const
-{
-    return QStringLiteral("pdf.scale.") + bookIdText();
-}
 
 void PdfReaderController::setDisplayMode(int rawValue)
 {
@@ -429,7 +328,7 @@ void PdfReaderController::setDisplayMode(int rawValue)
         return;
     m_displayMode = rawValue;
     if (!m_bookID.isNull())
-        defaults()->setInteger(displayModeKey(), rawValue);
+        settings()->setPdfDisplayMode(bookIdText(), rawValue);
     emit displayModeChanged();
 }
 
@@ -548,13 +447,6 @@ void PdfReaderController::setShowSearch(bool show)
 
 // Notes and bookmarks
 
-HighlightColor PdfReaderController::configuredHighlightColor() const
-{
-    const auto stored = defaults()->string(highlightColorKey);
-    const auto color = stored ? HighlightColor::fromRawValue(*stored) : std::nullopt;
-    return color.value_or(HighlightColor::yellow);
-}
-
 QString PdfReaderController::bookmarkTitle(int page)
 {
     return localized("第 %1 页").arg(page + 1);
@@ -574,8 +466,8 @@ void PdfReaderController::quickHighlightSelection()
     if (!text)
         return;
     const ReadingNote note({ .quote = *text,
-        .progress = pageProgress(m_currentPage, m_pageCount),
-        .location = m_currentPage,
+        .progress = pageProgress(currentPage(), m_pageCount),
+        .location = currentPage(),
         .pdfHighlights = selectedHighlightLines(),
         .color = configuredHighlightColor() });
     if (m_appState)
@@ -604,33 +496,18 @@ void PdfReaderController::captureNoteFromSelection()
 
 ReadingNote PdfReaderController::makeNoteDraft() const
 {
-    const double progress = m_pageCount <= 0 ? 0.0 : pageProgress(m_currentPage, m_pageCount);
+    const double progress = m_pageCount <= 0 ? 0.0 : pageProgress(currentPage(), m_pageCount);
     return ReadingNote({ .quote = m_pendingNoteQuote,
         .progress = progress,
-        .location = m_currentPage,
+        .location = currentPage(),
         .pdfHighlights = m_pendingNoteLines,
         .color = configuredHighlightColor() });
 }
 
-QVariantMap PdfReaderController::noteDraft() const
+void PdfReaderController::noteSaved()
 {
-    return ReadingNotesModel::noteValue(makeNoteDraft());
-}
-
-void PdfReaderController::saveNewNote(const ReadingNote &note)
-{
-    if (m_closed || !m_book)
-        return;
-    if (m_appState)
-        m_appState->addNote(note, m_book->id());
     setPending(std::nullopt, {});
     clearSelection();
-}
-
-void PdfReaderController::saveNote(const QVariantMap &note)
-{
-    if (const auto value = ReadingNotesModel::noteFromValue(note))
-        saveNewNote(*value);
 }
 
 void PdfReaderController::addBookmark()
@@ -638,8 +515,8 @@ void PdfReaderController::addBookmark()
     if (m_closed || m_pageCount <= 0 || !m_book || !m_appState)
         return;
     m_appState->addBookmark(
-        Bookmark(QUuid::createUuid(), Date::now(), bookmarkTitle(m_currentPage),
-            pageProgress(m_currentPage, m_pageCount), m_currentPage, std::nullopt),
+        Bookmark(QUuid::createUuid(), Date::now(), bookmarkTitle(currentPage()),
+            pageProgress(currentPage(), m_pageCount), currentPage(), std::nullopt),
         m_book->id());
 }
 

@@ -14,7 +14,6 @@
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
 #include "SearchSession.h"
-#include "UserDefaults.h"
 
 #include <QList>
 #include <QObject>
@@ -42,13 +41,8 @@ class PdfRenderSource;
 class PdfReaderController : public ReaderSession
 {
     Q_OBJECT
-    Q_PROPERTY(
-        quillmere::UserDefaults *defaults READ defaults WRITE setDefaults NOTIFY defaultsChanged)
     Q_PROPERTY(QString title READ title NOTIFY bookChanged)
 
-    Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY contentStateChanged)
-    Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
     Q_PROPERTY(bool searchEnabled READ hasDocument NOTIFY contentStateChanged)
     Q_PROPERTY(QObject *renderSource READ renderSourceObject NOTIFY contentStateChanged)
     Q_PROPERTY(quillmere::PdfViewLayout *layout READ viewLayout CONSTANT)
@@ -72,44 +66,34 @@ class PdfReaderController : public ReaderSession
     Q_PROPERTY(bool showSearch READ showSearch WRITE setShowSearch NOTIFY sheetsChanged)
 
 public:
-    enum ContentState { Loading, Failed, Open };
-    Q_ENUM(ContentState)
-
-    // Seconds on a clock that never goes back; only differences are used.
-    using Clock = std::function<double()>;
-    // A page report saves only this long after the last save attempt.
+    // Positions are pages: any other page is saved, but a page report only this long after
+    // the last save attempt.
     static constexpr double saveInterval = 0.8;
+    static constexpr ProgressRecorder::Rules pageRules{ 0, saveInterval, 0, false };
 
     explicit PdfReaderController(QObject *parent = nullptr);
     PdfReaderController(AppState &appState, const Book &book, UserDefaults *defaults = nullptr,
         QObject *parent = nullptr);
     ~PdfReaderController() override;
 
-    UserDefaults *defaults() const;
-    void setDefaults(UserDefaults *defaults);
-    void setClock(Clock clock);
-
     QString title() const;
 
-    ContentState contentState() const;
     bool hasDocument() const { return m_document != nullptr; }
     const PdfDocument *document() const { return m_document.get(); }
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
-    static QString failureTitle();
     QObject *renderSourceObject() const;
     PdfViewLayout *viewLayout() const { return m_layout; }
     // The saved page kept to the document.
     int initialPage() const;
 
     int pageCount() const { return m_pageCount; }
-    int currentPage() const { return m_currentPage; }
+    int currentPage() const { return int(m_recorder.current()); }
     QString pageMenuLabel() const;
     QString scrubberLabel() const;
     double scrubberProgress() const { return m_scrubberProgress; }
     void setScrubberProgress(double progress);
     bool isScrubbing() const { return m_isScrubbing; }
-    int lastSavedPage() const { return m_lastSavedPage; }
+    // -1 until the document's first save.
+    int lastSavedPage() const { return int(m_recorder.lastSaved()); }
 
     // The raw value as chosen or stored; the layout takes one of the four modes from it.
     int displayMode() const { return m_displayMode; }
@@ -136,15 +120,12 @@ public:
     bool showSearch() const { return m_showSearch; }
     void setShowSearch(bool show);
 
-    const std::optional<QString> &pendingNoteQuote() const { return m_pendingNoteQuote; }
     const QList<PDFHighlightLine> &pendingNoteHighlights() const { return m_pendingNoteLines; }
 
     static double pageProgress(qint64 page, qint64 count);
     int targetPage(double fraction) const;
-    HighlightColor configuredHighlightColor() const;
     static QString bookmarkTitle(int page);
-    ReadingNote makeNoteDraft() const;
-    void saveNewNote(const ReadingNote &note);
+    ReadingNote makeNoteDraft() const override;
 
     // The screen came into view: marks the book opened, then opens its file.
     Q_INVOKABLE void appear();
@@ -156,8 +137,6 @@ public:
     Q_INVOKABLE void handlePageChange(int page, int count);
     Q_INVOKABLE void setScrubbing(bool editing);
     Q_INVOKABLE void jumpToPage(int page);
-    Q_INVOKABLE void jumpToBookmark(const QString &bookmarkId);
-    Q_INVOKABLE void jumpToNote(const QString &noteId);
     Q_INVOKABLE void selectOutlineItem(int row);
     Q_INVOKABLE void selectSearchResult(int index);
     // The user zoomed to this multiple of the fit scale (pinch or Ctrl+wheel); stored per book.
@@ -172,13 +151,9 @@ public:
     Q_INVOKABLE void quickNoteSelection();
     // The toolbar's "笔记".
     Q_INVOKABLE void captureNoteFromSelection();
-    Q_INVOKABLE QVariantMap noteDraft() const;
-    Q_INVOKABLE void saveNote(const QVariantMap &note);
     Q_INVOKABLE void addBookmark();
 
 signals:
-    void defaultsChanged();
-    void contentStateChanged();
     void pageChanged();
     void scrubberChanged();
     void displayModeChanged();
@@ -191,34 +166,26 @@ protected:
     void booksPublished() override { refreshHighlights(); }
     void bookSelected() override { refreshHighlights(); }
     void sceneResigning() override { resignActive(); }
+    void goTo(const Place &place) override;
+    void noteSaved() override;
 
 private:
+    PdfReaderController(UserDefaults *defaults, QObject *parent);
     void loadDocument();
-    void fail(const QString &message);
     void refreshHighlights();
     void setCurrentPage(int page);
     void setPageCount(int count);
     void goTo(int page, std::optional<QPointF> point);
     void setPending(std::optional<QString> quote, QList<PDFHighlightLine> lines);
-    QString displayModeKey() const;
-    QString scaleKey() const;
-    double now() const;
-
-    QPointer<UserDefaults> m_defaults;
-    Clock m_clock;
 
     std::unique_ptr<PdfDocument> m_document;
     PdfRenderSource *m_renderSource = nullptr;
-    std::optional<QString> m_errorMessage;
     PdfViewLayout *m_layout;
     SearchSession *m_search;
 
     int m_pageCount = 0;
-    int m_currentPage = 0;
     double m_scrubberProgress = 0;
     bool m_isScrubbing = false;
-    int m_lastSavedPage = -1;
-    std::optional<double> m_lastSavedAt;
     int m_displayMode = 1;
 
     QList<PdfOutlineItem> m_outline;
@@ -228,7 +195,6 @@ private:
 
     bool m_showSearch = false;
 
-    std::optional<QString> m_pendingNoteQuote;
     QList<PDFHighlightLine> m_pendingNoteLines;
 };
 

@@ -154,6 +154,26 @@ QString ReaderSettings::resolvedHighlightColor() const
         .rawValue();
 }
 
+std::optional<qint64> ReaderSettings::pdfDisplayMode(const QString &bookId) const
+{
+    return m_store.integer(QStringLiteral("pdf.displayMode.") + bookId);
+}
+
+void ReaderSettings::setPdfDisplayMode(const QString &bookId, qint64 rawValue)
+{
+    m_store.setInteger(QStringLiteral("pdf.displayMode.") + bookId, rawValue);
+}
+
+std::optional<double> ReaderSettings::pdfScale(const QString &bookId) const
+{
+    return m_store.doubleValue(QStringLiteral("pdf.scale.") + bookId);
+}
+
+void ReaderSettings::setPdfScale(const QString &bookId, double ratio)
+{
+    m_store.setDouble(QStringLiteral("pdf.scale.") + bookId, ratio);
+}
+
 void ReaderSettings::onValueChanged(const QString &key)
 {
     if (key == QLatin1String(fontSizeKey))

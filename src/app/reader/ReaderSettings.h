@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 namespace quillmere {
 
 class UserDefaults;
@@ -82,6 +84,13 @@ public:
     // No control writes the colour of new highlights.
     QString highlightColor() const;
     QString resolvedHighlightColor() const;
+
+    // The PDF reader's choices for one book ("pdf.displayMode.<id>", "pdf.scale.<id>"); absent
+    // until the user makes one.
+    std::optional<qint64> pdfDisplayMode(const QString &bookId) const;
+    void setPdfDisplayMode(const QString &bookId, qint64 rawValue);
+    std::optional<double> pdfScale(const QString &bookId) const;
+    void setPdfScale(const QString &bookId, double ratio);
 
 signals:
     void fontSizeChanged();

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <exception>
 
 namespace quillmere {
 
@@ -358,6 +359,18 @@ void AppState::deleteBook(const QUuid &bookID)
 void AppState::markOpened(const QUuid &bookID)
 {
     editLibrary([&](BookLibrary &l) { l.markOpened(bookID, Date::now()); }, false);
+}
+
+void AppState::saveReadingPosition(const QUuid &bookID, double progress,
+    std::optional<qint64> location, std::optional<qint64> totalLocations,
+    const std::optional<QString> &epubLocator)
+{
+    try {
+        m_library->updateProgress(bookID, progress, location, totalLocations, epubLocator);
+        reload();
+    } catch (const Error &) {
+    } catch (const std::exception &) {
+    }
 }
 
 void AppState::addBookmark(const Bookmark &bookmark, const QUuid &bookID)

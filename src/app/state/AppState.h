@@ -75,6 +75,12 @@ public:
     bool isImporting() const { return !m_importSummaries.isEmpty(); }
     void deleteBook(const QUuid &bookID);
     void markOpened(const QUuid &bookID);
+    // A reader's place in the book. A place that cannot be written is dropped without a word:
+    // the reader keeps reading and tries again at its next save.
+    void saveReadingPosition(const QUuid &bookID, double progress,
+        std::optional<qint64> location = std::nullopt,
+        std::optional<qint64> totalLocations = std::nullopt,
+        const std::optional<QString> &epubLocator = std::nullopt);
     void addBookmark(const Bookmark &bookmark, const QUuid &bookID);
     void removeBookmark(const QUuid &bookmarkID, const QUuid &bookID);
     void addNote(const ReadingNote &note, const QUuid &bookID);

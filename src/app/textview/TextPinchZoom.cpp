@@ -26,4 +26,9 @@ double TextPinchZoom::sizeFor(double scale, double startSize)
     return std::min(std::max(size, kMinimumSize), kMaximumSize);
 }
 
+double TextPinchZoom::keptSize(double size)
+{
+    return std::isnan(size) ? kMinimumSize : std::clamp(size, kMinimumSize, kMaximumSize);
+}
+
 } // namespace quillmere

@@ -23,6 +23,9 @@ public:
 
     // The size a scale gives from a start size: rounded half away from zero, then clamped.
     static double sizeFor(double scale, double startSize);
+    // A size asked for directly (a pinch's step, Ctrl+wheel) as stored: within the bounds, the
+    // smallest for a size that is not a number.
+    static double keptSize(double size);
 
 private:
     double m_currentFontSize = 20;

@@ -6,11 +6,10 @@
 #include "Bookmark.h"
 #include "Date.h"
 #include "Error.h"
+#include "ReaderSettings.h"
 #include "ReadingProgress.h"
 #include "SceneMonitor.h"
-#include "StrictJson.h"
 #include "TextDecodingError.h"
-#include "UserDefaults.h"
 #include "UuidText.h"
 
 #include <QCoreApplication>
@@ -23,15 +22,13 @@
 
 namespace quillmere {
 
-namespace {
-
-const QString highlightColorKey = QStringLiteral("reader.highlightColor");
-const QString fontSizeKey = QStringLiteral("reader.fontSize");
-
-} // namespace
-
 TxtReaderController::TxtReaderController(QObject *parent)
-    : ReaderSession(parent)
+    : TxtReaderController(nullptr, parent)
+{
+}
+
+TxtReaderController::TxtReaderController(UserDefaults *defaults, QObject *parent)
+    : ReaderSession(parent, defaults)
     , m_chapters(new ContentsModel(txtContentsSheet(), this))
     , m_search(new SearchSession(std::make_unique<TxtSearchBackend>(), this))
 {
@@ -39,9 +36,8 @@ TxtReaderController::TxtReaderController(QObject *parent)
 
 TxtReaderController::TxtReaderController(
     AppState &appState, const Book &book, UserDefaults *defaults, QObject *parent)
-    : TxtReaderController(parent)
+    : TxtReaderController(defaults, parent)
 {
-    m_defaults = defaults;
     openWith(appState, book);
 }
 
@@ -49,23 +45,6 @@ TxtReaderController::~TxtReaderController()
 {
     if (leftWithoutClosing())
         close();
-}
-
-UserDefaults *TxtReaderController::defaults() const
-{
-    if (m_defaults)
-        return m_defaults;
-    if (!m_ownDefaults)
-        m_ownDefaults = std::make_unique<UserDefaults>();
-    return m_ownDefaults.get();
-}
-
-void TxtReaderController::setDefaults(UserDefaults *defaults)
-{
-    if (defaults == m_defaults)
-        return;
-    m_defaults = defaults;
-    emit defaultsChanged();
 }
 
 QString TxtReaderController::title() const
@@ -86,15 +65,6 @@ QString TxtReaderController::loadIdentity() const
     const auto live = currentBook();
     const auto encoding = live ? live->textEncoding : std::nullopt;
     return bookIdText() + u'-' + (encoding ? encoding->displayName() : QStringLiteral("auto"));
-}
-
-TxtReaderController::ContentState TxtReaderController::contentState() const
-{
-    if (m_isLoading)
-        return Loading;
-    if (m_errorMessage)
-        return Failed;
-    return m_text ? Reading : Blank;
 }
 
 TxtReaderController::LoadPhase TxtReaderController::loadPhase() const
@@ -120,11 +90,6 @@ QString TxtReaderController::loadingText() const
 QString TxtReaderController::loadPercentText() const
 {
     return ReadingProgress::percentText(m_loadProgress);
-}
-
-QString TxtReaderController::failureTitle()
-{
-    return QCoreApplication::translate("TxtReader", "无法打开这本书");
 }
 
 QString TxtReaderController::textEncodingRaw() const
@@ -204,9 +169,7 @@ void TxtReaderController::appear()
         emit bookChanged();
     if (!m_book) {
         // Nothing to read: the shelf's entry is gone. Show why instead of loading forever.
-        m_isLoading = false;
-        m_errorMessage = TextDecodingError::unreadableFile().localizedDescription();
-        emit contentStateChanged();
+        finishLoading(TextDecodingError::unreadableFile().localizedDescription());
         return;
     }
     const bool first = !m_appeared;
@@ -228,12 +191,8 @@ void TxtReaderController::loadText()
 {
     m_loadedIdentity = loadIdentity();
     const quint64 generation = ++m_generation;
-    const bool wasLoading = m_isLoading && !m_errorMessage;
-    m_isLoading = true;
-    m_errorMessage.reset();
+    startLoading();
     setLoadProgress(0);
-    if (!wasLoading)
-        emit contentStateChanged();
 
     const std::optional<QString> path
         = m_appState ? m_appState->library().fileURL(*m_book) : std::nullopt;
@@ -286,7 +245,6 @@ void TxtReaderController::applyOutcome(quint64 generation, TxtLoadOutcome outcom
         m_encodingName.reset();
         m_chapterList.clear();
         m_chapters->setEntries({});
-        m_errorMessage = std::move(outcome.errorMessage);
     } else {
         m_text = std::move(outcome.text);
         m_encodingName = std::move(outcome.encodingName);
@@ -298,8 +256,7 @@ void TxtReaderController::applyOutcome(quint64 generation, TxtLoadOutcome outcom
         page->setText(text());
     emit textChanged();
     setLoadProgress(1);
-    m_isLoading = false;
-    emit contentStateChanged();
+    finishLoading(std::move(outcome.errorMessage));
 }
 
 void TxtReaderController::setLoadProgress(double progress)
@@ -342,19 +299,7 @@ void TxtReaderController::handleProgress(double progress)
 
 void TxtReaderController::commitProgress()
 {
-    if (!m_book)
-        return;
-    if (m_appState) {
-        try {
-            m_appState->library().updateProgress(m_book->id(), m_recorder.current());
-            m_appState->reload();
-        } catch (const Error &) {
-            // A position that could not be written is dropped without a word.
-        } catch (const std::exception &) {
-        }
-    }
-    // Counted as saved either way, so a failing store is not hammered on every scroll.
-    m_recorder.recordSaveAttempt();
+    savePosition(m_recorder.current());
 }
 
 void TxtReaderController::saveOnLeaving()
@@ -415,36 +360,6 @@ void TxtReaderController::jumpToProgress(double progress)
         emit scrollToFractionRequested(p, true);
 }
 
-void TxtReaderController::jumpToBookmark(const QString &bookmarkId)
-{
-    setShowBookmarks(false);
-    const auto id = parseUuidText(bookmarkId);
-    const auto live = currentBook();
-    if (!id || !live)
-        return;
-    for (const Bookmark &bookmark : live->bookmarks) {
-        if (bookmark.id() == *id) {
-            jumpToProgress(bookmark.progress);
-            return;
-        }
-    }
-}
-
-void TxtReaderController::jumpToNote(const QString &noteId)
-{
-    setShowNotes(false);
-    const auto id = parseUuidText(noteId);
-    const auto live = currentBook();
-    if (!id || !live)
-        return;
-    for (const ReadingNote &note : live->notes) {
-        if (note.id() == *id) {
-            jumpToProgress(note.progress);
-            return;
-        }
-    }
-}
-
 TxtSearchBackend *TxtReaderController::searchBackend() const
 {
     return static_cast<TxtSearchBackend *>(&m_search->backend());
@@ -494,13 +409,6 @@ void TxtReaderController::selectChapterAt(qint64 location)
 }
 
 // Marks
-
-HighlightColor TxtReaderController::configuredHighlightColor() const
-{
-    const auto stored = defaults()->string(highlightColorKey);
-    const auto color = stored ? HighlightColor::fromRawValue(*stored) : std::nullopt;
-    return color.value_or(HighlightColor::yellow);
-}
 
 QString TxtReaderController::bookmarkTitle(double progress)
 {
@@ -569,30 +477,11 @@ ReadingNote TxtReaderController::makeNoteDraft() const
         .color = configuredHighlightColor() });
 }
 
-QJsonObject TxtReaderController::noteDraft() const
+void TxtReaderController::noteSaved()
 {
-    return makeNoteDraft().toJson();
-}
-
-void TxtReaderController::saveNewNote(const ReadingNote &note)
-{
-    if (m_closed || !m_book)
-        return;
-    if (m_appState)
-        m_appState->addNote(note, m_book->id());
     setPending(std::nullopt, std::nullopt);
     if (hasTextView())
         emit clearSelectionRequested();
-}
-
-void TxtReaderController::saveNote(const QJsonObject &note)
-{
-    try {
-        saveNewNote(ReadingNote::fromJson(note));
-    } catch (const JsonError &error) {
-        qWarning("TxtReaderController: refused a malformed note: %s",
-            qPrintable(error.localizedDescription()));
-    }
 }
 
 void TxtReaderController::addBookmark()
@@ -625,13 +514,6 @@ void TxtReaderController::changeTextEncoding(const QString &rawValue)
             return;
     }
     m_appState->updateTextEncoding(m_book->id(), encoding);
-}
-
-void TxtReaderController::changeFontSize(double size)
-{
-    const double stored
-        = std::isnan(size) ? minimumFontSize : std::clamp(size, minimumFontSize, maximumFontSize);
-    defaults()->setDouble(fontSizeKey, stored);
 }
 
 } // namespace quillmere

@@ -3,7 +3,6 @@
 #include "AppState.h"
 #include "Book.h"
 #include "HighlightColor.h"
-#include "ProgressRecorder.h"
 #include "ReaderSession.h"
 #include "ReadingNote.h"
 #include "SceneMonitor.h"
@@ -14,9 +13,7 @@
 #include "TxtLoadPass.h"
 #include "TxtSearchBackend.h"
 #include "TxtTextHighlight.h"
-#include "UserDefaults.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -36,19 +33,13 @@ namespace quillmere {
 class TxtReaderController : public ReaderSession
 {
     Q_OBJECT
-    Q_PROPERTY(
-        quillmere::UserDefaults *defaults READ defaults WRITE setDefaults NOTIFY defaultsChanged)
     Q_PROPERTY(QString title READ title NOTIFY bookChanged)
     Q_PROPERTY(double initialProgress READ initialProgress NOTIFY bookChanged)
 
-    Q_PROPERTY(ContentState contentState READ contentState NOTIFY contentStateChanged)
-    Q_PROPERTY(bool isLoading READ isLoading NOTIFY contentStateChanged)
     Q_PROPERTY(double loadProgress READ loadProgress NOTIFY loadProgressChanged)
     Q_PROPERTY(LoadPhase loadPhase READ loadPhase NOTIFY loadProgressChanged)
     Q_PROPERTY(QString loadingText READ loadingText NOTIFY loadProgressChanged)
     Q_PROPERTY(QString loadPercentText READ loadPercentText NOTIFY loadProgressChanged)
-    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY contentStateChanged)
-    Q_PROPERTY(QString failureTitle READ failureTitle CONSTANT)
     Q_PROPERTY(bool hasText READ hasText NOTIFY textChanged)
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(bool hasEncodingName READ hasEncodingName NOTIFY textChanged)
@@ -72,9 +63,6 @@ class TxtReaderController : public ReaderSession
     Q_PROPERTY(bool hasPendingNoteRange READ hasPendingNoteRange NOTIFY pendingNoteChanged)
 
 public:
-    // The front layer of the page, decided in this order.
-    enum ContentState { Loading, Failed, Reading, Blank };
-    Q_ENUM(ContentState)
     // The loading view: "正在打开…", a bar with the percentage, then "正在整理文本…".
     enum LoadPhase { Opening, ReadingFile, Organizing };
     Q_ENUM(LoadPhase)
@@ -87,22 +75,15 @@ public:
         friend bool operator==(const Range &, const Range &) = default;
     };
 
-    static constexpr double minimumFontSize = 14;
-    static constexpr double maximumFontSize = 32;
-
     explicit TxtReaderController(QObject *parent = nullptr);
     // The book as it was when the reader opened: its id, title, file name and saved position.
+    // Settings ("reader.highlightColor", "reader.fontSize") come from `defaults` when given.
     TxtReaderController(AppState &appState, const Book &book, UserDefaults *defaults = nullptr,
         QObject *parent = nullptr);
     ~TxtReaderController() override;
 
-    // Settings come from here ("reader.highlightColor", "reader.fontSize"); without one the
-    // user's own store is used.
-    UserDefaults *defaults() const;
-    void setDefaults(UserDefaults *defaults);
     // Replaces the file decoder (tests); takes effect from the next load.
     void setDecoder(TxtLoadPass::Decoder decoder) { m_decoder = std::move(decoder); }
-    ProgressRecorder &recorder() { return m_recorder; }
 
     QString title() const;
     // The position a new text view restores: the last one reported, else the saved one
@@ -111,15 +92,10 @@ public:
     // "<UUID>-<encoding>" or "<UUID>-auto": a new identity reads the file again.
     QString loadIdentity() const;
 
-    ContentState contentState() const;
-    bool isLoading() const { return m_isLoading; }
     double loadProgress() const { return m_loadProgress; }
     LoadPhase loadPhase() const;
     QString loadingText() const;
     QString loadPercentText() const;
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
-    QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
-    static QString failureTitle();
     bool hasText() const { return m_text.has_value(); }
     // The toolbar's search button: only once a text has arrived.
     bool searchEnabled() const { return hasText(); }
@@ -149,16 +125,12 @@ public:
     bool isScrubbing() const { return m_isScrubbing; }
     double currentProgress() const { return m_recorder.current(); }
 
-    const std::optional<QString> &pendingNoteQuote() const { return m_pendingNoteQuote; }
     bool hasPendingNoteQuote() const { return m_pendingNoteQuote.has_value(); }
     QString pendingNoteQuoteText() const { return m_pendingNoteQuote.value_or(QString()); }
     const std::optional<Range> &pendingNoteRange() const { return m_pendingNoteRange; }
     bool hasPendingNoteRange() const { return m_pendingNoteRange.has_value(); }
 
-    // "reader.highlightColor", yellow when it names no colour.
-    HighlightColor configuredHighlightColor() const;
-    ReadingNote makeNoteDraft() const;
-    void saveNewNote(const ReadingNote &note);
+    ReadingNote makeNoteDraft() const override;
     static QString bookmarkTitle(double progress);
 
     // The screen appeared: takes the saved position, stamps the book opened and starts the
@@ -177,9 +149,6 @@ public:
     Q_INVOKABLE void scrubTo(double value);
     Q_INVOKABLE void setScrubbing(bool editing);
     Q_INVOKABLE void jumpToProgress(double progress);
-    // The bookmarks and notes sheets' rows: close that sheet, then move to the stored position.
-    Q_INVOKABLE void jumpToBookmark(const QString &bookmarkId);
-    Q_INVOKABLE void jumpToNote(const QString &noteId);
     // The search sheet's rows: close it, then select the hit in the text.
     Q_INVOKABLE void selectSearchResult(qint64 resultId);
     void selectSearchRange(Range range);
@@ -192,9 +161,6 @@ public:
     Q_INVOKABLE void quickNote(qint64 location, qint64 length, const QString &quote);
     // The toolbar's "笔记", with the view's selection (a negative location for none).
     Q_INVOKABLE void captureNoteFromSelection(qint64 location, qint64 length);
-    // The notes sheet: a new draft (the note's JSON form), and saving a new note.
-    Q_INVOKABLE QJsonObject noteDraft() const;
-    Q_INVOKABLE void saveNote(const QJsonObject &note);
     // The bookmarks sheet's "添加当前位置".
     Q_INVOKABLE void addBookmark();
 
@@ -205,13 +171,9 @@ public:
 
     // The settings sheet's encoding picker; an empty text is automatic detection.
     Q_INVOKABLE void changeTextEncoding(const QString &rawValue);
-    // A pinch or Ctrl+wheel asked for this size; stored within 14...32.
-    Q_INVOKABLE void changeFontSize(double size);
 
 signals:
-    void defaultsChanged();
     void currentBookChanged();
-    void contentStateChanged();
     void loadProgressChanged();
     void textChanged();
     void highlightsChanged();
@@ -230,9 +192,13 @@ signals:
 protected:
     void booksPublished() override;
     void bookSelected() override { refreshHighlights(); }
+    bool hasContent() const override { return m_text.has_value(); }
+    void goTo(const Place &place) override { jumpToProgress(place.progress); }
+    void noteSaved() override;
     void sceneResigning() override { resignActive(); }
 
 private:
+    TxtReaderController(UserDefaults *defaults, QObject *parent);
     void refreshHighlights();
     void loadText();
     void applyProgress(quint64 generation, double progress);
@@ -243,18 +209,13 @@ private:
     void saveOnLeaving();
     void setPending(std::optional<QString> quote, std::optional<Range> range);
 
-    QPointer<UserDefaults> m_defaults;
-    mutable std::unique_ptr<UserDefaults> m_ownDefaults;
     TxtLoadPass::Decoder m_decoder;
-    ProgressRecorder m_recorder;
 
     QString m_loadedIdentity;
     quint64 m_generation = 0;
 
     std::optional<QString> m_text;
     std::optional<QString> m_encodingName;
-    std::optional<QString> m_errorMessage;
-    bool m_isLoading = true;
     double m_loadProgress = 0;
     ContentsModel *m_chapters;
     QList<TextChapter> m_chapterList;
@@ -270,7 +231,6 @@ private:
     std::optional<double> m_reported;
 
     QPointer<QObject> m_page;
-    std::optional<QString> m_pendingNoteQuote;
     std::optional<Range> m_pendingNoteRange;
 };
 
