@@ -15,8 +15,10 @@ SANITIZE_SUPPRESSIONS := $(CURDIR)/.ci/lsan-suppressions.txt
 # and then selectionBecomesAHighlight fails in about half the runs: it selects as soon as the
 # title matches, which can still be the page being replaced, a race the slower build exposes.
 SANITIZE_CTEST_FLAGS ?= -LE webengine
+# clazy and clang-tidy over src/ (scripts/lint), from their own clang build.
+LINT_BUILD_DIR ?= build-lint
 
-.PHONY: all deps configure build run test test-sanitize fuzz clean format
+.PHONY: all deps configure build run test test-sanitize fuzz lint clean format
 
 all: build
 
@@ -50,8 +52,11 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target fuzzers
 	fuzz/run-fuzzers $(FUZZ_BUILD_DIR) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
+lint: deps
+	scripts/lint -B $(LINT_BUILD_DIR) -j $(JOBS)
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_BUILD_DIR) $(FUZZ_BUILD_DIR) $(LINT_BUILD_DIR)

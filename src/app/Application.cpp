@@ -143,7 +143,7 @@ int runApplication(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
-    scene.watch(qobject_cast<QWindow *>(engine.rootObjects().first()));
+    scene.watch(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
     if (!files.isEmpty())
         QTimer::singleShot(0, &appState, [&appState, files] { appState.importFiles(files); });
     return app.exec();

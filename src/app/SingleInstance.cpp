@@ -81,7 +81,8 @@ void SingleInstance::acceptConnection()
             if (!doc.isArray())
                 return;
             QStringList paths;
-            for (const QJsonValue &v : doc.array()) {
+            const QJsonArray values = doc.array();
+            for (const auto &v : values) {
                 if (v.isString() && !v.toString().isEmpty())
                     paths << v.toString();
             }

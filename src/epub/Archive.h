@@ -20,9 +20,9 @@ public:
     // What an entry holds decides how large it may be.
     enum class EntryKind { xml, image, other };
 
-    static constexpr qint64 xmlLimit = 10 * 1024 * 1024;
-    static constexpr qint64 imageLimit = 20 * 1024 * 1024;
-    static constexpr qint64 entryLimit = 64 * 1024 * 1024;
+    static constexpr qint64 xmlLimit = qint64(10) * 1024 * 1024;
+    static constexpr qint64 imageLimit = qint64(20) * 1024 * 1024;
+    static constexpr qint64 entryLimit = qint64(64) * 1024 * 1024;
     // The sum of every entry's uncompressed size.
     static constexpr qint64 totalLimit = qint64(2) * 1024 * 1024 * 1024;
 

@@ -117,7 +117,8 @@ std::optional<Locator> Locator::fromJson(const QString &json)
     QJsonObject locations = object.value(locationsKey).toObject();
     const QJsonValue fragments = locations.value(fragmentsKey);
     if (fragments.isArray()) {
-        for (const QJsonValue &fragment : fragments.toArray()) {
+        const QJsonArray list = fragments.toArray();
+        for (const auto &fragment : list) {
             if (fragment.isString())
                 locator.fragments << fragment.toString();
         }

@@ -127,7 +127,7 @@ struct PublicationSearch::Matcher
 PublicationSearch::PublicationSearch(
     std::shared_ptr<const Publication> publication, QString query, QList<Sections> sections)
     : m_publication(std::move(publication))
-    , m_query(query.trimmed())
+    , m_query(std::move(query).trimmed())
     , m_sections(std::move(sections))
 {
 }

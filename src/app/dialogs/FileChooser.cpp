@@ -193,7 +193,7 @@ FileChooser::~FileChooser()
 {
     if (m_pending)
         QDBusConnection::sessionBus().disconnect(portalService, m_pending->handle, requestInterface,
-            QStringLiteral("Response"), this, SLOT(onPortalResponse(uint, QVariantMap)));
+            QStringLiteral("Response"), this, SLOT(onPortalResponse(uint,QVariantMap)));
 }
 
 void FileChooser::setTitle(const QString &title)
@@ -338,7 +338,7 @@ void FileChooser::startPortalRequest()
         = portalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
     // Listen before asking, so a quick answer is not missed.
     bus.connect(portalService, m_pending->handle, requestInterface, QStringLiteral("Response"),
-        this, SLOT(onPortalResponse(uint, QVariantMap)));
+        this, SLOT(onPortalResponse(uint,QVariantMap)));
     emit portalPendingChanged();
 
     QVariantMap options;
@@ -381,10 +381,10 @@ void FileChooser::startPortalRequest()
             if (!handle.isEmpty() && handle != m_pending->handle) {
                 QDBusConnection session = QDBusConnection::sessionBus();
                 session.disconnect(portalService, m_pending->handle, requestInterface,
-                    QStringLiteral("Response"), this, SLOT(onPortalResponse(uint, QVariantMap)));
+                    QStringLiteral("Response"), this, SLOT(onPortalResponse(uint,QVariantMap)));
                 m_pending->handle = handle;
                 session.connect(portalService, handle, requestInterface, QStringLiteral("Response"),
-                    this, SLOT(onPortalResponse(uint, QVariantMap)));
+                    this, SLOT(onPortalResponse(uint,QVariantMap)));
             }
         });
 }
@@ -420,7 +420,7 @@ void FileChooser::finishPending()
     if (!m_pending)
         return;
     QDBusConnection::sessionBus().disconnect(portalService, m_pending->handle, requestInterface,
-        QStringLiteral("Response"), this, SLOT(onPortalResponse(uint, QVariantMap)));
+        QStringLiteral("Response"), this, SLOT(onPortalResponse(uint,QVariantMap)));
     m_pending.reset();
     emit portalPendingChanged();
 }

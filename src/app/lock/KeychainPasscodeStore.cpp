@@ -25,9 +25,10 @@ JobResult runJob(QKeychain::Job *job, std::chrono::milliseconds timeout)
     job->setAutoDelete(true);
     JobResult result;
     KeychainWait wait;
+    // The references stay good: the connection dies with wait's context, before they do.
     QObject::connect(
         job, &QKeychain::Job::finished, wait.context(), [&](QKeychain::Job *finishedJob) {
-            result.finished = true;
+            result.finished = true; // clazy:exclude=lambda-in-connect
             result.error = finishedJob->error();
             if (auto *reading = qobject_cast<QKeychain::ReadPasswordJob *>(finishedJob))
                 result.data = reading->binaryData();

@@ -24,14 +24,14 @@ public:
     }
 
 signals:
-    void changed(const QString &filePath, const QString &key);
+    // The file's path and the key. Unnamed: moc's definition, included below, names them _t1, _t2.
+    void changed(const QString &, const QString &);
 };
 
 std::optional<QString> textForm(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::QString:
-        return value.toString();
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:

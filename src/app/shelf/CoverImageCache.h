@@ -18,7 +18,7 @@ namespace quillmere {
 class CoverImageCache
 {
 public:
-    explicit CoverImageCache(qint64 maxBytes = 48 * 1024 * 1024);
+    explicit CoverImageCache(qint64 maxBytes = qint64(48) * 1024 * 1024);
 
     static CoverImageCache &shared();
 

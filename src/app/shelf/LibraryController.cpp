@@ -310,8 +310,10 @@ void LibraryController::open(Book rowCopy)
     if (!m_appState)
         return;
     m_appState->markOpened(rowCopy.id());
-    const auto live = m_appState->book(rowCopy.id());
-    m_selectedBook = live ? *live : std::move(rowCopy);
+    if (const auto live = m_appState->book(rowCopy.id()))
+        m_selectedBook = *live;
+    else
+        m_selectedBook = std::move(rowCopy);
     emit presentationChanged();
 }
 

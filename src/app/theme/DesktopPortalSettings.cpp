@@ -53,7 +53,7 @@ DesktopPortalSettings::DesktopPortalSettings(QObject *parent)
         return;
     m_available = true;
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"),
-        this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+        this, SLOT(onSettingChanged(QString,QString,QDBusVariant)));
     const std::pair<QString, QString> keys[] = {
         { appearanceNamespace, QStringLiteral("color-scheme") },
         { appearanceNamespace, QStringLiteral("reduced-motion") },

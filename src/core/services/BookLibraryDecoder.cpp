@@ -91,7 +91,7 @@ QList<Book> decodeBookList(const QByteArray &bytes)
     if (bytes.size() < parallelFrom || threads < 2)
         return Book::decodeList(bytes);
     const std::optional<std::vector<Span>> spans = elementSpans(bytes);
-    if (!spans || spans->size() < 2 * threads)
+    if (!spans || spans->size() < std::size_t(2) * threads)
         return Book::decodeList(bytes);
 
     std::vector<std::optional<Book>> books(spans->size());
