@@ -34,7 +34,7 @@ public:
 
     // Serves `publication` as `host` on the navigator's web profile, refusing every other
     // request; a profile already served stays as it is. False for anything but a web profile.
-    bool attach(QObject *profile, std::shared_ptr<const Publication> publication,
+    bool attach(QObject *object, std::shared_ptr<const Publication> publication,
         const QString &host, EpubSchemeHandler::HeadMarkup headMarkup);
 
     bool isPageReady() const { return m_pageReady; }

@@ -119,7 +119,7 @@ public:
 
     // The navigator's web profile: serves this book, refuses everything else. Call once the
     // publication is open; gives the address of the first page to load.
-    Q_INVOKABLE QUrl attachProfile(QObject *profile);
+    Q_INVOKABLE QUrl attachProfile(QObject *object);
     // The page's address asked for by the view (the navigator follows in-book links itself).
     QUrl resourceUrl(qsizetype index, const QString &fragment = {}) const;
     // A container-relative href as an address of this book.

@@ -20,7 +20,7 @@ PdfRenderSource::PdfRenderSource(const QString &filePath, QObject *parent)
     , m_renderer(std::make_unique<PdfPageRenderer>(filePath))
 {
     // About 48 MB of page images.
-    m_cache.setMaxCost(48 * 1024 * 1024);
+    m_cache.setMaxCost(qsizetype(48) * 1024 * 1024);
 }
 
 PdfRenderSource::~PdfRenderSource() = default;

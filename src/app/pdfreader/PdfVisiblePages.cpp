@@ -18,7 +18,7 @@ void PdfVisiblePages::setLayout(PdfViewLayout *layout)
     m_layout = layout;
     if (m_layout)
         connect(m_layout, &PdfViewLayout::changed, this, &PdfVisiblePages::update);
-    emit layoutChanged();
+    emit viewLayoutChanged();
     update();
 }
 

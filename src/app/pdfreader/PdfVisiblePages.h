@@ -13,7 +13,8 @@ class PdfViewLayout;
 class PdfVisiblePages : public QAbstractListModel
 {
     Q_OBJECT
-    Q_PROPERTY(quillmere::PdfViewLayout *layout READ layout WRITE setLayout NOTIFY layoutChanged)
+    Q_PROPERTY(
+        quillmere::PdfViewLayout *layout READ layout WRITE setLayout NOTIFY viewLayoutChanged)
     // The view's top in the layout's content coordinates.
     Q_PROPERTY(double viewTop READ viewTop WRITE setViewTop NOTIFY viewChanged)
     Q_PROPERTY(int firstPage READ firstPage NOTIFY rangeChanged)
@@ -36,7 +37,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 signals:
-    void layoutChanged();
+    void viewLayoutChanged();
     void viewChanged();
     void rangeChanged();
 

@@ -50,7 +50,7 @@ void TextLinePass::plan(QThreadPool &pool, const std::shared_ptr<TextLinePass> &
         return;
     // Many more tasks than threads, so one slow paragraph does not leave the others idle.
     const qint64 threads = std::max(1, pool.maxThreadCount());
-    const qint64 taskUnits = std::max<qint64>(16 * 1024, m_text.size() / (threads * 16));
+    const qint64 taskUnits = std::max<qint64>(qint64(16) * 1024, m_text.size() / (threads * 16));
     std::size_t first = 0;
     qint64 units = 0;
     for (std::size_t i = 0; i < m_paragraphs.size(); ++i) {
