@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -26,6 +27,8 @@ QList<EpubTocItem> flattenToc(const QList<Link> &links, int depth = 0, const QSt
 class EpubTocModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("provided by EpubReaderController")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <memory>
@@ -20,6 +21,8 @@ namespace quillmere {
 class PdfSearchSession : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("provided by PdfReaderController")
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(State state READ state NOTIFY resultsChanged)
     Q_PROPERTY(bool isSearching READ isSearching NOTIFY resultsChanged)

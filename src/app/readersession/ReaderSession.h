@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -19,6 +20,7 @@ namespace quillmere {
 class ReaderSession : public QObject
 {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(quillmere::AppState *appState READ appState WRITE setAppState NOTIFY bookChanged)
     Q_PROPERTY(QString bookId READ bookIdText WRITE setBookIdText NOTIFY bookChanged)
     Q_PROPERTY(quillmere::SceneMonitor *scene READ scene WRITE setScene NOTIFY sceneChanged)

@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -11,6 +12,8 @@ namespace quillmere {
 class TxtChapterListModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("provided by TxtReaderController")
     Q_PROPERTY(int count READ count NOTIFY chaptersChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY chaptersChanged)
     Q_PROPERTY(QString headerText READ headerText NOTIFY chaptersChanged)

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QUuid>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -32,9 +33,10 @@ namespace quillmere {
 // the text off the GUI thread, the reading position and its saves, highlights, notes and
 // bookmarks, and the chapter and search sheets. The view shows this state and forwards the
 // user's actions; the text view item answers the scroll and selection requests it emits.
-class TxtReaderController : public ReaderSession
+class TxtReaderController : public quillmere::ReaderSession
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(
         quillmere::UserDefaults *defaults READ defaults WRITE setDefaults NOTIFY defaultsChanged)
     Q_PROPERTY(QString title READ title NOTIFY bookChanged)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <atomic>
 #include <memory>
@@ -18,6 +19,8 @@ namespace quillmere {
 class TxtSearchSession : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("provided by TxtReaderController")
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(State state READ state NOTIFY resultsChanged)
     Q_PROPERTY(QVariantList results READ resultList NOTIFY resultsChanged)
