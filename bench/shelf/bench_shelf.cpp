@@ -211,7 +211,7 @@ int main(int argc, char *argv[])
         Window {
             width: 900; height: 760; visible: true
             Loader { objectName: "shelf"; anchors.fill: parent; active: false
-                     source: "qrc:/qt/qml/Quillmere/LibraryView.qml" }
+                     source: "qrc:/qt/qml/Quillmere/shelf/LibraryView.qml" }
         })");
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)

@@ -71,7 +71,7 @@ void LockAttemptsTest::init()
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(900, 640);
     m_view->setInitialProperties({ { "autoFocus", true } });
-    m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/LockScreenView.qml")));
+    m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/lock/LockScreenView.qml")));
     QCOMPARE(m_view->status(), QQuickView::Ready);
     m_view->show();
     m_view->requestActivate();

@@ -241,7 +241,7 @@ void LockViewTest::focusWaitsForTheCover()
 
     setPasscode(true);
     lock().setLocked(true);
-    const auto view = show(QStringLiteral("LockScreenView.qml"), { { "autoFocus", !coverAbove } });
+    const auto view = show(QStringLiteral("lock/LockScreenView.qml"), { { "autoFocus", !coverAbove } });
     QVERIFY(view);
     QQuickItem *field = item(*view, QStringLiteral("passwordField"));
     QVERIFY(field);
@@ -278,7 +278,7 @@ void LockViewTest::unlockAttempts()
 
     setPasscode(true);
     lock().setLocked(true);
-    const auto view = show(QStringLiteral("LockScreenView.qml"), { { "autoFocus", true } });
+    const auto view = show(QStringLiteral("lock/LockScreenView.qml"), { { "autoFocus", true } });
     QVERIFY(view);
     QQuickItem *field = item(*view, QStringLiteral("passwordField"));
     QQuickItem *button = item(*view, QStringLiteral("unlockButton"));
@@ -304,7 +304,7 @@ void LockViewTest::wrongThenRightClearsMessageAndField()
 {
     setPasscode(true);
     lock().setLocked(true);
-    const auto view = show(QStringLiteral("LockScreenView.qml"), { { "autoFocus", true } });
+    const auto view = show(QStringLiteral("lock/LockScreenView.qml"), { { "autoFocus", true } });
     QVERIFY(view);
     QQuickItem *field = item(*view, QStringLiteral("passwordField"));
     QQuickItem *message = item(*view, QStringLiteral("errorLabel"));
@@ -328,7 +328,7 @@ void LockViewTest::unlockButtonNeedsText()
 {
     setPasscode(true);
     lock().setLocked(true);
-    const auto view = show(QStringLiteral("LockScreenView.qml"), { { "autoFocus", true } });
+    const auto view = show(QStringLiteral("lock/LockScreenView.qml"), { { "autoFocus", true } });
     QVERIFY(view);
     QQuickItem *field = item(*view, QStringLiteral("passwordField"));
     QQuickItem *button = item(*view, QStringLiteral("unlockButton"));

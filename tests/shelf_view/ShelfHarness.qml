@@ -13,7 +13,7 @@ ApplicationWindow {
     Loader {
         objectName: "shelfLoader"
         anchors.fill: parent
-        source: "qrc:/qt/qml/Quillmere/LibraryView.qml"
+        source: "qrc:/qt/qml/Quillmere/shelf/LibraryView.qml"
     }
 
     AppAlertDialog {

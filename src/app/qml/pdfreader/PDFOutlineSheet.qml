@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
 
 // "目录": the document's own outline, flattened in reading order. Entries without a page are
 // listed but can't be chosen. The sheet never closes itself on a choice: the reader does.

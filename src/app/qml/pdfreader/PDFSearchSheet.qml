@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
 
 // "搜索": full-text search over the open PDF. It searches after a pause in typing and lists at
 // most 200 hits by page; choosing one hands it to the reader, which closes the sheet.

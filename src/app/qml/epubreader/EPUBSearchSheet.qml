@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
 
 // "搜索": the book's full text searched as the user types. A tap hands the match back to the
 // reader, which closes the sheet and goes there; "完成" only closes it.

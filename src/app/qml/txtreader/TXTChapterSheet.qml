@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
 
 // "目录": the detected chapter headings in text order. A tap only reports the row; the reader
 // closes the sheet and scrolls.

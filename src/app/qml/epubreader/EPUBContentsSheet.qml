@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
 
 // "目录": the book's contents as an indented list. A tap hands the row back to the reader, which
 // closes the sheet and goes there; "完成" only closes it.
