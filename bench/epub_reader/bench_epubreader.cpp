@@ -162,7 +162,7 @@ ApplicationWindow {
     property alias loader: loader
     property var result: undefined
     property int answers: 0
-    function open(id) { loader.setSource("qrc:/qml/EPUBReaderView.qml", { book: { bookId: id } }) }
+    function open(id) { loader.setSource("qrc:/qt/qml/Quillmere/epubreader/EPUBReaderView.qml", { book: { bookId: id } }) }
     function evaluate(view, code) { view.runJavaScript(code, 1, function(r) { result = r; answers++ }) }
     Loader { id: loader; anchors.fill: parent }
 }

@@ -202,7 +202,7 @@ Opened open(QQmlEngine &engine, const Book &book, QSize size)
     // The tap: the shelf makes the reader's screen with the book's map and shows it.
     timer.start();
     view.setInitialProperties({ { "book", LibraryController::bookMap(book) } });
-    view.setSource(QUrl(QStringLiteral("qrc:/qml/PDFReaderView.qml")));
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/pdfreader/PDFReaderView.qml")));
     if (view.status() != QQuickView::Ready)
         return opened;
     view.show();

@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "BookLibrary.h"
 #include "LibraryController.h"
+#include "QmlSingletons.h"
 #include "UuidText.h"
 
 #include <QDir>
@@ -201,8 +202,7 @@ int main(int argc, char *argv[])
     }
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    registerQmlTypes();
-    qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppState", &state);
+    provideQmlSingleton(&state);
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     engine.loadData(R"(
@@ -211,7 +211,7 @@ int main(int argc, char *argv[])
         Window {
             width: 900; height: 760; visible: true
             Loader { objectName: "shelf"; anchors.fill: parent; active: false
-                     source: "qrc:/qml/LibraryView.qml" }
+                     source: "qrc:/qt/qml/Quillmere/shelf/LibraryView.qml" }
         })");
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)

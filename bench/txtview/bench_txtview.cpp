@@ -83,7 +83,7 @@ std::unique_ptr<Opened> open(QQmlEngine &engine, const Book &book)
         Qt::DirectConnection);
     o->timer.start();
     o->view->setInitialProperties({ { "book", LibraryController::bookMap(book) } });
-    o->view->setSource(QUrl(QStringLiteral("qrc:/qml/TXTReaderView.qml")));
+    o->view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/txtreader/TXTReaderView.qml")));
     if (o->view->status() != QQuickView::Ready)
         return nullptr;
     o->view->show();

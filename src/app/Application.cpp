@@ -3,22 +3,15 @@
 #include "AppLockController.h"
 #include "AppState.h"
 #include "BookLibrary.h"
-#include "BookListModel.h"
-#include "EpubReaderQmlTypes.h"
+#include "CoverImageCache.h"
+#include "CoverImageProvider.h"
 #include "EpubWebEngine.h"
-#include "FileChooser.h"
-#include "FolderBrowser.h"
-#include "PdfReaderQmlTypes.h"
-#include "ReaderQmlTypes.h"
+#include "QmlSingletons.h"
 #include "ReaderSettingsMigration.h"
 #include "SceneMonitor.h"
-#include "ShelfQmlTypes.h"
 #include "SingleInstance.h"
 #include "StoreBaseFolders.h"
 #include "StoreLocation.h"
-#include "TextViewQmlTypes.h"
-#include "ThemeQmlTypes.h"
-#include "TxtReaderQmlTypes.h"
 #include "UserDefaults.h"
 
 #include <QCommandLineParser>
@@ -38,30 +31,14 @@
 
 namespace quillmere {
 
-void registerQmlTypes()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    registerThemeQmlTypes();
-    registerTextViewQmlTypes();
-    registerTxtReaderQmlTypes();
-    registerReaderQmlTypes();
-    registerEpubReaderQmlTypes();
-    registerPdfReaderQmlTypes();
-    qmlRegisterUncreatableType<BookListModel>(
-        "Quillmere", 1, 0, "BookListModel", QStringLiteral("provided by AppState"));
-    qmlRegisterUncreatableType<AppState>(
-        "Quillmere", 1, 0, "AppStateType", QStringLiteral("a singleton"));
-    registerShelfQmlTypes();
-    qmlRegisterType<FileChooser>("Quillmere", 1, 0, "FileChooser");
-    qmlRegisterType<FolderBrowser>("Quillmere", 1, 0, "FolderBrowser");
-}
-
 void prepareEngine(QQmlEngine &engine)
 {
-    installCoverProvider(engine);
+    // Where the "Quillmere" module's qmldir is; Qt 6.4 doesn't look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (!engine.imageProvider(CoverImageProvider::providerName())) {
+        engine.addImageProvider(
+            CoverImageProvider::providerName(), new CoverImageProvider(CoverImageCache::shared()));
+    }
 }
 
 // Files named on the command line, as absolute local paths (file: URLs accepted).
@@ -130,17 +107,16 @@ int runApplication(int argc, char *argv[])
         [&appState](const QStringList &paths) { appState.importFiles(paths); });
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    registerQmlTypes();
-    qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppState", &appState);
-    qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppLock", appLock.get());
-    qmlRegisterSingletonInstance("Quillmere", 1, 0, "Scene", &scene);
+    provideQmlSingleton(&appState);
+    provideQmlSingleton(appLock.get());
+    provideQmlSingleton(&scene);
 
     QQmlApplicationEngine engine;
     prepareEngine(engine);
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
     scene.watch(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));

@@ -4,10 +4,7 @@ class QQmlEngine;
 
 namespace quillmere {
 
-// Registers every C++ type the views use; shared by the program and the view tests.
-void registerQmlTypes();
-
-// Prepares one QML engine for the application's views (style, import paths).
+// Prepares one QML engine for the application's views (import path, cover images).
 void prepareEngine(QQmlEngine &engine);
 
 int runApplication(int argc, char *argv[]);

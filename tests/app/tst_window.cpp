@@ -27,7 +27,7 @@ void TestWindow::oneWindowTitledInChinese()
     auto &env = AppTestEnvironment::instance();
     QQmlApplicationEngine engine;
     env.registerWith(engine);
-    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/Main.qml")));
     QCOMPARE(engine.rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     QVERIFY(window);

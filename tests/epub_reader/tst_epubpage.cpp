@@ -33,7 +33,7 @@ ApplicationWindow {
     property alias loader: loader
     property var result: undefined
     property int answers: 0
-    function open(id) { loader.setSource("qrc:/qml/EPUBReaderView.qml", { book: { bookId: id } }) }
+    function open(id) { loader.setSource("qrc:/qt/qml/Quillmere/epubreader/EPUBReaderView.qml", { book: { bookId: id } }) }
     function evaluate(view, code) { view.runJavaScript(code, function(r) { result = r; answers++ }) }
     Loader { id: loader; anchors.fill: parent }
 }
@@ -186,7 +186,7 @@ void EpubPageTest::openReader(const QUuid &bookID, QSize size, bool waitForPage)
 {
     m_window.reset();
     QQmlComponent component(m_engine.get());
-    component.setData(hostQml, QUrl(QStringLiteral("qrc:/qml/EpubPageTestHost.qml")));
+    component.setData(hostQml, QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/EpubPageTestHost.qml")));
     m_window.reset(component.create());
     QVERIFY2(m_window, qPrintable(component.errorString()));
     window()->resize(size);

@@ -37,7 +37,7 @@ ApplicationWindow {
     property alias loader: loader
     property var result: undefined
     property int answers: 0
-    function open(id) { loader.setSource("qrc:/qml/EPUBReaderView.qml", { book: { bookId: id } }) }
+    function open(id) { loader.setSource("qrc:/qt/qml/Quillmere/epubreader/EPUBReaderView.qml", { book: { bookId: id } }) }
     function evaluate(view, code) { view.runJavaScript(code, function(r) { result = r; answers++ }) }
     // In the world of the reader's own page script.
     function evaluateInNavigator(view, code) {
@@ -186,7 +186,7 @@ void EpubViewTest::openReader(const QUuid &bookID)
 {
     m_window.reset();
     QQmlComponent component(m_engine.get());
-    component.setData(hostQml, QUrl(QStringLiteral("qrc:/qml/EpubViewTestHost.qml")));
+    component.setData(hostQml, QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/EpubViewTestHost.qml")));
     m_window.reset(component.create());
     QVERIFY2(m_window, qPrintable(component.errorString()));
     QMetaObject::invokeMethod(m_window.get(), "open", Q_ARG(QVariant, QVariant(uuidText(bookID))));
@@ -505,7 +505,7 @@ void EpubViewTest::settingsSheetAndFailurePanel()
     QVERIFY(!id.isNull());
     m_window.reset();
     QQmlComponent component(m_engine.get());
-    component.setData(hostQml, QUrl(QStringLiteral("qrc:/qml/EpubViewTestHost.qml")));
+    component.setData(hostQml, QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/EpubViewTestHost.qml")));
     m_window.reset(component.create());
     QMetaObject::invokeMethod(m_window.get(), "open", Q_ARG(QVariant, QVariant(uuidText(id))));
     QTRY_VERIFY(controller());

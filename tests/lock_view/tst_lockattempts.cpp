@@ -3,6 +3,7 @@
 #include "MemoryPasscodeStore.h"
 #include "PasscodeHasher.h"
 #include "PasscodeMarker.h"
+#include "QmlSingletons.h"
 #include "ViewProbe.h"
 
 #include <QQmlEngine>
@@ -57,8 +58,7 @@ void LockAttemptsTest::initTestCase()
     QVERIFY(m_lock->isLocked());
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    registerQmlTypes();
-    qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppLock", m_lock.get());
+    provideQmlSingleton(m_lock.get());
     // Singleton instances serve one engine only.
     m_engine = std::make_unique<QQmlEngine>();
     prepareEngine(*m_engine);
@@ -72,7 +72,7 @@ void LockAttemptsTest::init()
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(900, 640);
     m_view->setInitialProperties({ { "autoFocus", true } });
-    m_view->setSource(QUrl(QStringLiteral("qrc:/qml/LockScreenView.qml")));
+    m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/lock/LockScreenView.qml")));
     QCOMPARE(m_view->status(), QQuickView::Ready);
     m_view->show();
     m_view->requestActivate();

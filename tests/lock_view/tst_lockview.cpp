@@ -42,8 +42,9 @@ std::unique_ptr<QQuickView> show(const QString &file, const QVariantMap &propert
     view->setColor(QColor(0xf6, 0xf1, 0xe7));
     view->resize(900, 640);
     view->setInitialProperties(properties);
-    view->setSource(
-        file.contains(QLatin1Char(':')) ? QUrl(file) : QUrl(QStringLiteral("qrc:/qml/") + file));
+    view->setSource(file.contains(QLatin1Char(':'))
+            ? QUrl(file)
+            : QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/") + file));
     if (view->status() != QQuickView::Ready) {
         qWarning() << view->errors();
         return nullptr;
@@ -65,7 +66,8 @@ bool popupOpened(QQuickView &view, const char *name)
 // when the test says so.
 std::unique_ptr<QQuickWindow> openMainWindow()
 {
-    QQmlComponent component(&sharedEngine(), QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    QQmlComponent component(
+        &sharedEngine(), QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/Main.qml")));
     std::unique_ptr<QObject> root(component.create());
     auto *window = qobject_cast<QQuickWindow *>(root.get());
     if (!window) {
@@ -229,7 +231,7 @@ void LockViewTest::focusWaitsForTheCover()
 
     setPasscode(true);
     lock().setLocked(true);
-    const auto view = show(QStringLiteral("LockScreenView.qml"), { { "autoFocus", !coverAbove } });
+    const auto view = show(QStringLiteral("lock/LockScreenView.qml"), { { "autoFocus", !coverAbove } });
     QVERIFY(view);
     QQuickItem *field = item(*view, QStringLiteral("passwordField"));
     QVERIFY(field);
@@ -266,7 +268,7 @@ void LockViewTest::unlockAttempts()
 
     setPasscode(true);
     lock().setLocked(true);
-    const auto view = show(QStringLiteral("LockScreenView.qml"), { { "autoFocus", true } });
+    const auto view = show(QStringLiteral("lock/LockScreenView.qml"), { { "autoFocus", true } });
     QVERIFY(view);
     QQuickItem *field = item(*view, QStringLiteral("passwordField"));
     QQuickItem *button = item(*view, QStringLiteral("unlockButton"));
@@ -292,7 +294,7 @@ void LockViewTest::wrongThenRightClearsMessageAndField()
 {
     setPasscode(true);
     lock().setLocked(true);
-    const auto view = show(QStringLiteral("LockScreenView.qml"), { { "autoFocus", true } });
+    const auto view = show(QStringLiteral("lock/LockScreenView.qml"), { { "autoFocus", true } });
     QVERIFY(view);
     QQuickItem *field = item(*view, QStringLiteral("passwordField"));
     QQuickItem *message = item(*view, QStringLiteral("errorLabel"));
@@ -316,7 +318,7 @@ void LockViewTest::unlockButtonNeedsText()
 {
     setPasscode(true);
     lock().setLocked(true);
-    const auto view = show(QStringLiteral("LockScreenView.qml"), { { "autoFocus", true } });
+    const auto view = show(QStringLiteral("lock/LockScreenView.qml"), { { "autoFocus", true } });
     QVERIFY(view);
     QQuickItem *field = item(*view, QStringLiteral("passwordField"));
     QQuickItem *button = item(*view, QStringLiteral("unlockButton"));
@@ -749,7 +751,7 @@ void LockViewTest::settingsInAHostLoader()
     host.write(R"(import QtQuick
 Item {
     property alias sheet: loader.item
-    function present() { loader.source = "qrc:/qml/AppSettingsView.qml" }
+    function present() { loader.source = "qrc:/qt/qml/Quillmere/AppSettingsView.qml" }
     Loader {
         id: loader
         Connections {
@@ -794,7 +796,8 @@ void LockViewTest::windowLocksWhenLeavingForeground()
     // A stored passcode: the window starts locked, with the launch cover above.
     setPasscode(true);
     lock().setLocked(true);
-    QQmlComponent component(&sharedEngine(), QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    QQmlComponent component(
+        &sharedEngine(), QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/Main.qml")));
     std::unique_ptr<QObject> root(component.create());
     QVERIFY2(root, qPrintable(component.errorString()));
     auto *window = qobject_cast<QQuickWindow *>(root.get());

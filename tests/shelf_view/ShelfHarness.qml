@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Quillmere
-import "qrc:/qml/components"
 
 // The shelf as the window shows it when unlocked, with the window-wide alert above it.
 ApplicationWindow {
@@ -14,7 +13,7 @@ ApplicationWindow {
     Loader {
         objectName: "shelfLoader"
         anchors.fill: parent
-        source: "qrc:/qml/LibraryView.qml"
+        source: "qrc:/qt/qml/Quillmere/shelf/LibraryView.qml"
     }
 
     AppAlertDialog {

@@ -1,5 +1,5 @@
+#include "Application.h"
 #include "theme/Appearance.h"
-#include "theme/ThemeQmlTypes.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -64,7 +64,7 @@ QByteArray describe(const QColor &color)
 
 void LaunchCoverTest::initTestCase()
 {
-    registerThemeQmlTypes();
+    prepareEngine(m_engine);
     m_dark = Appearance::instance().isDark();
     m_reduceMotion = Appearance::instance().reduceMotion();
     QCOMPARE(m_dark, qEnvironmentVariable("QUILLMERE_COLOR_SCHEME") == QLatin1String("dark"));
@@ -76,7 +76,7 @@ void LaunchCoverTest::init()
     m_view = std::make_unique<QQuickView>(&m_engine, nullptr);
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(900, 640);
-    m_view->setSource(QUrl(QStringLiteral("qrc:/qml/LaunchCoverView.qml")));
+    m_view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/LaunchCoverView.qml")));
     QVERIFY2(m_view->status() == QQuickView::Ready,
         qPrintable(m_view->errors().isEmpty() ? QString() : m_view->errors().first().toString()));
 }

@@ -6,6 +6,7 @@
 #include "BookLibrary.h"
 #include "MemoryPasscodeStore.h"
 #include "PasscodeMarker.h"
+#include "QmlSingletons.h"
 #include "SceneMonitor.h"
 #include "UserDefaults.h"
 
@@ -80,10 +81,9 @@ void AppTestEnvironment::registerWith(QQmlEngine &engine)
     if (!m_registered) {
         m_registered = true;
         QQuickStyle::setStyle(QStringLiteral("Basic"));
-        registerQmlTypes();
-        qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppState", m_appState.get());
-        qmlRegisterSingletonInstance("Quillmere", 1, 0, "AppLock", m_appLock.get());
-        qmlRegisterSingletonInstance("Quillmere", 1, 0, "Scene", m_scene.get());
+        provideQmlSingleton(m_appState.get());
+        provideQmlSingleton(m_appLock.get());
+        provideQmlSingleton(m_scene.get());
     }
     prepareEngine(engine);
 }

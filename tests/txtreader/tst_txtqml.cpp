@@ -2,7 +2,6 @@
 #include "AppTestEnvironment.h"
 #include "TxtReaderController.h"
 #include "TxtReaderFixture.h"
-#include "TxtReaderQmlTypes.h"
 #include "UuidText.h"
 
 #include <QQmlComponent>
@@ -28,7 +27,6 @@ void TxtQmlTest::createdFromQml()
 
     QQmlEngine engine;
     env.registerWith(engine);
-    registerTxtReaderQmlTypes();
     QQmlComponent component(&engine);
     component.setData(QStringLiteral(R"(
         import QtQml

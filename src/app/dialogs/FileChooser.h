@@ -9,6 +9,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QWindow>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
@@ -20,6 +21,7 @@ namespace quillmere {
 class FileChooser : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY settingsChanged)
     Q_PROPERTY(bool saveMode READ saveMode WRITE setSaveMode NOTIFY settingsChanged)
     Q_PROPERTY(bool multiple READ multiple WRITE setMultiple NOTIFY settingsChanged)

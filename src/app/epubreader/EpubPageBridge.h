@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -12,6 +13,8 @@ namespace quillmere {
 class EpubPageBridge : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("provided by EpubReaderController")
 
 public:
     using QObject::QObject;

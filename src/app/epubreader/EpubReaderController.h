@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -40,9 +41,10 @@ class ReaderSettings;
 // publication, the resource the navigator shows, the reading position and its saves, the
 // reader's style, contents, highlights, notes and bookmarks. The view shows this state; the
 // page script reports through the bridge and takes its commands from it.
-class EpubReaderController : public ReaderSession
+class EpubReaderController : public quillmere::ReaderSession
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool hasPublication READ hasPublication NOTIFY contentStateChanged)
     // Why the resource on screen could not be shown, while the rest of the book can.
     Q_PROPERTY(QString chapterError READ chapterError NOTIFY contentStateChanged)

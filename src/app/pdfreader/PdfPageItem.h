@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -14,6 +15,7 @@ class PdfRenderSource;
 class PdfPageItem : public QQuickItem
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QObject *source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(int page READ page WRITE setPage NOTIFY pageChanged)
     // Points to pixels of the drawn page (the layout's scale), before the pixel ratio.

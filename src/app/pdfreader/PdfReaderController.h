@@ -23,6 +23,7 @@
 #include <QUuid>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -38,9 +39,10 @@ class PdfRenderSource;
 // the search sheet, the live selection, and highlights, notes and bookmarks. The view shows this
 // state and forwards the user's actions; it moves its pages when goToRequested is emitted and
 // reports the page it shows through handlePageChange.
-class PdfReaderController : public ReaderSession
+class PdfReaderController : public quillmere::ReaderSession
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY bookChanged)
 
     Q_PROPERTY(bool searchEnabled READ hasDocument NOTIFY contentStateChanged)

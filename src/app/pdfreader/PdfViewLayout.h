@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QRectF>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -13,6 +14,8 @@ namespace quillmere {
 class PdfViewLayout : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("provided by PdfReaderController")
     Q_PROPERTY(double viewportWidth READ viewportWidth WRITE setViewportWidth NOTIFY changed)
     Q_PROPERTY(double viewportHeight READ viewportHeight WRITE setViewportHeight NOTIFY changed)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY changed)

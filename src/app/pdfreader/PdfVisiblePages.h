@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QPointer>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -13,6 +14,7 @@ class PdfViewLayout;
 class PdfVisiblePages : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(
         quillmere::PdfViewLayout *layout READ layout WRITE setLayout NOTIFY viewLayoutChanged)
     // The view's top in the layout's content coordinates.

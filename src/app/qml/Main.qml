@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Quillmere
-import "components"
 
 ApplicationWindow {
     id: window
@@ -29,7 +28,7 @@ ApplicationWindow {
     Loader {
         id: content
         anchors.fill: parent
-        source: AppLock.isLocked ? "LockScreenView.qml" : "LibraryView.qml"
+        source: AppLock.isLocked ? "lock/LockScreenView.qml" : "shelf/LibraryView.qml"
         onLoaded: {
             if (AppLock.isLocked && item.hasOwnProperty("autoFocus"))
                 item.autoFocus = Qt.binding(function() { return !window.showLaunchCover })

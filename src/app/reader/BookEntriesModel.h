@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUuid>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -17,6 +18,7 @@ namespace quillmere {
 class BookEntriesModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(quillmere::AppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
     Q_PROPERTY(QString bookId READ bookId WRITE setBookId NOTIFY bookIdChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -13,9 +14,10 @@ namespace quillmere {
 
 // The bookmarks sheet: one book's bookmarks, newest first. Bookmarks go to the views in their
 // stored JSON form as a map.
-class BookmarksModel : public BookEntriesModel
+class BookmarksModel : public quillmere::BookEntriesModel
 {
     Q_OBJECT
+    QML_ELEMENT
 
 public:
     enum Role {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -10,6 +11,7 @@ namespace quillmere {
 class NoteEditorModel : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString quote READ quote WRITE setQuote NOTIFY quoteChanged)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QString color READ color WRITE setColor NOTIFY colorChanged)

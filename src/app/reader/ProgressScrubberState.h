@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -10,6 +11,7 @@ namespace quillmere {
 class ProgressScrubberState : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(double progress READ progress WRITE setProgress NOTIFY progressChanged)
     Q_PROPERTY(bool editing READ isEditing NOTIFY editingChanged)
 

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -18,6 +19,7 @@ class UserDefaults;
 class ReaderSettings : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY fontSizeChanged)
     Q_PROPERTY(double lineHeight READ lineHeight WRITE setLineHeight NOTIFY lineHeightChanged)
     // The key behind `theme`: "reader.theme.txt" or "reader.theme.epub", chosen by the reader.

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -16,6 +17,7 @@ namespace quillmere {
 class ReaderSettingsSheetModel : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(
         quillmere::ReaderSettings *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     // "txt" or "epub".

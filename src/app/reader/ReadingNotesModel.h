@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -16,9 +17,10 @@ namespace quillmere {
 //
 // Notes travel to and from the views in their stored JSON form as a map, so a reader hands over a
 // draft and gets back the note to store without either side rebuilding it.
-class ReadingNotesModel : public BookEntriesModel
+class ReadingNotesModel : public quillmere::BookEntriesModel
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(bool editorOpen READ editorOpen NOTIFY editorChanged)
     Q_PROPERTY(bool editingExisting READ editingExisting NOTIFY editorChanged)
     // Changes with every draft and every other note, so each gets a fresh editor.

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -29,6 +30,7 @@ class UserDefaults;
 class ReaderSession : public QObject
 {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(quillmere::AppState *appState READ appState WRITE setAppState NOTIFY bookChanged)
     Q_PROPERTY(QString bookId READ bookIdText WRITE setBookIdText NOTIFY bookChanged)
     Q_PROPERTY(quillmere::SceneMonitor *scene READ scene WRITE setScene NOTIFY sceneChanged)

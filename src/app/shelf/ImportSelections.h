@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -15,6 +16,7 @@ namespace quillmere {
 class ImportSelections : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QStringList paths READ paths WRITE setPaths NOTIFY pathsChanged)
     Q_PROPERTY(QStringList textPaths READ textPaths NOTIFY pathsChanged)
     Q_PROPERTY(QStringList otherPaths READ otherPaths NOTIFY pathsChanged)

@@ -16,6 +16,7 @@
 #include <QUuid>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -27,6 +28,7 @@ namespace quillmere {
 class LibraryController : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(quillmere::AppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
 
     Q_PROPERTY(QString searchText READ searchText WRITE setSearchText NOTIFY filterChanged)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -13,6 +14,7 @@ namespace quillmere {
 class LiveBook : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(quillmere::AppState *appState READ appState WRITE setAppState NOTIFY changed)
     Q_PROPERTY(QVariantMap fallback READ fallback WRITE setFallback NOTIFY changed)
     Q_PROPERTY(QVariantMap book READ book NOTIFY changed)

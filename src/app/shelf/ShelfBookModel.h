@@ -4,6 +4,7 @@
 #include "BookListModel.h"
 
 #include <QList>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -12,9 +13,11 @@ class BookLibrary;
 // The displayed books with what each row draws besides the record: status, cover initial,
 // palette, cover image address and spoken summary; republished by identifier like every
 // book list.
-class ShelfBookModel : public BookListModel
+class ShelfBookModel : public quillmere::BookListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("provided by LibraryController")
 
 public:
     // The rows of every book list, and what only the shelf draws.

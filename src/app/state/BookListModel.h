@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
@@ -16,6 +17,8 @@ namespace quillmere {
 class BookListModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("provided by AppState")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

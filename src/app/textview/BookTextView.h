@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>
@@ -36,6 +37,7 @@ namespace quillmere {
 class BookTextView : public QQuickItem, private LineTableDriver::Host, private TextViewInput::Host
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(double fontSize READ fontSize WRITE setFontSize NOTIFY fontSizeChanged)
     Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY fontFamilyChanged)

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QtQml/qqmlregistration.h>
 
 namespace quillmere {
 
@@ -12,6 +13,8 @@ namespace quillmere {
 class ReaderThemesObject : public QObject
 {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ReaderThemes)
+    QML_SINGLETON
     Q_PROPERTY(QStringList allCases READ allCases CONSTANT)
 
 public:

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QUuid>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
@@ -30,9 +31,10 @@ namespace quillmere {
 // the text off the GUI thread, the reading position and its saves, highlights, notes and
 // bookmarks, and the chapter and search sheets. The view shows this state and forwards the
 // user's actions; the text view item answers the scroll and selection requests it emits.
-class TxtReaderController : public ReaderSession
+class TxtReaderController : public quillmere::ReaderSession
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY bookChanged)
     Q_PROPERTY(double initialProgress READ initialProgress NOTIFY bookChanged)
 

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Quillmere
-import "qrc:/qml"
 
 Item {
     id: host

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Quillmere
-import "qrc:/qml"
 
 Item {
     id: host

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "../components"
 
 // "目录": a reader's contents in reading order, indented by depth, under the model's header. A
 // row that leads nowhere is listed but can't be chosen. A tap only reports the row; the reader

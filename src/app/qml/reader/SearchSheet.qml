@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "../components"
 
 // "搜索": the book's text searched as the user types, the words and waits of its format coming
 // from the session. A tap only reports the hit; the reader closes the sheet and goes there;

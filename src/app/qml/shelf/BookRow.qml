@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Quillmere
-import "../components"
 import "ShelfStyle.js" as ShelfStyle
 
 // The card of one book: cover, title, author, badge with status, progress bar, chevron.

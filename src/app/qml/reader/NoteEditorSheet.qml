@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
 
 // Writes or changes one note's text and picks its colour; the excerpt is shown, never changed.
 // Each opening starts from the values given. It stores nothing itself: "保存" reports the trimmed

@@ -11,9 +11,9 @@ Item {
 
     readonly property string readerSource: {
         switch (book.format) {
-        case "txt": return "TXTReaderView.qml"
-        case "pdf": return "PDFReaderView.qml"
-        case "epub": return "EPUBReaderView.qml"
+        case "txt": return "../txtreader/TXTReaderView.qml"
+        case "pdf": return "../pdfreader/PDFReaderView.qml"
+        case "epub": return "../epubreader/EPUBReaderView.qml"
         }
         return ""
     }

@@ -2,11 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
-import "shelf"
-import "pdfreader"
-import "reader"
-import "shelf/ShelfStyle.js" as ShelfStyle
+import "../shelf/ShelfStyle.js" as ShelfStyle
 
 // The PDF reader's screen for one PDF book: the pages at the saved page, the page and display
 // mode menu, the selection bar and the scrubber, or a panel saying why the file can't be shown.

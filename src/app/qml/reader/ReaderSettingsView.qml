@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
 
 // "阅读设置": every control writes its stored setting at once, so the reader behind the sheet
 // redraws while the user drags. The only call back to the reader is an encoding change.

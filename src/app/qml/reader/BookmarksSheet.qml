@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
 
 // "书签": one book's bookmarks, newest first. Adding and jumping go back to the reader; deleting
 // goes to the library at once, without asking.

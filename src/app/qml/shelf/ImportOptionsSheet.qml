@@ -2,8 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "shelf"
-import "shelf/ShelfStyle.js" as ShelfStyle
+import "ShelfStyle.js" as ShelfStyle
 
 // "导入选项": one encoding picker per picked TXT file, the other files listed. Only explicit
 // choices are handed on; a file left on "自动检测" is detected.

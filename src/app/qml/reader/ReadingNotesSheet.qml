@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
 
 // "笔记": one book's notes and highlights, newest first, read from the library on every change.
 // The reader supplies new drafts and stores new notes; edits and deletions go to the library

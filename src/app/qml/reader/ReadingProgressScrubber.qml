@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
 
 // The floating capsule over the bottom of a page: a short label and a slider over the whole book.
 // It shows the value the reader binds to `progress` and reports drags and changes; where the

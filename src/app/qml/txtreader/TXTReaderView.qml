@@ -2,9 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "components"
-import "reader"
-import "txtreader"
 
 // The text reader's screen for one TXT book: the bar with its tools, the page (loading, the
 // failure panel or the text), the scrubber over its bottom and the five sheets. Everything it

@@ -2,9 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "shelf"
-import "dialogs"
-import "shelf/ShelfStyle.js" as ShelfStyle
+import "ShelfStyle.js" as ShelfStyle
 
 // The bookshelf: title, search, sort and filters, the more menu and import; the list or its
 // empty and no-results states; and everything the shelf presents. Its state lives in the
@@ -194,7 +192,7 @@ Control {
             anchors.fill: parent
             z: 200
             active: shelf.showSettings
-            source: active ? "AppSettingsView.qml" : ""
+            source: active ? "../AppSettingsView.qml" : ""
             onLoaded: {
                 // The sheet presents itself and reports closed() however it goes.
                 if (item.closed !== undefined)

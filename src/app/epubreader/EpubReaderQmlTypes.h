@@ -1,8 +1,0 @@
-#pragma once
-
-namespace quillmere {
-
-// The EPUB reader's controller and its parts, under the "Quillmere" module.
-void registerEpubReaderQmlTypes();
-
-} // namespace quillmere
