@@ -231,7 +231,8 @@ void LockViewTest::focusWaitsForTheCover()
 
     setPasscode(true);
     lock().setLocked(true);
-    const auto view = show(QStringLiteral("lock/LockScreenView.qml"), { { "autoFocus", !coverAbove } });
+    const auto view
+        = show(QStringLiteral("lock/LockScreenView.qml"), { { "autoFocus", !coverAbove } });
     QVERIFY(view);
     QQuickItem *field = item(*view, QStringLiteral("passwordField"));
     QVERIFY(field);

@@ -63,7 +63,8 @@ std::unique_ptr<ReaderWindow> openReader(const Book &book, QSize size = QSize(90
     reader->view->setResizeMode(QQuickView::SizeRootObjectToView);
     reader->view->resize(size);
     reader->view->setInitialProperties({ { "book", LibraryController::bookMap(book) } });
-    reader->view->setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/txtreader/TXTReaderView.qml")));
+    reader->view->setSource(
+        QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/txtreader/TXTReaderView.qml")));
     if (reader->view->status() != QQuickView::Ready) {
         qWarning() << reader->view->errors();
         return nullptr;
