@@ -16,7 +16,7 @@ SANITIZE_SUPPRESSIONS := $(CURDIR)/.ci/lsan-suppressions.txt
 # title matches, which can still be the page being replaced, a race the slower build exposes.
 SANITIZE_CTEST_FLAGS ?= -LE webengine
 
-.PHONY: all deps configure build run test test-sanitize fuzz clean format
+.PHONY: all deps configure build run test lint-qml test-sanitize fuzz clean format
 
 all: build
 
@@ -34,6 +34,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_FLAGS)
+
+# qmllint over every file of the Quillmere QML module; any warning fails (src/app/qml/.qmllint.ini).
+lint-qml:
+	test -f $(BUILD_DIR)/build.ninja || cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) --target QuillmereApp_qmllint
 
 # Any report fails the test: UBSan halts, LSan leaks are errors except the system libraries'
 # (.ci/lsan-suppressions.txt, which needs the full stacks of the slow unwinder).

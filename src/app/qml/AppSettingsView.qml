@@ -26,7 +26,7 @@ Item {
             return
         presented = true
         // The popup learns of the window through this item, after this item does.
-        Qt.callLater(function() { sheet.open() })
+        Qt.callLater(function() { sheet.open() }) // qmllint disable type
     }
     Component.onCompleted: present()
     Window.onWindowChanged: present()
@@ -40,6 +40,7 @@ Item {
     }
 
     component Section: ColumnLayout {
+        id: section
         property string header
         default property alias rows: rowsColumn.data
 
@@ -48,7 +49,7 @@ Item {
 
         Label {
             Layout.leftMargin: 16
-            text: parent.header
+            text: section.header
             color: AppTheme.dark ? "#98989f" : "#6c6c70"
             font.pixelSize: 13
         }
@@ -182,7 +183,8 @@ Item {
                             spacing: 8
                             Image {
                                 source: "qrc:/resources/lock-icons/lock.fill.svg"
-                                sourceSize: Qt.size(13, 17)
+                                sourceSize.width: 13
+                                sourceSize.height: 17
                             }
                             Label {
                                 text: qsTr("打开密码已启用")
@@ -223,7 +225,8 @@ Item {
                             spacing: 8
                             Image {
                                 source: "qrc:/resources/lock-icons/lock.open.svg"
-                                sourceSize: Qt.size(13, 17)
+                                sourceSize.width: 13
+                                sourceSize.height: 17
                             }
                             Label {
                                 text: qsTr("未设置打开密码")

@@ -62,7 +62,7 @@ Dialog {
         Button {
             objectName: "appAlertOK"
             text: qsTr("好")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
             font.family: "Noto Sans CJK SC"
             font.pixelSize: 17
             palette.buttonText: AppTheme.accent
@@ -92,13 +92,13 @@ Dialog {
         if (hiding) {
             hiding = false
             if (!held)
-                Qt.callLater(present)
+                Qt.callLater(present) // qmllint disable type
             return
         }
         AppState.dismissAlert(shownMessage)
         // A message that arrived while this one was closing shows next.
         if (AppState.hasAlert)
-            Qt.callLater(present)
+            Qt.callLater(present) // qmllint disable type
     }
 
     Connections {

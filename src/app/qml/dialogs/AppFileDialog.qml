@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Quillmere
-import "../shelf/ShelfStyle.js" as ShelfStyle
 
 // A file dialog of the application: the desktop's own chooser through the portal when one
 // runs, else this in-window dialog, in Chinese, choosing several files when `multiple` is set.
@@ -195,6 +194,7 @@ Item {
                     clip: true
                     model: browser.places
                     delegate: ItemDelegate {
+                        id: place
                         required property var modelData
                         width: placeList.width
                         height: 34
@@ -209,21 +209,22 @@ Item {
                         highlighted: browser.folder === modelData.path
                         background: Rectangle {
                             radius: 8
-                            color: parent.highlighted ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.14)
-                                                      : (parent.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent")
+                            color: place.highlighted ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.14)
+                                                      : (place.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent")
                         }
                         contentItem: RowLayout {
                             spacing: 8
                             IconImage {
                                 Layout.preferredWidth: 18
                                 Layout.preferredHeight: 18
-                                sourceSize: Qt.size(36, 36)
-                                source: parent.parent.icon.source
+                                sourceSize.width: 36
+                                sourceSize.height: 36
+                                source: place.icon.source
                                 color: AppTheme.accent
                             }
                             Label {
                                 Layout.fillWidth: true
-                                text: parent.parent.text
+                                text: place.text
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 color: ShelfStyle.primary(Appearance.dark)
@@ -259,7 +260,7 @@ Item {
                             else if (browser.currentRow < 0)
                                 dialog.accept()
                         }
-                        Keys.onEnterPressed: Keys.onReturnPressed(event)
+                        Keys.onEnterPressed: function(event) { Keys.onReturnPressed(event) }
                         Keys.onPressed: function(event) {
                             if (event.key === Qt.Key_Backspace) {
                                 browser.goUp()
@@ -290,7 +291,8 @@ Item {
                                 IconImage {
                                     Layout.preferredWidth: 18
                                     Layout.preferredHeight: 18
-                                    sourceSize: Qt.size(36, 36)
+                                    sourceSize.width: 36
+                                    sourceSize.height: 36
                                     source: "qrc:/resources/dialog-icons/" + (row.isFolder ? "folder" : "doc") + ".svg"
                                     color: row.isFolder ? AppTheme.accent : ShelfStyle.secondary(Appearance.dark)
                                 }
@@ -388,13 +390,14 @@ Item {
                     onClicked: dialog.reject()
                 }
                 Button {
+                    id: acceptButton
                     objectName: dialog.objectName + "Accept"
                     text: dialog.acceptText
                     enabled: browser.canAccept
                     onClicked: dialog.accept()
                     contentItem: Text {
-                        text: parent.text
-                        font: parent.font
+                        text: acceptButton.text
+                        font: acceptButton.font
                         color: "white"
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -404,7 +407,7 @@ Item {
                         implicitHeight: 40
                         radius: 8
                         color: AppTheme.accent
-                        opacity: parent.enabled ? (parent.down ? 0.8 : 1) : 0.4
+                        opacity: acceptButton.enabled ? (acceptButton.down ? 0.8 : 1) : 0.4
                     }
                 }
             }

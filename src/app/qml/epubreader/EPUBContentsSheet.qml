@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillmere
 
 // "目录": the book's contents as an indented list. A tap hands the row back to the reader, which

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "../shelf/ShelfStyle.js" as ShelfStyle
 
 // The EPUB reader's screen for one book: the book's own pages in the navigator under a bar in
 // the reader's theme, the scrubber over the bottom, and the five sheets. It leads back to the

@@ -36,7 +36,7 @@ Item {
         profile: profile
         backgroundColor: root.controller.pageBackground
         webChannel: channel
-        webChannelWorld: WebEngineScript.ApplicationWorld
+        webChannelWorld: WebEngineScript.ApplicationWorld // qmllint disable
         settings.javascriptEnabled: true
         settings.localContentCanAccessRemoteUrls: false
         settings.localContentCanAccessFileUrls: false

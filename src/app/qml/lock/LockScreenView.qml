@@ -68,7 +68,8 @@ Control {
                 Image {
                     anchors.centerIn: parent
                     source: "qrc:/resources/lock-icons/lock.fill.svg"
-                    sourceSize: Qt.size(22, 28)
+                    sourceSize.width: 22
+                    sourceSize.height: 28
                 }
             }
 

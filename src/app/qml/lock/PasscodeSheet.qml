@@ -56,7 +56,7 @@ Item {
             return
         presented = true
         // The popup learns of the window through this item, after this item does.
-        Qt.callLater(function() { sheet.open() })
+        Qt.callLater(function() { sheet.open() }) // qmllint disable type
     }
     Component.onCompleted: present()
     Window.onWindowChanged: present()

@@ -41,7 +41,7 @@ ReaderSheet {
                 color: root.secondaryText
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "outlineSection"
                 visible: root.items.length > 0
                 Layout.leftMargin: 16

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "../shelf/ShelfStyle.js" as ShelfStyle
 
 // The PDF reader's screen for one PDF book: the pages at the saved page, the page and display
 // mode menu, the selection bar and the scrubber, or a panel saying why the file can't be shown.
@@ -201,7 +200,8 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 34
                 Layout.preferredHeight: 34
-                sourceSize: Qt.size(68, 68)
+                sourceSize.width: 68
+                sourceSize.height: 68
                 source: "qrc:/resources/pdf-icons/exclamationmark.triangle.svg"
             }
             Label {

@@ -79,7 +79,7 @@ ReaderSheet {
                     color: root.secondaryText
                 }
 
-                ReaderSheet.FormSection {
+                FormSection {
                     objectName: "resultsSection"
                     visible: parent.listState === PdfSearchSession.Results
                     Layout.leftMargin: 16

@@ -34,7 +34,7 @@ ReaderSheet {
 
             Item { Layout.preferredHeight: 2 }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 ItemDelegate {
@@ -53,7 +53,7 @@ ReaderSheet {
                 }
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "savedSection"
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
@@ -134,7 +134,8 @@ ReaderSheet {
                                     Image {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 16; height: 16
-                                        sourceSize: Qt.size(32, 32)
+                                        sourceSize.width: 32
+                                        sourceSize.height: 32
                                         source: "qrc:/resources/reader-icons/trash.svg"
                                     }
                                     Label { text: qsTr("删除"); color: "white"; font.pixelSize: 15 }
@@ -148,7 +149,8 @@ ReaderSheet {
                             Image {
                                 Layout.preferredWidth: 16
                                 Layout.preferredHeight: 16
-                                sourceSize: Qt.size(32, 32)
+                                sourceSize.width: 32
+                                sourceSize.height: 32
                                 source: "qrc:/resources/reader-icons/bookmark.fill.svg"
                             }
                             ColumnLayout {
@@ -179,7 +181,8 @@ ReaderSheet {
                             Image {
                                 Layout.preferredWidth: 9
                                 Layout.preferredHeight: 9
-                                sourceSize: Qt.size(18, 18)
+                                sourceSize.width: 18
+                                sourceSize.height: 18
                                 source: "qrc:/resources/reader-icons/chevron.right.svg"
                             }
                         }

@@ -57,7 +57,7 @@ ReaderSheet {
 
             Item { Layout.preferredHeight: 2 }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 ItemDelegate {
@@ -72,11 +72,11 @@ ReaderSheet {
                     palette.text: AppTheme.accent
                     palette.windowText: AppTheme.accent
                     background: null
-                    onClicked: notes.beginNewNote(root.makeDraft())
+                    onClicked: notes.beginNewNote(root.makeDraft()) // qmllint disable type
                 }
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "savedSection"
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
@@ -150,7 +150,8 @@ ReaderSheet {
                                     Image {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 16; height: 16
-                                        sourceSize: Qt.size(32, 32)
+                                        sourceSize.width: 32
+                                        sourceSize.height: 32
                                         source: "qrc:/resources/reader-icons/pencil.svg"
                                     }
                                     Label { text: qsTr("编辑"); color: "white"; font.pixelSize: 15 }
@@ -174,7 +175,8 @@ ReaderSheet {
                                     Image {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 16; height: 16
-                                        sourceSize: Qt.size(32, 32)
+                                        sourceSize.width: 32
+                                        sourceSize.height: 32
                                         source: "qrc:/resources/reader-icons/trash.svg"
                                     }
                                     Label { text: qsTr("删除"); color: "white"; font.pixelSize: 15 }
@@ -257,7 +259,8 @@ ReaderSheet {
                                     }
                                     Image {
                                         width: 9; height: 9
-                                        sourceSize: Qt.size(18, 18)
+                                        sourceSize.width: 18
+                                        sourceSize.height: 18
                                         Layout.preferredWidth: 9
                                         Layout.preferredHeight: 9
                                         source: "qrc:/resources/reader-icons/chevron.right.svg"
@@ -339,7 +342,7 @@ ReaderSheet {
                 flat: true
                 objectName: "cancelDeleteButton"
                 text: qsTr("取消")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
             }
             Button {
                 flat: true
@@ -348,7 +351,7 @@ ReaderSheet {
                 palette.buttonText: "#ff3b30"
                 palette.windowText: "#ff3b30"
                 font.bold: true
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 onClicked: notes.confirmDeletion()
             }
         }

@@ -72,7 +72,7 @@ Item {
         id: image
         anchors.fill: parent
         source: cover.coverSource
-        sourceSize: Qt.size(Math.round(cover.width * Screen.devicePixelRatio),
+        sourceSize: Qt.size(Math.round(cover.width * Screen.devicePixelRatio), // qmllint disable type
                             Math.round(cover.height * Screen.devicePixelRatio))
         fillMode: Image.PreserveAspectCrop
         visible: status === Image.Ready

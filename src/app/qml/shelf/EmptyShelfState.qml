@@ -51,6 +51,7 @@ Item {
             color: ShelfStyle.secondary(Appearance.dark)
         }
         Button {
+            id: importButton
             objectName: "importFilesButton"
             Layout.fillWidth: true
             Layout.leftMargin: 8
@@ -68,7 +69,7 @@ Item {
             palette.windowText: "white"
             background: Rectangle {
                 radius: 10
-                color: parent.down ? Qt.darker(AppTheme.accent, 1.2) : AppTheme.accent
+                color: importButton.down ? Qt.darker(AppTheme.accent, 1.2) : AppTheme.accent
             }
             onClicked: empty.importRequested()
         }

@@ -125,6 +125,7 @@ Popup {
                         Repeater {
                             model: selections.textPaths
                             delegate: RowLayout {
+                                id: textRow
                                 required property string modelData
                                 required property int index
                                 objectName: "encodingRow_" + index
@@ -134,7 +135,7 @@ Popup {
                                 Label {
                                     Layout.fillWidth: true
                                     Layout.leftMargin: 16
-                                    text: selections.fileName(modelData)
+                                    text: selections.fileName(textRow.modelData)
                                     textFormat: Text.PlainText
                                     elide: Text.ElideMiddle
                                     font.pixelSize: ShelfStyle.body
@@ -150,9 +151,9 @@ Popup {
                                     font.pixelSize: ShelfStyle.subheadline
                                     currentIndex: {
                                         selections.selectionCount
-                                        return Math.max(0, indexOfValue(selections.encoding(modelData)))
+                                        return Math.max(0, indexOfValue(selections.encoding(textRow.modelData)))
                                     }
-                                    onActivated: selections.setEncoding(modelData, currentValue)
+                                    onActivated: selections.setEncoding(textRow.modelData, currentValue)
                                     // The row under the pointer is tinted, the chosen one marked:
                                     // dark text on both, never white on the card.
                                     delegate: ItemDelegate {
@@ -231,6 +232,7 @@ Popup {
                         Repeater {
                             model: selections.otherPaths
                             delegate: RowLayout {
+                                id: otherRow
                                 required property string modelData
                                 required property int index
                                 objectName: "otherRow_" + index
@@ -239,7 +241,7 @@ Popup {
                                 Label {
                                     Layout.fillWidth: true
                                     Layout.leftMargin: 16
-                                    text: selections.fileName(modelData)
+                                    text: selections.fileName(otherRow.modelData)
                                     textFormat: Text.PlainText
                                     elide: Text.ElideMiddle
                                     maximumLineCount: 1

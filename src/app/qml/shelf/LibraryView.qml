@@ -195,7 +195,7 @@ Control {
             source: active ? "../AppSettingsView.qml" : ""
             onLoaded: {
                 // The sheet presents itself and reports closed() however it goes.
-                if (item.closed !== undefined)
+                if (item.closed !== undefined) // qmllint disable type
                     item.closed.connect(function() { shelf.showSettings = false })
                 if (item.open !== undefined && !item.opened)
                     item.open()
@@ -232,7 +232,7 @@ Control {
         property bool closingOnThisPress: false
         onAboutToHide: {
             closingOnThisPress = true
-            Qt.callLater(() => filterMenu.closingOnThisPress = false)
+            Qt.callLater(() => filterMenu.closingOnThisPress = false) // qmllint disable type
         }
         font.family: ShelfStyle.sans
         background: Rectangle {
@@ -249,11 +249,12 @@ Control {
                     { title: qsTr("阅读状态"), key: "statusFilter", options: shelf.statusOptions }
                 ]
                 delegate: Column {
+                    id: group
                     required property var modelData
                     required property int index
                     width: filterMenu.availableWidth
                     Rectangle {
-                        visible: index > 0
+                        visible: group.index > 0
                         width: parent.width; height: 1
                         color: Qt.rgba(0, 0, 0, 0.08)
                     }
@@ -261,16 +262,17 @@ Control {
                         leftPadding: 10
                         topPadding: 6
                         bottomPadding: 2
-                        text: modelData.title
+                        text: group.modelData.title
                         textFormat: Text.PlainText
                         font.pixelSize: ShelfStyle.caption
                         color: ShelfStyle.secondary(Appearance.dark)
                     }
                     Repeater {
-                        model: modelData.options
+                        model: group.modelData.options
                         delegate: ItemDelegate {
+                            id: option
                             required property var modelData
-                            readonly property string key: parent.modelData.key
+                            readonly property string key: group.modelData.key
                             objectName: "filterOption_" + key + "_" + modelData.value
                             width: parent.width
                             height: 34
@@ -283,7 +285,7 @@ Control {
                             indicator: Text {
                                 x: 10
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: parent.checked
+                                visible: option.checked
                                 text: "✓"
                                 font.family: ShelfStyle.sans
                                 font.pixelSize: ShelfStyle.subheadline

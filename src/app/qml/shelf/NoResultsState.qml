@@ -42,6 +42,7 @@ Item {
             color: ShelfStyle.secondary(Appearance.dark)
         }
         Button {
+            id: clearButton
             objectName: "clearFiltersButton"
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("清除筛选")
@@ -54,7 +55,7 @@ Item {
                 implicitHeight: 36
                 radius: 8
                 color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b,
-                               parent.down ? 0.2 : 0.1)
+                               clearButton.down ? 0.2 : 0.1)
             }
             onClicked: noResults.clearRequested()
         }

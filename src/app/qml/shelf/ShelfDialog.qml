@@ -90,7 +90,7 @@ Dialog {
             font.pixelSize: ShelfStyle.body
             palette.buttonText: AppTheme.accent
             palette.windowText: AppTheme.accent
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
         }
         Button {
             id: acceptButton
@@ -101,7 +101,7 @@ Dialog {
             font.weight: Font.DemiBold
             palette.buttonText: dialog.destructive ? "#ff3b30" : AppTheme.accent
             palette.windowText: dialog.destructive ? "#ff3b30" : AppTheme.accent
-            DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
+            DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole // qmllint disable type
             onClicked: {
                 dialog.acceptedByUser()
                 dialog.close()

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillmere
 
 // "目录": the detected chapter headings in text order. A tap only reports the row; the reader

@@ -17,7 +17,8 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: 34
         Layout.preferredHeight: 34
-        sourceSize: Qt.size(68, 68)
+        sourceSize.width: 68
+        sourceSize.height: 68
         source: "qrc:/resources/txt-icons/exclamationmark.triangle.svg"
         color: panel.ink
     }

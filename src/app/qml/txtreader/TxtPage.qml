@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import Quillmere
 
 // The book's text on the page, styled by the reader's settings, with the pinch and the
