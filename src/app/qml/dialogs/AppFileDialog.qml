@@ -20,7 +20,7 @@ Item {
     property string suggestedName
     property bool allowPortal: true
     // What was chosen, valid in `accepted`.
-    property var selectedFiles: []
+    property list<url> selectedFiles: []
     readonly property url selectedFile: selectedFiles.length > 0 ? selectedFiles[0] : ""
     // True from `open()` until an answer, whichever dialog asks.
     readonly property bool active: popup.visible || chooser.portalPending

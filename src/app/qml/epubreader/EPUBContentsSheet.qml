@@ -7,7 +7,7 @@ import Quillmere
 ReaderSheet {
     id: root
 
-    property var contents: null
+    property EpubTocModel contents: null
 
     signal selected(int row)
 

@@ -8,7 +8,7 @@ import Quillmere
 ReaderSheet {
     id: root
 
-    property var session: null
+    property EpubSearchSession session: null
 
     signal selected(int row)
 

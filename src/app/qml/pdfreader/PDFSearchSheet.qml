@@ -8,7 +8,7 @@ import Quillmere
 ReaderSheet {
     id: root
 
-    property var session: null
+    property PdfSearchSession session: null
 
     signal selected(int index)
 

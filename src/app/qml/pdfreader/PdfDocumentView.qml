@@ -12,8 +12,8 @@ Item {
     id: view
     objectName: "pdfDocumentView"
 
-    required property var controller
-    readonly property var layout: controller.layout
+    required property PdfReaderController controller
+    readonly property PdfViewLayout layout: controller.layout
     // Set once the first placement has run; no page is reported before it.
     property bool placed: false
     property int reportedPage: -1

@@ -7,8 +7,7 @@ import Quillmere
 ReaderSheet {
     id: root
 
-    // A TxtChapterListModel.
-    property var chapters: null
+    property TxtChapterListModel chapters: null
 
     signal chapterSelected(int row)
 

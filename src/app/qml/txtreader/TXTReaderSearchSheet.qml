@@ -9,7 +9,7 @@ ReaderSheet {
     id: root
 
     // A TxtSearchSession over the book text.
-    property var session: null
+    property TxtSearchSession session: null
 
     signal resultSelected(int resultId)
 

@@ -8,8 +8,8 @@ BookTextView {
     id: page
     objectName: "bookTextView"
 
-    required property var controller
-    required property var settings
+    required property TxtReaderController controller
+    required property ReaderSettings settings
     property color pageColor
     property color inkColor
 
@@ -27,7 +27,7 @@ BookTextView {
     indicatorColor: Qt.rgba(inkColor.r, inkColor.g, inkColor.b, 0.55)
     initialProgress: controller.initialProgress
     reduceMotion: Appearance.reduceMotion
-    highlights: controller.highlights.map(h => ({
+    highlights: controller.highlights.map(h => ({ // qmllint disable type
         location: h.location,
         length: h.length,
         color: HighlightColors.color(h.color)
