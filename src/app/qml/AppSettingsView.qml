@@ -36,7 +36,7 @@ Item {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: AppTheme.dark ? "#98989f" : "#6c6c70"
-        font.pixelSize: 13
+        font.pixelSize: Style.footnote
     }
 
     component Section: ColumnLayout {
@@ -51,7 +51,7 @@ Item {
             Layout.leftMargin: 16
             text: section.header
             color: AppTheme.dark ? "#98989f" : "#6c6c70"
-            font.pixelSize: 13
+            font.pixelSize: Style.footnote
         }
 
         Rectangle {
@@ -79,7 +79,7 @@ Item {
 
         Layout.fillWidth: true
         implicitHeight: 36
-        font.pixelSize: 15
+        font.pixelSize: Style.subheadline
         contentItem: Label {
             text: formButton.text
             font: formButton.font
@@ -125,7 +125,7 @@ Item {
                     anchors.centerIn: parent
                     text: qsTr("设置与安全")
                     color: AppTheme.dark ? "#f2f2f2" : "#1c1c1e"
-                    font.pixelSize: 17
+                    font.pixelSize: Style.body
                     font.weight: Font.DemiBold
                 }
 
@@ -137,7 +137,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("完成")
                     flat: true
-                    font.pixelSize: 15
+                    font.pixelSize: Style.subheadline
                     font.weight: Font.DemiBold
                     onClicked: sheet.close()
                     contentItem: Label {
@@ -189,7 +189,7 @@ Item {
                             Label {
                                 text: qsTr("打开密码已启用")
                                 color: AppTheme.accent
-                                font.pixelSize: 15
+                                font.pixelSize: Style.subheadline
                             }
                         }
                         SecondaryText {
@@ -231,7 +231,7 @@ Item {
                             Label {
                                 text: qsTr("未设置打开密码")
                                 color: AppTheme.dark ? "#98989f" : "#6c6c70"
-                                font.pixelSize: 15
+                                font.pixelSize: Style.subheadline
                             }
                         }
                         SecondaryText {
@@ -265,7 +265,7 @@ Item {
                             Label {
                                 text: qsTr("墨舟")
                                 color: AppTheme.dark ? "#f2f2f2" : "#1c1c1e"
-                                font.pixelSize: 15
+                                font.pixelSize: Style.subheadline
                             }
                             Item {
                                 Layout.fillWidth: true
@@ -277,7 +277,7 @@ Item {
                                 color: AppTheme.dark ? "#98989f" : "#6c6c70"
                                 // The monospaced family keeps every digit the same width.
                                 font.family: "Noto Sans Mono CJK SC"
-                                font.pixelSize: 15
+                                font.pixelSize: Style.subheadline
                             }
                         }
                     }

@@ -140,7 +140,7 @@ Item {
             textFormat: Text.PlainText
             color: cover.titleColor
             font.family: "Noto Serif CJK SC"
-            font.pixelSize: 40
+            font.pixelSize: Style.display
             font.weight: Font.DemiBold
             font.letterSpacing: 0.5
         }
@@ -153,7 +153,7 @@ Item {
             textFormat: Text.PlainText
             color: cover.taglineColor
             font.family: "Noto Sans CJK SC"
-            font.pixelSize: 12
+            font.pixelSize: Style.caption
             font.weight: Font.Medium
             font.letterSpacing: 2.4
         }

@@ -33,7 +33,7 @@ Dialog {
     background: Rectangle {
         radius: 14
         color: AppTheme.card
-        border.color: Qt.rgba(0, 0, 0, 0.08)
+        border.color: Style.panelBorder
     }
 
     header: Label {
@@ -42,7 +42,7 @@ Dialog {
         horizontalAlignment: Text.AlignHCenter
         topPadding: 18
         font.family: "Noto Sans CJK SC"
-        font.pixelSize: 17
+        font.pixelSize: Style.body
         font.weight: Font.DemiBold
     }
 
@@ -53,7 +53,7 @@ Dialog {
         wrapMode: Text.Wrap
         horizontalAlignment: lineCount > 1 ? Text.AlignLeft : Text.AlignHCenter
         font.family: "Noto Sans CJK SC"
-        font.pixelSize: 15
+        font.pixelSize: Style.subheadline
     }
 
     footer: DialogButtonBox {
@@ -64,7 +64,7 @@ Dialog {
             text: qsTr("好")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
             font.family: "Noto Sans CJK SC"
-            font.pixelSize: 17
+            font.pixelSize: Style.body
             palette.buttonText: AppTheme.accent
             palette.windowText: AppTheme.accent
             flat: true

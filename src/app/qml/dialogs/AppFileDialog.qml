@@ -98,16 +98,16 @@ Item {
         objectName: dialog.objectName + "Window"
         property bool answered: false
 
-        palette.windowText: ShelfStyle.primary(Appearance.dark)
-        palette.text: ShelfStyle.primary(Appearance.dark)
-        palette.buttonText: ShelfStyle.primary(Appearance.dark)
-        palette.brightText: ShelfStyle.primary(Appearance.dark)
-        palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+        palette.windowText: Style.primary(Appearance.dark)
+        palette.text: Style.primary(Appearance.dark)
+        palette.buttonText: Style.primary(Appearance.dark)
+        palette.brightText: Style.primary(Appearance.dark)
+        palette.placeholderText: Style.secondary(Appearance.dark)
         palette.base: AppTheme.card
         palette.window: AppTheme.card
-        palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
-        palette.mid: ShelfStyle.tertiary(Appearance.dark)
-        palette.dark: ShelfStyle.secondary(Appearance.dark)
+        palette.button: Style.tertiaryFill(Appearance.dark)
+        palette.mid: Style.tertiary(Appearance.dark)
+        palette.dark: Style.secondary(Appearance.dark)
         palette.light: AppTheme.card
         palette.highlight: AppTheme.accent
         palette.highlightedText: "white"
@@ -120,8 +120,8 @@ Item {
         focus: true
         closePolicy: Popup.CloseOnEscape
         padding: 0
-        font.family: ShelfStyle.sans
-        font.pixelSize: ShelfStyle.subheadline
+        font.family: Style.sans
+        font.pixelSize: Style.subheadline
 
         onClosed: {
             if (!answered)
@@ -151,7 +151,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: dialog.title
                 textFormat: Text.PlainText
-                font.pixelSize: ShelfStyle.headline
+                font.pixelSize: Style.headline
                 font.weight: Font.DemiBold
             }
             RowLayout {
@@ -164,7 +164,7 @@ Item {
                     objectName: dialog.objectName + "Up"
                     enabled: browser.canGoUp
                     icon.source: "qrc:/resources/dialog-icons/chevron.left.svg"
-                    icon.color: enabled ? AppTheme.accent : ShelfStyle.tertiary(Appearance.dark)
+                    icon.color: enabled ? AppTheme.accent : Style.tertiary(Appearance.dark)
                     icon.width: 20
                     icon.height: 20
                     Accessible.name: qsTr("上一级文件夹")
@@ -176,7 +176,7 @@ Item {
                     text: browser.folder
                     textFormat: Text.PlainText
                     elide: Text.ElideLeft
-                    color: ShelfStyle.secondary(Appearance.dark)
+                    color: Style.secondary(Appearance.dark)
                 }
             }
 
@@ -200,7 +200,7 @@ Item {
                         height: 34
                         leftPadding: 10
                         text: modelData.label
-                        font.pixelSize: ShelfStyle.subheadline
+                        font.pixelSize: Style.subheadline
                         icon.source: "qrc:/resources/dialog-icons/" + (index === 0 ? "house" : "folder") + ".svg"
                         icon.color: AppTheme.accent
                         icon.width: 18
@@ -227,7 +227,7 @@ Item {
                                 text: place.text
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
-                                color: ShelfStyle.primary(Appearance.dark)
+                                color: Style.primary(Appearance.dark)
                             }
                         }
                         onClicked: browser.setFolder(modelData.path)
@@ -294,14 +294,14 @@ Item {
                                     sourceSize.width: 36
                                     sourceSize.height: 36
                                     source: "qrc:/resources/dialog-icons/" + (row.isFolder ? "folder" : "doc") + ".svg"
-                                    color: row.isFolder ? AppTheme.accent : ShelfStyle.secondary(Appearance.dark)
+                                    color: row.isFolder ? AppTheme.accent : Style.secondary(Appearance.dark)
                                 }
                                 Label {
                                     Layout.fillWidth: true
                                     text: row.name
                                     textFormat: Text.PlainText
                                     elide: Text.ElideMiddle
-                                    color: ShelfStyle.primary(Appearance.dark)
+                                    color: Style.primary(Appearance.dark)
                                 }
                             }
                             MouseArea {
@@ -324,7 +324,7 @@ Item {
                             visible: fileList.count === 0
                             text: qsTr("这个文件夹里没有可选的文件")
                             textFormat: Text.PlainText
-                            color: ShelfStyle.secondary(Appearance.dark)
+                            color: Style.secondary(Appearance.dark)
                         }
                     }
                 }
@@ -340,7 +340,7 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: "#c0392b"
-                font.pixelSize: ShelfStyle.footnote
+                font.pixelSize: Style.footnote
             }
 
             // The name to save under, the filter, and the two buttons.

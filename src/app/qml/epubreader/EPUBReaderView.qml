@@ -80,8 +80,8 @@ Rectangle {
             text: controller.displayTitle
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.headline
+            font.family: Style.sans
+            font.pixelSize: Style.headline
             font.weight: Font.DemiBold
             color: reader.barText
         }
@@ -153,9 +153,9 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("正在打开…")
                 textFormat: Text.PlainText
-                font.family: ShelfStyle.sans
-                font.pixelSize: ShelfStyle.footnote
-                color: ShelfStyle.secondary(Appearance.dark)
+                font.family: Style.sans
+                font.pixelSize: Style.footnote
+                color: Style.secondary(Appearance.dark)
             }
         }
 
@@ -170,7 +170,7 @@ Rectangle {
             ToolButton {
                 Layout.alignment: Qt.AlignHCenter
                 icon.source: "qrc:/resources/epub-icons/exclamationmark.triangle.svg"
-                icon.color: ShelfStyle.primary(Appearance.dark)
+                icon.color: Style.primary(Appearance.dark)
                 icon.width: 34
                 icon.height: 34
                 hoverEnabled: false
@@ -184,10 +184,10 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: controller.chapterError.length > 0 ? qsTr("无法显示这一章") : controller.failureTitle
                 textFormat: Text.PlainText
-                font.family: ShelfStyle.sans
-                font.pixelSize: ShelfStyle.headline
+                font.family: Style.sans
+                font.pixelSize: Style.headline
                 font.weight: Font.DemiBold
-                color: ShelfStyle.primary(Appearance.dark)
+                color: Style.primary(Appearance.dark)
             }
             Text {
                 objectName: "epubFailureMessage"
@@ -197,9 +197,9 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 lineHeight: 1.2
-                font.family: ShelfStyle.sans
-                font.pixelSize: ShelfStyle.footnote
-                color: ShelfStyle.secondary(Appearance.dark)
+                font.family: Style.sans
+                font.pixelSize: Style.footnote
+                color: Style.secondary(Appearance.dark)
             }
         }
 

@@ -276,7 +276,7 @@ Item {
                     y: box.y
                     width: box.width
                     height: box.height
-                    color: Qt.rgba(base.r, base.g, base.b, 0.4)
+                    color: Qt.rgba(base.r, base.g, base.b, Style.highlightAlpha)
                 }
             }
             Repeater {

@@ -19,7 +19,7 @@ ColumnLayout {
         Layout.leftMargin: 16
         text: section.header
         textFormat: Text.PlainText
-        font.pixelSize: 13
+        font.pixelSize: Style.footnote
         color: section.secondaryText
     }
     Rectangle {
@@ -47,7 +47,7 @@ ColumnLayout {
         text: section.footer
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font.pixelSize: 12
+        font.pixelSize: Style.caption
         color: section.secondaryText
     }
 }

@@ -62,7 +62,7 @@ ReaderSheet {
                     text: root.quote
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font.pixelSize: 15
+                    font.pixelSize: Style.subheadline
                     color: root.primaryText
                 }
             }
@@ -123,7 +123,7 @@ ReaderSheet {
                     Layout.minimumHeight: 150
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText
-                    font.pixelSize: 17
+                    font.pixelSize: Style.body
                     color: root.primaryText
                     background: null
                     text: root.initialText

@@ -118,7 +118,7 @@ ReaderSheet {
                         text: segment.text
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        font.pixelSize: 13
+                        font.pixelSize: Style.footnote
                         font.bold: segment.checked
                         color: root.primaryText
                     }
@@ -246,7 +246,7 @@ ReaderSheet {
                     implicitHeight: previewText.implicitHeight + 28
                     radius: 12
                     color: sheetModel.previewBackgroundColor
-                    border.color: Qt.rgba(0, 0, 0, 0.08)
+                    border.color: Style.panelBorder
 
                     FontMetrics {
                         id: previewMetrics
@@ -323,7 +323,7 @@ ReaderSheet {
                 text: sheetModel.footnote
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: 13
+                font.pixelSize: Style.footnote
                 color: root.secondaryText
             }
 

@@ -44,7 +44,7 @@ Popup {
     width: Math.min(preferredWidth, parent ? parent.width - 40 : preferredWidth)
     height: Math.min(preferredHeight, parent ? parent.height - 40 : preferredHeight)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    font: ReaderFontFaces.uiFont(17)
+    font: ReaderFontFaces.uiFont(Style.body)
 
     onPresentedChanged: presented ? open() : close()
     Component.onCompleted: if (presented) open()
@@ -65,7 +65,7 @@ Popup {
     background: Rectangle {
         radius: 14
         color: sheet.formBackground
-        border.color: Qt.rgba(0, 0, 0, 0.08)
+        border.color: Style.panelBorder
     }
 
     contentItem: ColumnLayout {
@@ -83,7 +83,7 @@ Popup {
                 elide: Text.ElideRight
                 text: sheet.title
                 textFormat: Text.PlainText
-                font.pixelSize: 17
+                font.pixelSize: Style.body
                 font.bold: true
                 color: sheet.primaryText
             }
@@ -100,7 +100,7 @@ Popup {
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: sheet.cancelText
-                font.pixelSize: 17
+                font.pixelSize: Style.body
                 palette.buttonText: AppTheme.accent
                 onClicked: {
                     sheet.cancelled()
@@ -120,7 +120,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 text: sheet.confirmText
                 enabled: sheet.confirmEnabled
-                font.pixelSize: 17
+                font.pixelSize: Style.body
                 font.bold: true
                 palette.buttonText: AppTheme.accent
                 palette.disabled.buttonText: sheet.tertiaryText

@@ -106,7 +106,7 @@ Rectangle {
             text: txt.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font: ReaderFontFaces.uiFont(17, true)
+            font: ReaderFontFaces.uiFont(Style.body, true)
             color: reader.inkColor
         }
 

@@ -29,7 +29,7 @@ ColumnLayout {
         text: panel.title
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font: ReaderFontFaces.uiFont(17, true)
+        font: ReaderFontFaces.uiFont(Style.body, true)
         color: panel.ink
     }
     Text {
@@ -39,13 +39,13 @@ ColumnLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        font: ReaderFontFaces.uiFont(13)
+        font: ReaderFontFaces.uiFont(Style.footnote)
         lineHeightMode: Text.FixedHeight
         lineHeight: Math.ceil(fontMetrics.height) + 3
         color: panel.ink
         FontMetrics {
             id: fontMetrics
-            font: ReaderFontFaces.uiFont(13)
+            font: ReaderFontFaces.uiFont(Style.footnote)
         }
     }
 }

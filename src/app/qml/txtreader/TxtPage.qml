@@ -61,13 +61,13 @@ BookTextView {
         id: selectionMenu
         objectName: "selectionMenu"
         property var entries: []
-        font: ReaderFontFaces.uiFont(15)
+        font: ReaderFontFaces.uiFont(Style.subheadline)
         padding: 6
         background: Rectangle {
             implicitWidth: 168
             radius: 10
             color: AppTheme.card
-            border.color: Qt.rgba(0, 0, 0, 0.12)
+            border.color: Style.menuBorder
         }
 
         Instantiator {
