@@ -18,7 +18,7 @@ SANITIZE_CTEST_FLAGS ?= -LE webengine
 # clazy and clang-tidy over src/ (scripts/lint), from their own clang build.
 LINT_BUILD_DIR ?= build-lint
 
-.PHONY: all deps configure build run test test-sanitize fuzz lint clean format
+.PHONY: all deps configure build run test test-sanitize fuzz lint lint-qml clean format
 
 all: build
 
@@ -36,6 +36,11 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600 $(CTEST_FLAGS)
+
+# qmllint over every file of the Quillmere QML module; any warning fails (src/app/qml/.qmllint.ini).
+lint-qml:
+	test -f $(BUILD_DIR)/build.ninja || cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+	cmake --build $(BUILD_DIR) --target QuillmereApp_qmllint
 
 # Any report fails the test: UBSan halts, LSan leaks are errors except the system libraries'
 # (.ci/lsan-suppressions.txt, which needs the full stacks of the slow unwinder).

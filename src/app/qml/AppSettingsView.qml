@@ -26,7 +26,7 @@ Item {
             return
         presented = true
         // The popup learns of the window through this item, after this item does.
-        Qt.callLater(function() { sheet.open() })
+        Qt.callLater(function() { sheet.open() }) // qmllint disable type
     }
     Component.onCompleted: present()
     Window.onWindowChanged: present()
@@ -36,10 +36,11 @@ Item {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: AppTheme.dark ? "#98989f" : "#6c6c70"
-        font.pixelSize: 13
+        font.pixelSize: Style.footnote
     }
 
     component Section: ColumnLayout {
+        id: section
         property string header
         default property alias rows: rowsColumn.data
 
@@ -48,9 +49,9 @@ Item {
 
         Label {
             Layout.leftMargin: 16
-            text: parent.header
+            text: section.header
             color: AppTheme.dark ? "#98989f" : "#6c6c70"
-            font.pixelSize: 13
+            font.pixelSize: Style.footnote
         }
 
         Rectangle {
@@ -78,7 +79,7 @@ Item {
 
         Layout.fillWidth: true
         implicitHeight: 36
-        font.pixelSize: 15
+        font.pixelSize: Style.subheadline
         contentItem: Label {
             text: formButton.text
             font: formButton.font
@@ -124,7 +125,7 @@ Item {
                     anchors.centerIn: parent
                     text: qsTr("设置与安全")
                     color: AppTheme.dark ? "#f2f2f2" : "#1c1c1e"
-                    font.pixelSize: 17
+                    font.pixelSize: Style.body
                     font.weight: Font.DemiBold
                 }
 
@@ -136,7 +137,7 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("完成")
                     flat: true
-                    font.pixelSize: 15
+                    font.pixelSize: Style.subheadline
                     font.weight: Font.DemiBold
                     onClicked: sheet.close()
                     contentItem: Label {
@@ -182,12 +183,13 @@ Item {
                             spacing: 8
                             Image {
                                 source: "qrc:/resources/lock-icons/lock.fill.svg"
-                                sourceSize: Qt.size(13, 17)
+                                sourceSize.width: 13
+                                sourceSize.height: 17
                             }
                             Label {
                                 text: qsTr("打开密码已启用")
                                 color: AppTheme.accent
-                                font.pixelSize: 15
+                                font.pixelSize: Style.subheadline
                             }
                         }
                         SecondaryText {
@@ -223,12 +225,13 @@ Item {
                             spacing: 8
                             Image {
                                 source: "qrc:/resources/lock-icons/lock.open.svg"
-                                sourceSize: Qt.size(13, 17)
+                                sourceSize.width: 13
+                                sourceSize.height: 17
                             }
                             Label {
                                 text: qsTr("未设置打开密码")
                                 color: AppTheme.dark ? "#98989f" : "#6c6c70"
-                                font.pixelSize: 15
+                                font.pixelSize: Style.subheadline
                             }
                         }
                         SecondaryText {
@@ -262,7 +265,7 @@ Item {
                             Label {
                                 text: qsTr("墨舟")
                                 color: AppTheme.dark ? "#f2f2f2" : "#1c1c1e"
-                                font.pixelSize: 15
+                                font.pixelSize: Style.subheadline
                             }
                             Item {
                                 Layout.fillWidth: true
@@ -274,7 +277,7 @@ Item {
                                 color: AppTheme.dark ? "#98989f" : "#6c6c70"
                                 // The monospaced family keeps every digit the same width.
                                 font.family: "Noto Sans Mono CJK SC"
-                                font.pixelSize: 15
+                                font.pixelSize: Style.subheadline
                             }
                         }
                     }

@@ -84,6 +84,7 @@ Item {
             Repeater {
                 model: 12
                 Rectangle {
+                    required property int index
                     readonly property real grow: -11 + index * 2
                     x: -grow
                     y: 12 - grow
@@ -103,7 +104,8 @@ Item {
                 anchors.fill: parent
                 visible: !logoFrame.canClip
                 source: cover.logoSource
-                sourceSize: Qt.size(264, 264)
+                sourceSize.width: 264
+                sourceSize.height: 264
                 fillMode: Image.Stretch
                 smooth: true
                 mipmap: true
@@ -138,7 +140,7 @@ Item {
             textFormat: Text.PlainText
             color: cover.titleColor
             font.family: "Noto Serif CJK SC"
-            font.pixelSize: 40
+            font.pixelSize: Style.display
             font.weight: Font.DemiBold
             font.letterSpacing: 0.5
         }
@@ -151,7 +153,7 @@ Item {
             textFormat: Text.PlainText
             color: cover.taglineColor
             font.family: "Noto Sans CJK SC"
-            font.pixelSize: 12
+            font.pixelSize: Style.caption
             font.weight: Font.Medium
             font.letterSpacing: 2.4
         }
@@ -164,5 +166,5 @@ Item {
     }
 
     // After creation has finished, so the change animates.
-    Component.onCompleted: Qt.callLater(() => cover.isVisible = true)
+    Component.onCompleted: Qt.callLater(() => cover.isVisible = true) // qmllint disable type
 }

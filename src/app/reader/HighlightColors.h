@@ -16,12 +16,16 @@ class HighlightColors : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QStringList allCases READ allCases CONSTANT)
+    Q_PROPERTY(qreal alpha READ alpha CONSTANT)
 
 public:
     using QObject::QObject;
 
     // Opaque; whoever paints a highlight lowers the alpha itself.
     static QColor uiColor(HighlightColor color);
+    // The one alpha of a stored highlight over the page, in every reader.
+    static constexpr qreal highlightAlpha = 0.38;
+    static qreal alpha() { return highlightAlpha; }
 
     QStringList allCases() const;
     Q_INVOKABLE QString resolved(const QString &storedValue) const;

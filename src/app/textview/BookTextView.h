@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BookTextHighlight.h"
+#include "HighlightColors.h"
 #include "LineTableDriver.h"
 #include "TextLinePass.h"
 #include "TextLineStyle.h"
@@ -75,7 +76,7 @@ class BookTextView : public QQuickItem, private LineTableDriver::Host, private T
 public:
     static constexpr qreal kTopInset = 24;
     static constexpr qreal kBottomInset = 96;
-    static constexpr qreal kHighlightAlpha = 0.38;
+    static constexpr qreal kHighlightAlpha = HighlightColors::highlightAlpha;
     // From this many units a pass first shows a preview: the lines around the place to show
     // laid out, the rest estimated, until the whole table lands.
     static constexpr qsizetype kPreviewFrom = LineTableDriver::kPreviewFrom;

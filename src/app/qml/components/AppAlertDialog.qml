@@ -33,7 +33,7 @@ Dialog {
     background: Rectangle {
         radius: 14
         color: AppTheme.card
-        border.color: Qt.rgba(0, 0, 0, 0.08)
+        border.color: Style.panelBorder
     }
 
     header: Label {
@@ -42,7 +42,7 @@ Dialog {
         horizontalAlignment: Text.AlignHCenter
         topPadding: 18
         font.family: "Noto Sans CJK SC"
-        font.pixelSize: 17
+        font.pixelSize: Style.body
         font.weight: Font.DemiBold
     }
 
@@ -53,7 +53,7 @@ Dialog {
         wrapMode: Text.Wrap
         horizontalAlignment: lineCount > 1 ? Text.AlignLeft : Text.AlignHCenter
         font.family: "Noto Sans CJK SC"
-        font.pixelSize: 15
+        font.pixelSize: Style.subheadline
     }
 
     footer: DialogButtonBox {
@@ -62,9 +62,9 @@ Dialog {
         Button {
             objectName: "appAlertOK"
             text: qsTr("好")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
             font.family: "Noto Sans CJK SC"
-            font.pixelSize: 17
+            font.pixelSize: Style.body
             palette.buttonText: AppTheme.accent
             palette.windowText: AppTheme.accent
             flat: true
@@ -92,13 +92,13 @@ Dialog {
         if (hiding) {
             hiding = false
             if (!held)
-                Qt.callLater(present)
+                Qt.callLater(present) // qmllint disable type
             return
         }
         AppState.dismissAlert(shownMessage)
         // A message that arrived while this one was closing shows next.
         if (AppState.hasAlert)
-            Qt.callLater(present)
+            Qt.callLater(present) // qmllint disable type
     }
 
     Connections {

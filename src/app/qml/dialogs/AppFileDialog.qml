@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Quillmere
-import "../shelf/ShelfStyle.js" as ShelfStyle
 
 // A file dialog of the application: the desktop's own chooser through the portal when one
 // runs, else this in-window dialog, in Chinese, choosing several files when `multiple` is set.
@@ -21,7 +20,7 @@ Item {
     property string suggestedName
     property bool allowPortal: true
     // What was chosen, valid in `accepted`.
-    property var selectedFiles: []
+    property list<url> selectedFiles: []
     readonly property url selectedFile: selectedFiles.length > 0 ? selectedFiles[0] : ""
     // True from `open()` until an answer, whichever dialog asks.
     readonly property bool active: popup.visible || chooser.portalPending
@@ -99,16 +98,16 @@ Item {
         objectName: dialog.objectName + "Window"
         property bool answered: false
 
-        palette.windowText: ShelfStyle.primary(Appearance.dark)
-        palette.text: ShelfStyle.primary(Appearance.dark)
-        palette.buttonText: ShelfStyle.primary(Appearance.dark)
-        palette.brightText: ShelfStyle.primary(Appearance.dark)
-        palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+        palette.windowText: Style.primary(Appearance.dark)
+        palette.text: Style.primary(Appearance.dark)
+        palette.buttonText: Style.primary(Appearance.dark)
+        palette.brightText: Style.primary(Appearance.dark)
+        palette.placeholderText: Style.secondary(Appearance.dark)
         palette.base: AppTheme.card
         palette.window: AppTheme.card
-        palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
-        palette.mid: ShelfStyle.tertiary(Appearance.dark)
-        palette.dark: ShelfStyle.secondary(Appearance.dark)
+        palette.button: Style.tertiaryFill(Appearance.dark)
+        palette.mid: Style.tertiary(Appearance.dark)
+        palette.dark: Style.secondary(Appearance.dark)
         palette.light: AppTheme.card
         palette.highlight: AppTheme.accent
         palette.highlightedText: "white"
@@ -121,8 +120,8 @@ Item {
         focus: true
         closePolicy: Popup.CloseOnEscape
         padding: 0
-        font.family: ShelfStyle.sans
-        font.pixelSize: ShelfStyle.subheadline
+        font.family: Style.sans
+        font.pixelSize: Style.subheadline
 
         onClosed: {
             if (!answered)
@@ -152,7 +151,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
                 text: dialog.title
                 textFormat: Text.PlainText
-                font.pixelSize: ShelfStyle.headline
+                font.pixelSize: Style.headline
                 font.weight: Font.DemiBold
             }
             RowLayout {
@@ -165,7 +164,7 @@ Item {
                     objectName: dialog.objectName + "Up"
                     enabled: browser.canGoUp
                     icon.source: "qrc:/resources/dialog-icons/chevron.left.svg"
-                    icon.color: enabled ? AppTheme.accent : ShelfStyle.tertiary(Appearance.dark)
+                    icon.color: enabled ? AppTheme.accent : Style.tertiary(Appearance.dark)
                     icon.width: 20
                     icon.height: 20
                     Accessible.name: qsTr("上一级文件夹")
@@ -177,7 +176,7 @@ Item {
                     text: browser.folder
                     textFormat: Text.PlainText
                     elide: Text.ElideLeft
-                    color: ShelfStyle.secondary(Appearance.dark)
+                    color: Style.secondary(Appearance.dark)
                 }
             }
 
@@ -195,12 +194,13 @@ Item {
                     clip: true
                     model: browser.places
                     delegate: ItemDelegate {
+                        id: place
                         required property var modelData
                         width: placeList.width
                         height: 34
                         leftPadding: 10
                         text: modelData.label
-                        font.pixelSize: ShelfStyle.subheadline
+                        font.pixelSize: Style.subheadline
                         icon.source: "qrc:/resources/dialog-icons/" + (index === 0 ? "house" : "folder") + ".svg"
                         icon.color: AppTheme.accent
                         icon.width: 18
@@ -209,24 +209,25 @@ Item {
                         highlighted: browser.folder === modelData.path
                         background: Rectangle {
                             radius: 8
-                            color: parent.highlighted ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.14)
-                                                      : (parent.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent")
+                            color: place.highlighted ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.14)
+                                                      : (place.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent")
                         }
                         contentItem: RowLayout {
                             spacing: 8
                             IconImage {
                                 Layout.preferredWidth: 18
                                 Layout.preferredHeight: 18
-                                sourceSize: Qt.size(36, 36)
-                                source: parent.parent.icon.source
+                                sourceSize.width: 36
+                                sourceSize.height: 36
+                                source: place.icon.source
                                 color: AppTheme.accent
                             }
                             Label {
                                 Layout.fillWidth: true
-                                text: parent.parent.text
+                                text: place.text
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
-                                color: ShelfStyle.primary(Appearance.dark)
+                                color: Style.primary(Appearance.dark)
                             }
                         }
                         onClicked: browser.setFolder(modelData.path)
@@ -259,7 +260,7 @@ Item {
                             else if (browser.currentRow < 0)
                                 dialog.accept()
                         }
-                        Keys.onEnterPressed: Keys.onReturnPressed(event)
+                        Keys.onEnterPressed: function(event) { Keys.onReturnPressed(event) }
                         Keys.onPressed: function(event) {
                             if (event.key === Qt.Key_Backspace) {
                                 browser.goUp()
@@ -290,16 +291,17 @@ Item {
                                 IconImage {
                                     Layout.preferredWidth: 18
                                     Layout.preferredHeight: 18
-                                    sourceSize: Qt.size(36, 36)
+                                    sourceSize.width: 36
+                                    sourceSize.height: 36
                                     source: "qrc:/resources/dialog-icons/" + (row.isFolder ? "folder" : "doc") + ".svg"
-                                    color: row.isFolder ? AppTheme.accent : ShelfStyle.secondary(Appearance.dark)
+                                    color: row.isFolder ? AppTheme.accent : Style.secondary(Appearance.dark)
                                 }
                                 Label {
                                     Layout.fillWidth: true
                                     text: row.name
                                     textFormat: Text.PlainText
                                     elide: Text.ElideMiddle
-                                    color: ShelfStyle.primary(Appearance.dark)
+                                    color: Style.primary(Appearance.dark)
                                 }
                             }
                             MouseArea {
@@ -322,7 +324,7 @@ Item {
                             visible: fileList.count === 0
                             text: qsTr("这个文件夹里没有可选的文件")
                             textFormat: Text.PlainText
-                            color: ShelfStyle.secondary(Appearance.dark)
+                            color: Style.secondary(Appearance.dark)
                         }
                     }
                 }
@@ -338,7 +340,7 @@ Item {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: "#c0392b"
-                font.pixelSize: ShelfStyle.footnote
+                font.pixelSize: Style.footnote
             }
 
             // The name to save under, the filter, and the two buttons.
@@ -388,13 +390,14 @@ Item {
                     onClicked: dialog.reject()
                 }
                 Button {
+                    id: acceptButton
                     objectName: dialog.objectName + "Accept"
                     text: dialog.acceptText
                     enabled: browser.canAccept
                     onClicked: dialog.accept()
                     contentItem: Text {
-                        text: parent.text
-                        font: parent.font
+                        text: acceptButton.text
+                        font: acceptButton.font
                         color: "white"
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
@@ -404,7 +407,7 @@ Item {
                         implicitHeight: 40
                         radius: 8
                         color: AppTheme.accent
-                        opacity: parent.enabled ? (parent.down ? 0.8 : 1) : 0.4
+                        opacity: acceptButton.enabled ? (acceptButton.down ? 0.8 : 1) : 0.4
                     }
                 }
             }

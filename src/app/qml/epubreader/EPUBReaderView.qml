@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "../shelf/ShelfStyle.js" as ShelfStyle
 
 // The EPUB reader's screen for one book: the book's own pages in the navigator under a bar in
 // the reader's theme, the scrubber over the bottom, and the five sheets. It leads back to the
@@ -81,8 +80,8 @@ Rectangle {
             text: controller.displayTitle
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.headline
+            font.family: Style.sans
+            font.pixelSize: Style.headline
             font.weight: Font.DemiBold
             color: reader.barText
         }
@@ -154,9 +153,9 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("正在打开…")
                 textFormat: Text.PlainText
-                font.family: ShelfStyle.sans
-                font.pixelSize: ShelfStyle.footnote
-                color: ShelfStyle.secondary(Appearance.dark)
+                font.family: Style.sans
+                font.pixelSize: Style.footnote
+                color: Style.secondary(Appearance.dark)
             }
         }
 
@@ -171,7 +170,7 @@ Rectangle {
             ToolButton {
                 Layout.alignment: Qt.AlignHCenter
                 icon.source: "qrc:/resources/epub-icons/exclamationmark.triangle.svg"
-                icon.color: ShelfStyle.primary(Appearance.dark)
+                icon.color: Style.primary(Appearance.dark)
                 icon.width: 34
                 icon.height: 34
                 hoverEnabled: false
@@ -185,10 +184,10 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 text: controller.chapterError.length > 0 ? qsTr("无法显示这一章") : controller.failureTitle
                 textFormat: Text.PlainText
-                font.family: ShelfStyle.sans
-                font.pixelSize: ShelfStyle.headline
+                font.family: Style.sans
+                font.pixelSize: Style.headline
                 font.weight: Font.DemiBold
-                color: ShelfStyle.primary(Appearance.dark)
+                color: Style.primary(Appearance.dark)
             }
             Text {
                 objectName: "epubFailureMessage"
@@ -198,9 +197,9 @@ Rectangle {
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 lineHeight: 1.2
-                font.family: ShelfStyle.sans
-                font.pixelSize: ShelfStyle.footnote
-                color: ShelfStyle.secondary(Appearance.dark)
+                font.family: Style.sans
+                font.pixelSize: Style.footnote
+                color: Style.secondary(Appearance.dark)
             }
         }
 

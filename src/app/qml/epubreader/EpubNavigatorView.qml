@@ -36,7 +36,7 @@ Item {
         profile: profile
         backgroundColor: root.controller.pageBackground
         webChannel: channel
-        webChannelWorld: WebEngineScript.ApplicationWorld
+        webChannelWorld: WebEngineScript.ApplicationWorld // qmllint disable
         settings.javascriptEnabled: true
         settings.localContentCanAccessRemoteUrls: false
         settings.localContentCanAccessFileUrls: false
@@ -94,13 +94,13 @@ Item {
         objectName: "epubSelectionMenu"
         property bool hasText: false
         property var entries: []
-        font: ReaderFontFaces.uiFont(15)
+        font: ReaderFontFaces.uiFont(Style.subheadline)
         padding: 6
         background: Rectangle {
             implicitWidth: 168
             radius: 10
             color: AppTheme.card
-            border.color: Qt.rgba(0, 0, 0, 0.12)
+            border.color: Style.menuBorder
         }
 
         function trigger(action) {

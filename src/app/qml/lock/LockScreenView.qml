@@ -68,7 +68,8 @@ Control {
                 Image {
                     anchors.centerIn: parent
                     source: "qrc:/resources/lock-icons/lock.fill.svg"
-                    sourceSize: Qt.size(22, 28)
+                    sourceSize.width: 22
+                    sourceSize.height: 28
                 }
             }
 
@@ -77,7 +78,7 @@ Control {
                 text: qsTr("墨舟")
                 color: root.primaryColor
                 font.family: "Noto Serif CJK SC"
-                font.pixelSize: 34
+                font.pixelSize: Style.largeTitle
                 font.weight: Font.DemiBold
             }
 
@@ -85,7 +86,7 @@ Control {
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("输入打开密码")
                 color: root.secondaryColor
-                font.pixelSize: 15
+                font.pixelSize: Style.subheadline
             }
 
             TextField {
@@ -100,7 +101,7 @@ Control {
                     | Qt.ImhNoAutoUppercase
                 color: root.primaryColor
                 placeholderTextColor: root.secondaryColor
-                font.pixelSize: 15
+                font.pixelSize: Style.subheadline
                 Accessible.name: qsTr("打开密码")
                 onAccepted: root.attemptUnlock()
                 background: Rectangle {
@@ -120,7 +121,7 @@ Control {
                 text: root.errorMessage
                 textFormat: Text.PlainText
                 color: root.errorColor
-                font.pixelSize: 13
+                font.pixelSize: Style.footnote
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }
@@ -133,7 +134,7 @@ Control {
                 enabled: root.password.length > 0
                 leftPadding: 22
                 rightPadding: 22
-                font.pixelSize: 15
+                font.pixelSize: Style.subheadline
                 font.weight: Font.Medium
                 onClicked: root.attemptUnlock()
                 contentItem: Label {
@@ -157,7 +158,7 @@ Control {
                 Layout.topMargin: 4
                 text: qsTr("忘记密码需要清除 App 数据后重新导入书籍。")
                 color: root.secondaryColor
-                font.pixelSize: 11
+                font.pixelSize: Style.caption2
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
             }

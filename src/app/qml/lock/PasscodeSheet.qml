@@ -56,7 +56,7 @@ Item {
             return
         presented = true
         // The popup learns of the window through this item, after this item does.
-        Qt.callLater(function() { sheet.open() })
+        Qt.callLater(function() { sheet.open() }) // qmllint disable type
     }
     Component.onCompleted: present()
     Window.onWindowChanged: present()
@@ -68,7 +68,7 @@ Item {
             | Qt.ImhNoAutoUppercase
         color: AppTheme.dark ? "#f2f2f2" : "#1c1c1e"
         placeholderTextColor: AppTheme.dark ? "#98989f" : "#6c6c70"
-        font.pixelSize: 15
+        font.pixelSize: Style.subheadline
         background: Rectangle {
             implicitHeight: 36
             radius: 7
@@ -81,7 +81,7 @@ Item {
     component SectionHeader: Label {
         Layout.leftMargin: 16
         color: AppTheme.dark ? "#98989f" : "#6c6c70"
-        font.pixelSize: 13
+        font.pixelSize: Style.footnote
     }
 
     component Card: Rectangle {
@@ -109,7 +109,7 @@ Item {
         property bool emphasised: false
 
         flat: true
-        font.pixelSize: 15
+        font.pixelSize: Style.subheadline
         font.weight: emphasised ? Font.DemiBold : Font.Normal
         contentItem: Label {
             text: barButton.text
@@ -163,7 +163,7 @@ Item {
                     anchors.centerIn: parent
                     text: root.title
                     color: root.primaryColor
-                    font.pixelSize: 17
+                    font.pixelSize: Style.body
                     font.weight: Font.DemiBold
                 }
 
@@ -243,7 +243,7 @@ Item {
                             Layout.fillWidth: true
                             text: qsTr("关闭后，打开 App 将不再需要密码。")
                             color: root.secondaryColor
-                            font.pixelSize: 13
+                            font.pixelSize: Style.footnote
                             wrapMode: Text.Wrap
                         }
                     }
@@ -257,7 +257,7 @@ Item {
                         text: root.errorMessage
                         textFormat: Text.PlainText
                         color: AppTheme.dark ? "#ff453a" : "#ff3b30"
-                        font.pixelSize: 13
+                        font.pixelSize: Style.footnote
                         wrapMode: Text.Wrap
                     }
                 }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "../shelf/ShelfStyle.js" as ShelfStyle
 
 // The PDF reader's screen for one PDF book: the pages at the saved page, the page and display
 // mode menu, the selection bar and the scrubber, or a panel saying why the file can't be shown.
@@ -13,8 +12,8 @@ Rectangle {
     property var book: ({})
     signal dismiss()
 
-    readonly property color primary: ShelfStyle.primary(Appearance.dark)
-    readonly property color secondary: ShelfStyle.secondary(Appearance.dark)
+    readonly property color primary: Style.primary(Appearance.dark)
+    readonly property color secondary: Style.secondary(Appearance.dark)
 
     color: AppTheme.background
     focus: true
@@ -75,8 +74,8 @@ Rectangle {
             text: readerController.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.headline
+            font.family: Style.sans
+            font.pixelSize: Style.headline
             font.weight: Font.DemiBold
             color: reader.primary
         }
@@ -119,7 +118,7 @@ Rectangle {
                 visible: readerController.pageCount >= 1
                 anchors.verticalCenter: parent.verticalCenter
                 text: readerController.pageMenuLabel
-                font.pixelSize: ShelfStyle.caption
+                font.pixelSize: Style.caption
                 palette.buttonText: reader.secondary
                 // Equal-width digits, so the label does not shift as the page counts.
                 contentItem: Item {
@@ -139,11 +138,11 @@ Rectangle {
                 Menu {
                     id: pageMenu
                     objectName: "pageMenu"
-                    font: ReaderFontFaces.uiFont(15)
+                    font: ReaderFontFaces.uiFont(Style.subheadline)
                     MenuSeparator {
                         contentItem: Label {
                             text: qsTr("显示方式")
-                            font.pixelSize: 12
+                            font.pixelSize: Style.caption
                             color: reader.secondary
                             leftPadding: 10
                         }
@@ -201,13 +200,14 @@ Rectangle {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 34
                 Layout.preferredHeight: 34
-                sourceSize: Qt.size(68, 68)
+                sourceSize.width: 68
+                sourceSize.height: 68
                 source: "qrc:/resources/pdf-icons/exclamationmark.triangle.svg"
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: readerController.failureTitle
-                font.pixelSize: ShelfStyle.headline
+                font.pixelSize: Style.headline
                 font.weight: Font.DemiBold
                 color: reader.primary
             }
@@ -220,7 +220,7 @@ Rectangle {
                 wrapMode: Text.Wrap
                 lineHeightMode: Text.FixedHeight
                 lineHeight: 16
-                font.pixelSize: ShelfStyle.footnote
+                font.pixelSize: Style.footnote
                 color: reader.primary
             }
         }
@@ -233,7 +233,7 @@ Rectangle {
             BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
             Label {
                 text: qsTr("正在打开…")
-                font.pixelSize: ShelfStyle.footnote
+                font.pixelSize: Style.footnote
                 color: reader.secondary
             }
         }
@@ -308,7 +308,7 @@ Rectangle {
     Menu {
         id: selectionMenu
         objectName: "selectionMenu"
-        font: ReaderFontFaces.uiFont(15)
+        font: ReaderFontFaces.uiFont(Style.subheadline)
         MenuItem { text: qsTr("划线"); onTriggered: readerController.quickHighlightSelection() }
         MenuItem { text: qsTr("笔记"); onTriggered: readerController.quickNoteSelection() }
         MenuItem { text: qsTr("拷贝"); onTriggered: readerController.copySelection() }

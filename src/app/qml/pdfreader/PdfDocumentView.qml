@@ -12,8 +12,8 @@ Item {
     id: view
     objectName: "pdfDocumentView"
 
-    required property var controller
-    readonly property var layout: controller.layout
+    required property PdfReaderController controller
+    readonly property PdfViewLayout layout: controller.layout
     // Set once the first placement has run; no page is reported before it.
     property bool placed: false
     property int reportedPage: -1
@@ -133,13 +133,13 @@ Item {
 
     Connections {
         target: view.layout
-        function onChanged() { Qt.callLater(view.restoreAnchor) }
+        function onChanged() { Qt.callLater(view.restoreAnchor) } // qmllint disable type
     }
     Connections {
         target: view.controller
         function onGoToRequested(page, hasPoint, x, y) { view.goTo(page, hasPoint, x, y) }
     }
-    Component.onCompleted: Qt.callLater(placeInitial)
+    Component.onCompleted: Qt.callLater(placeInitial) // qmllint disable type
 
     Keys.onPressed: event => {
         const continuous = layout.continuous
@@ -200,8 +200,8 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         onContentYChanged: view.reportPage()
         onMovementStarted: view.userScrolled()
-        onWidthChanged: Qt.callLater(view.placeInitial)
-        onHeightChanged: Qt.callLater(view.placeInitial)
+        onWidthChanged: Qt.callLater(view.placeInitial) // qmllint disable type
+        onHeightChanged: Qt.callLater(view.placeInitial) // qmllint disable type
 
         ScrollBar.vertical: ScrollBar {
             objectName: "pdfVerticalScrollBar"
@@ -276,7 +276,7 @@ Item {
                     y: box.y
                     width: box.width
                     height: box.height
-                    color: Qt.rgba(base.r, base.g, base.b, 0.4)
+                    color: Qt.rgba(base.r, base.g, base.b, Style.highlightAlpha)
                 }
             }
             Repeater {

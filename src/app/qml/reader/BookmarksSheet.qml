@@ -34,7 +34,7 @@ ReaderSheet {
 
             Item { Layout.preferredHeight: 2 }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 ItemDelegate {
@@ -53,7 +53,7 @@ ReaderSheet {
                 }
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "savedSection"
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
@@ -65,7 +65,7 @@ ReaderSheet {
                     Layout.fillWidth: true
                     text: qsTr("还没有书签。读到想记住的位置时，点「添加当前位置」。")
                     wrapMode: Text.Wrap
-                    font.pixelSize: 13
+                    font.pixelSize: Style.footnote
                     color: root.secondaryText
                 }
 
@@ -110,7 +110,7 @@ ReaderSheet {
                         Menu {
                             id: rowMenu
                             objectName: "bookmarkMenu"
-                            font: ReaderFontFaces.uiFont(15)
+                            font: ReaderFontFaces.uiFont(Style.subheadline)
                             MenuItem {
                                 objectName: "deleteBookmarkItem"
                                 text: qsTr("删除书签")
@@ -134,10 +134,11 @@ ReaderSheet {
                                     Image {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 16; height: 16
-                                        sourceSize: Qt.size(32, 32)
+                                        sourceSize.width: 32
+                                        sourceSize.height: 32
                                         source: "qrc:/resources/reader-icons/trash.svg"
                                     }
-                                    Label { text: qsTr("删除"); color: "white"; font.pixelSize: 15 }
+                                    Label { text: qsTr("删除"); color: "white"; font.pixelSize: Style.subheadline }
                                 }
                             }
                             onClicked: bookmarks.remove(row.bookmarkId)
@@ -148,7 +149,8 @@ ReaderSheet {
                             Image {
                                 Layout.preferredWidth: 16
                                 Layout.preferredHeight: 16
-                                sourceSize: Qt.size(32, 32)
+                                sourceSize.width: 32
+                                sourceSize.height: 32
                                 source: "qrc:/resources/reader-icons/bookmark.fill.svg"
                             }
                             ColumnLayout {
@@ -161,25 +163,26 @@ ReaderSheet {
                                     textFormat: Text.PlainText
                                     maximumLineCount: 1
                                     elide: Text.ElideRight
-                                    font.pixelSize: 17
+                                    font.pixelSize: Style.body
                                     color: root.primaryText
                                 }
                                 Label {
                                     text: row.dateText
-                                    font.pixelSize: 11
+                                    font.pixelSize: Style.caption2
                                     color: root.secondaryText
                                 }
                             }
                             TabularText {
                                 objectName: "percentLabel"
                                 text: row.percentText
-                                font: ReaderFontFaces.uiFont(12)
+                                font: ReaderFontFaces.uiFont(Style.caption)
                                 color: root.secondaryText
                             }
                             Image {
                                 Layout.preferredWidth: 9
                                 Layout.preferredHeight: 9
-                                sourceSize: Qt.size(18, 18)
+                                sourceSize.width: 18
+                                sourceSize.height: 18
                                 source: "qrc:/resources/reader-icons/chevron.right.svg"
                             }
                         }

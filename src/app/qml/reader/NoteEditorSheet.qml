@@ -50,7 +50,7 @@ ReaderSheet {
 
             Item { Layout.preferredHeight: 2 }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "quoteSection"
                 visible: editor.showsQuote
                 Layout.leftMargin: 16
@@ -62,12 +62,12 @@ ReaderSheet {
                     text: root.quote
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font.pixelSize: 15
+                    font.pixelSize: Style.subheadline
                     color: root.primaryText
                 }
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 header: qsTr("高亮颜色")
@@ -100,7 +100,8 @@ ReaderSheet {
                                     visible: swatch.checked
                                     width: 14
                                     height: 14
-                                    sourceSize: Qt.size(28, 28)
+                                    sourceSize.width: 28
+                                    sourceSize.height: 28
                                     source: "qrc:/resources/reader-icons/checkmark.svg"
                                 }
                             }
@@ -111,7 +112,7 @@ ReaderSheet {
                 }
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 header: qsTr("笔记")
@@ -122,7 +123,7 @@ ReaderSheet {
                     Layout.minimumHeight: 150
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText
-                    font.pixelSize: 17
+                    font.pixelSize: Style.body
                     color: root.primaryText
                     background: null
                     text: root.initialText

@@ -1,5 +1,4 @@
 import QtQuick
-import Quillmere
 
 // The full-window presentation of one book in the reader made for its format. It keeps the
 // record it was built with; the readers follow the live copy themselves.
@@ -34,6 +33,6 @@ Item {
             if (container.readerSource.length > 0)
                 setSource(container.readerSource, { "book": container.book })
         }
-        onLoaded: item.dismiss.connect(container.dismiss)
+        onLoaded: item.dismiss.connect(container.dismiss) // qmllint disable type
     }
 }

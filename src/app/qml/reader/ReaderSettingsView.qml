@@ -112,13 +112,13 @@ ReaderSheet {
                     checkable: true
                     checked: picker.current === modelData
                     ButtonGroup.group: group
-                    text: picker.titleOf(modelData)
+                    text: picker.titleOf(modelData) // qmllint disable type
                     Accessible.role: Accessible.RadioButton
                     contentItem: Label {
                         text: segment.text
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
-                        font.pixelSize: 13
+                        font.pixelSize: Style.footnote
                         font.bold: segment.checked
                         color: root.primaryText
                     }
@@ -148,7 +148,7 @@ ReaderSheet {
 
             Item { Layout.preferredHeight: 2 }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "typesetSection"
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
@@ -171,7 +171,7 @@ ReaderSheet {
                 }
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "textLayoutSection"
                 visible: sheetModel.showsTextLayout
                 Layout.leftMargin: 16
@@ -195,7 +195,7 @@ ReaderSheet {
                 }
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "fontSection"
                 visible: sheetModel.showsFontSection
                 Layout.leftMargin: 16
@@ -225,7 +225,7 @@ ReaderSheet {
                 }
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "backgroundSection"
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
@@ -246,7 +246,7 @@ ReaderSheet {
                     implicitHeight: previewText.implicitHeight + 28
                     radius: 12
                     color: sheetModel.previewBackgroundColor
-                    border.color: Qt.rgba(0, 0, 0, 0.08)
+                    border.color: Style.panelBorder
 
                     FontMetrics {
                         id: previewMetrics
@@ -268,7 +268,7 @@ ReaderSheet {
                 }
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "fileInfoSection"
                 visible: sheetModel.showsFileInfo
                 Layout.leftMargin: 16
@@ -290,7 +290,7 @@ ReaderSheet {
                 }
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "encodingSection"
                 visible: sheetModel.showsEncodingPicker
                 Layout.leftMargin: 16
@@ -323,7 +323,7 @@ ReaderSheet {
                 text: sheetModel.footnote
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.pixelSize: 13
+                font.pixelSize: Style.footnote
                 color: root.secondaryText
             }
 

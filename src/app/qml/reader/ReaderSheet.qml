@@ -32,55 +32,6 @@ Popup {
 
     default property alias content: body.data
 
-    // A group of rows on a card, with an optional header above and footer below.
-    component FormSection: ColumnLayout {
-        id: section
-        property string header
-        property string footer
-        default property alias rows: card.data
-        readonly property color secondaryText: Appearance.dark ? "#9a9a9f" : "#6c6c70"
-
-        Layout.fillWidth: true
-        spacing: 6
-
-        Label {
-            visible: section.header.length > 0
-            Layout.leftMargin: 16
-            text: section.header
-            textFormat: Text.PlainText
-            font.pixelSize: 13
-            color: section.secondaryText
-        }
-        Rectangle {
-            Layout.fillWidth: true
-            implicitHeight: card.implicitHeight + 16
-            radius: 10
-            color: AppTheme.card
-            border.color: Appearance.dark ? "#2c2c2e" : "#e6e1d6"
-
-            ColumnLayout {
-                id: card
-                anchors.fill: parent
-                anchors.topMargin: 8
-                anchors.bottomMargin: 8
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
-                spacing: 10
-            }
-        }
-        Label {
-            visible: section.footer.length > 0
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            text: section.footer
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 12
-            color: section.secondaryText
-        }
-    }
-
     signal dismissed()
     signal confirmed()
     signal cancelled()
@@ -93,7 +44,7 @@ Popup {
     width: Math.min(preferredWidth, parent ? parent.width - 40 : preferredWidth)
     height: Math.min(preferredHeight, parent ? parent.height - 40 : preferredHeight)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    font: ReaderFontFaces.uiFont(17)
+    font: ReaderFontFaces.uiFont(Style.body)
 
     onPresentedChanged: presented ? open() : close()
     Component.onCompleted: if (presented) open()
@@ -114,7 +65,7 @@ Popup {
     background: Rectangle {
         radius: 14
         color: sheet.formBackground
-        border.color: Qt.rgba(0, 0, 0, 0.08)
+        border.color: Style.panelBorder
     }
 
     contentItem: ColumnLayout {
@@ -132,7 +83,7 @@ Popup {
                 elide: Text.ElideRight
                 text: sheet.title
                 textFormat: Text.PlainText
-                font.pixelSize: 17
+                font.pixelSize: Style.body
                 font.bold: true
                 color: sheet.primaryText
             }
@@ -149,7 +100,7 @@ Popup {
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 text: sheet.cancelText
-                font.pixelSize: 17
+                font.pixelSize: Style.body
                 palette.buttonText: AppTheme.accent
                 onClicked: {
                     sheet.cancelled()
@@ -169,7 +120,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 text: sheet.confirmText
                 enabled: sheet.confirmEnabled
-                font.pixelSize: 17
+                font.pixelSize: Style.body
                 font.bold: true
                 palette.buttonText: AppTheme.accent
                 palette.disabled.buttonText: sheet.tertiaryText

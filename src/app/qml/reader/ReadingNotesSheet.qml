@@ -29,7 +29,7 @@ ReaderSheet {
     component RowMenu: Menu {
         id: menu
         property string noteId
-        font: ReaderFontFaces.uiFont(15)
+        font: ReaderFontFaces.uiFont(Style.subheadline)
         MenuItem {
             text: qsTr("编辑笔记")
             icon.source: "qrc:/resources/reader-icons/pencil.svg"
@@ -57,7 +57,7 @@ ReaderSheet {
 
             Item { Layout.preferredHeight: 2 }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 ItemDelegate {
@@ -72,11 +72,11 @@ ReaderSheet {
                     palette.text: AppTheme.accent
                     palette.windowText: AppTheme.accent
                     background: null
-                    onClicked: notes.beginNewNote(root.makeDraft())
+                    onClicked: notes.beginNewNote(root.makeDraft()) // qmllint disable type
                 }
             }
 
-            ReaderSheet.FormSection {
+            FormSection {
                 objectName: "savedSection"
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
@@ -88,7 +88,7 @@ ReaderSheet {
                     Layout.fillWidth: true
                     text: qsTr("还没有笔记。读到想记下的句子时，点「添加笔记 / 摘录」。")
                     wrapMode: Text.Wrap
-                    font.pixelSize: 13
+                    font.pixelSize: Style.footnote
                     color: root.secondaryText
                 }
 
@@ -150,10 +150,11 @@ ReaderSheet {
                                     Image {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 16; height: 16
-                                        sourceSize: Qt.size(32, 32)
+                                        sourceSize.width: 32
+                                        sourceSize.height: 32
                                         source: "qrc:/resources/reader-icons/pencil.svg"
                                     }
-                                    Label { text: qsTr("编辑"); color: "white"; font.pixelSize: 15 }
+                                    Label { text: qsTr("编辑"); color: "white"; font.pixelSize: Style.subheadline }
                                 }
                             }
                             onClicked: {
@@ -174,10 +175,11 @@ ReaderSheet {
                                     Image {
                                         anchors.verticalCenter: parent.verticalCenter
                                         width: 16; height: 16
-                                        sourceSize: Qt.size(32, 32)
+                                        sourceSize.width: 32
+                                        sourceSize.height: 32
                                         source: "qrc:/resources/reader-icons/trash.svg"
                                     }
-                                    Label { text: qsTr("删除"); color: "white"; font.pixelSize: 15 }
+                                    Label { text: qsTr("删除"); color: "white"; font.pixelSize: Style.subheadline }
                                 }
                             }
                             onClicked: {
@@ -224,7 +226,7 @@ ReaderSheet {
                                         wrapMode: Text.Wrap
                                         maximumLineCount: 3
                                         elide: Text.ElideRight
-                                        font.pixelSize: 15
+                                        font.pixelSize: Style.subheadline
                                         color: root.primaryText
                                     }
                                 }
@@ -237,7 +239,7 @@ ReaderSheet {
                                     wrapMode: Text.Wrap
                                     maximumLineCount: 4
                                     elide: Text.ElideRight
-                                    font.pixelSize: 15
+                                    font.pixelSize: Style.subheadline
                                     color: root.secondaryText
                                 }
                                 RowLayout {
@@ -245,19 +247,20 @@ ReaderSheet {
                                     spacing: 8
                                     Label {
                                         text: row.dateText
-                                        font.pixelSize: 11
+                                        font.pixelSize: Style.caption2
                                         color: root.secondaryText
                                     }
                                     Item { Layout.fillWidth: true }
                                     TabularText {
                                         objectName: "percentLabel"
                                         text: row.percentText
-                                        font: ReaderFontFaces.uiFont(11)
+                                        font: ReaderFontFaces.uiFont(Style.caption2)
                                         color: root.secondaryText
                                     }
                                     Image {
                                         width: 9; height: 9
-                                        sourceSize: Qt.size(18, 18)
+                                        sourceSize.width: 18
+                                        sourceSize.height: 18
                                         Layout.preferredWidth: 9
                                         Layout.preferredHeight: 9
                                         source: "qrc:/resources/reader-icons/chevron.right.svg"
@@ -295,7 +298,7 @@ ReaderSheet {
         modal: true
         width: 320
         title: qsTr("删除这条笔记？")
-        font: ReaderFontFaces.uiFont(15)
+        font: ReaderFontFaces.uiFont(Style.subheadline)
         closePolicy: Popup.CloseOnEscape
         padding: 20
         topPadding: 8
@@ -304,13 +307,13 @@ ReaderSheet {
         background: Rectangle {
             radius: 12
             color: AppTheme.card
-            border.color: Qt.rgba(0, 0, 0, 0.08)
+            border.color: Style.panelBorder
         }
         header: Label {
             padding: 20
             bottomPadding: 0
             text: deleteDialog.title
-            font.pixelSize: 17
+            font.pixelSize: Style.body
             font.bold: true
             color: root.primaryText
         }
@@ -329,7 +332,7 @@ ReaderSheet {
             width: parent.width
             text: qsTr("摘录、笔记正文与高亮都会被移除，无法恢复。")
             wrapMode: Text.Wrap
-            font.pixelSize: 13
+            font.pixelSize: Style.footnote
         }
 
         footer: DialogButtonBox {
@@ -339,7 +342,7 @@ ReaderSheet {
                 flat: true
                 objectName: "cancelDeleteButton"
                 text: qsTr("取消")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
             }
             Button {
                 flat: true
@@ -348,7 +351,7 @@ ReaderSheet {
                 palette.buttonText: "#ff3b30"
                 palette.windowText: "#ff3b30"
                 font.bold: true
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole // qmllint disable type
                 onClicked: notes.confirmDeletion()
             }
         }

@@ -74,8 +74,8 @@ Item {
             Layout.minimumWidth: 42
             text: root.label
             font: {
-                const face = ReaderFontFaces.uiFont(11)
-                return Qt.font({ family: face.family, pixelSize: 11, weight: Font.Medium })
+                const face = ReaderFontFaces.uiFont(Style.caption2)
+                return Qt.font({ family: face.family, pixelSize: Style.caption2, weight: Font.Medium })
             }
             color: Qt.rgba(root.foreground.r, root.foreground.g, root.foreground.b, 0.8)
         }

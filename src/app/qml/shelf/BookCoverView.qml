@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
 import Quillmere
-import "ShelfStyle.js" as ShelfStyle
 
 // The generated cover (palette gradient, first character, spine) under the extracted image.
 Item {
@@ -59,8 +58,8 @@ Item {
         anchors.centerIn: parent
         text: cover.initial
         textFormat: Text.PlainText
-        font.family: ShelfStyle.serif
-        font.pixelSize: 22
+        font.family: Style.serif
+        font.pixelSize: Style.title2
         font.weight: Font.DemiBold
         color: Qt.rgba(1, 1, 1, 0.94)
         style: Text.Raised
@@ -72,7 +71,7 @@ Item {
         id: image
         anchors.fill: parent
         source: cover.coverSource
-        sourceSize: Qt.size(Math.round(cover.width * Screen.devicePixelRatio),
+        sourceSize: Qt.size(Math.round(cover.width * Screen.devicePixelRatio), // qmllint disable type
                             Math.round(cover.height * Screen.devicePixelRatio))
         fillMode: Image.PreserveAspectCrop
         visible: status === Image.Ready

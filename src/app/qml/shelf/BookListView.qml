@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Quillmere
-import "ShelfStyle.js" as ShelfStyle
 
 // The displayed books under their count header. A swipe offers "删除"; a right click,
 // press-and-hold or the Menu key opens the row's menu. Deleting always asks first.
@@ -26,9 +25,9 @@ ListView {
             anchors.bottomMargin: 6
             text: list.controller ? list.controller.headerText : ""
             textFormat: Text.PlainText
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.caption
-            color: ShelfStyle.secondary(Appearance.dark)
+            font.family: Style.sans
+            font.pixelSize: Style.caption
+            color: Style.secondary(Appearance.dark)
         }
     }
     footer: Item { width: list.width; height: 16 }
@@ -102,8 +101,8 @@ ListView {
                         anchors.verticalCenter: parent.verticalCenter
                         text: qsTr("删除")
                         textFormat: Text.PlainText
-                        font.family: ShelfStyle.sans
-                        font.pixelSize: ShelfStyle.subheadline
+                        font.family: Style.sans
+                        font.pixelSize: Style.subheadline
                         color: "white"
                     }
                 }
@@ -133,27 +132,27 @@ ListView {
 
         Menu {
             id: rowMenu
-            palette.windowText: ShelfStyle.primary(Appearance.dark)
-            palette.text: ShelfStyle.primary(Appearance.dark)
-            palette.buttonText: ShelfStyle.primary(Appearance.dark)
-            palette.brightText: ShelfStyle.primary(Appearance.dark)
-            palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+            palette.windowText: Style.primary(Appearance.dark)
+            palette.text: Style.primary(Appearance.dark)
+            palette.buttonText: Style.primary(Appearance.dark)
+            palette.brightText: Style.primary(Appearance.dark)
+            palette.placeholderText: Style.secondary(Appearance.dark)
             palette.base: AppTheme.card
             palette.window: AppTheme.card
-            palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
-            palette.mid: ShelfStyle.tertiary(Appearance.dark)
-            palette.dark: ShelfStyle.secondary(Appearance.dark)
+            palette.button: Style.tertiaryFill(Appearance.dark)
+            palette.mid: Style.tertiary(Appearance.dark)
+            palette.dark: Style.secondary(Appearance.dark)
             palette.light: AppTheme.card
             palette.highlight: AppTheme.accent
             palette.highlightedText: "white"
             objectName: "rowMenu"
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.subheadline
+            font.family: Style.sans
+            font.pixelSize: Style.subheadline
             background: Rectangle {
                 implicitWidth: 200
                 radius: 10
                 color: AppTheme.card
-                border.color: Qt.rgba(0, 0, 0, 0.12)
+                border.color: Style.menuBorder
             }
             MenuItem {
                 objectName: "menuRename"

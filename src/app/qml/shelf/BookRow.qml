@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
 import Quillmere
-import "ShelfStyle.js" as ShelfStyle
 
 // The card of one book: cover, title, author, badge with status, progress bar, chevron.
 Rectangle {
@@ -50,10 +49,10 @@ Rectangle {
                 Layout.fillWidth: true
                 text: row.title
                 textFormat: Text.PlainText
-                font.family: ShelfStyle.sans
-                font.pixelSize: ShelfStyle.headline
+                font.family: Style.sans
+                font.pixelSize: Style.headline
                 font.weight: Font.DemiBold
-                color: ShelfStyle.primary(Appearance.dark)
+                color: Style.primary(Appearance.dark)
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
@@ -64,9 +63,9 @@ Rectangle {
                 visible: row.author.length > 0
                 text: row.author
                 textFormat: Text.PlainText
-                font.family: ShelfStyle.sans
-                font.pixelSize: ShelfStyle.caption
-                color: ShelfStyle.secondary(Appearance.dark)
+                font.family: Style.sans
+                font.pixelSize: Style.caption
+                color: Style.secondary(Appearance.dark)
                 maximumLineCount: 1
                 elide: Text.ElideRight
             }
@@ -86,10 +85,10 @@ Rectangle {
                     TabularText {
                         objectName: "status"
                         text: row.statusText
-                        font.family: ShelfStyle.sans
-                        font.pixelSize: ShelfStyle.caption2
+                        font.family: Style.sans
+                        font.pixelSize: Style.caption2
                         color: row.statusKind === "finished" ? AppTheme.accent
-                                                             : ShelfStyle.secondary(Appearance.dark)
+                                                             : Style.secondary(Appearance.dark)
                     }
                 }
             }
@@ -105,7 +104,7 @@ Rectangle {
             Layout.preferredWidth: 12
             Layout.preferredHeight: 12
             Layout.alignment: Qt.AlignVCenter
-            color: ShelfStyle.tertiary(Appearance.dark)
+            color: Style.tertiary(Appearance.dark)
         }
     }
 }

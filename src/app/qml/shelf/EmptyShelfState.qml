@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "ShelfStyle.js" as ShelfStyle
 
 // The welcome panel of a library without any book.
 Item {
@@ -33,24 +32,25 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("书架还是空的")
             textFormat: Text.PlainText
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.title3
+            font.family: Style.sans
+            font.pixelSize: Style.title3
             font.weight: Font.DemiBold
-            color: ShelfStyle.primary(Appearance.dark)
+            color: Style.primary(Appearance.dark)
         }
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             lineHeightMode: Text.FixedHeight
-            lineHeight: ShelfStyle.subheadline * 1.45 + 4
+            lineHeight: Style.subheadline * 1.45 + 4
             text: qsTr("导入本机的 TXT、PDF 或 EPUB 文件开始阅读。\n内容只保存在这台设备上，不需要联网。")
             textFormat: Text.PlainText
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.subheadline
-            color: ShelfStyle.secondary(Appearance.dark)
+            font.family: Style.sans
+            font.pixelSize: Style.subheadline
+            color: Style.secondary(Appearance.dark)
         }
         Button {
+            id: importButton
             objectName: "importFilesButton"
             Layout.fillWidth: true
             Layout.leftMargin: 8
@@ -61,14 +61,14 @@ Item {
             text: qsTr("导入文件")
             icon.source: "qrc:/resources/icons/plus.svg"
             icon.color: "white"
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.headline
+            font.family: Style.sans
+            font.pixelSize: Style.headline
             font.weight: Font.DemiBold
             palette.buttonText: "white"
             palette.windowText: "white"
             background: Rectangle {
                 radius: 10
-                color: parent.down ? Qt.darker(AppTheme.accent, 1.2) : AppTheme.accent
+                color: importButton.down ? Qt.darker(AppTheme.accent, 1.2) : AppTheme.accent
             }
             onClicked: empty.importRequested()
         }
@@ -77,8 +77,8 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             flat: true
             text: qsTr("看看示例书")
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.subheadline
+            font.family: Style.sans
+            font.pixelSize: Style.subheadline
             palette.buttonText: AppTheme.accent
             palette.windowText: AppTheme.accent
             onClicked: empty.samplesRequested()

@@ -1,6 +1,5 @@
 import QtQuick
 import Quillmere
-import "ShelfStyle.js" as ShelfStyle
 
 Rectangle {
     property alias text: label.text
@@ -13,8 +12,8 @@ Rectangle {
         id: label
         anchors.centerIn: parent
         textFormat: Text.PlainText
-        font.family: ShelfStyle.sans
-        font.pixelSize: ShelfStyle.caption2
+        font.family: Style.sans
+        font.pixelSize: Style.caption2
         font.weight: Font.DemiBold
         color: AppTheme.accent
     }

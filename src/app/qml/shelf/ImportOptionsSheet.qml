@@ -2,23 +2,22 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "ShelfStyle.js" as ShelfStyle
 
 // "导入选项": one encoding picker per picked TXT file, the other files listed. Only explicit
 // choices are handed on; a file left on "自动检测" is detected.
 Popup {
     id: sheet
     objectName: "importOptionsSheet"
-    palette.windowText: ShelfStyle.primary(Appearance.dark)
-    palette.text: ShelfStyle.primary(Appearance.dark)
-    palette.buttonText: ShelfStyle.primary(Appearance.dark)
-    palette.brightText: ShelfStyle.primary(Appearance.dark)
-    palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+    palette.windowText: Style.primary(Appearance.dark)
+    palette.text: Style.primary(Appearance.dark)
+    palette.buttonText: Style.primary(Appearance.dark)
+    palette.brightText: Style.primary(Appearance.dark)
+    palette.placeholderText: Style.secondary(Appearance.dark)
     palette.base: AppTheme.card
     palette.window: AppTheme.card
-    palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
-    palette.mid: ShelfStyle.tertiary(Appearance.dark)
-    palette.dark: ShelfStyle.secondary(Appearance.dark)
+    palette.button: Style.tertiaryFill(Appearance.dark)
+    palette.mid: Style.tertiary(Appearance.dark)
+    palette.dark: Style.secondary(Appearance.dark)
     palette.light: AppTheme.card
     palette.highlight: AppTheme.accent
     palette.highlightedText: "white"
@@ -33,7 +32,7 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
-    font.family: ShelfStyle.sans
+    font.family: Style.sans
 
     ImportSelections {
         id: selections
@@ -44,7 +43,7 @@ Popup {
     background: Rectangle {
         radius: 14
         color: AppTheme.background
-        border.color: Qt.rgba(0, 0, 0, 0.08)
+        border.color: Style.panelBorder
     }
 
     contentItem: ColumnLayout {
@@ -60,7 +59,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 flat: true
                 text: qsTr("取消")
-                font.pixelSize: ShelfStyle.body
+                font.pixelSize: Style.body
                 palette.buttonText: AppTheme.accent
                 palette.windowText: AppTheme.accent
                 onClicked: sheet.close()
@@ -69,7 +68,7 @@ Popup {
                 anchors.centerIn: parent
                 text: qsTr("导入选项")
                 textFormat: Text.PlainText
-                font.pixelSize: ShelfStyle.headline
+                font.pixelSize: Style.headline
                 font.weight: Font.DemiBold
             }
             Button {
@@ -79,7 +78,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
                 flat: true
                 text: qsTr("导入")
-                font.pixelSize: ShelfStyle.body
+                font.pixelSize: Style.body
                 font.weight: Font.DemiBold
                 palette.buttonText: AppTheme.accent
                 palette.windowText: AppTheme.accent
@@ -108,8 +107,8 @@ Popup {
                     Layout.topMargin: 12
                     text: qsTr("TXT 文本编码")
                     textFormat: Text.PlainText
-                    font.pixelSize: ShelfStyle.footnote
-                    color: ShelfStyle.secondary(Appearance.dark)
+                    font.pixelSize: Style.footnote
+                    color: Style.secondary(Appearance.dark)
                 }
                 Rectangle {
                     visible: selections.textPaths.length > 0
@@ -125,6 +124,7 @@ Popup {
                         Repeater {
                             model: selections.textPaths
                             delegate: RowLayout {
+                                id: textRow
                                 required property string modelData
                                 required property int index
                                 objectName: "encodingRow_" + index
@@ -134,10 +134,10 @@ Popup {
                                 Label {
                                     Layout.fillWidth: true
                                     Layout.leftMargin: 16
-                                    text: selections.fileName(modelData)
+                                    text: selections.fileName(textRow.modelData)
                                     textFormat: Text.PlainText
                                     elide: Text.ElideMiddle
-                                    font.pixelSize: ShelfStyle.body
+                                    font.pixelSize: Style.body
                                 }
                                 ComboBox {
                                     id: encodingPickerList
@@ -147,12 +147,12 @@ Popup {
                                     model: selections.encodingOptions
                                     textRole: "text"
                                     valueRole: "value"
-                                    font.pixelSize: ShelfStyle.subheadline
+                                    font.pixelSize: Style.subheadline
                                     currentIndex: {
                                         selections.selectionCount
-                                        return Math.max(0, indexOfValue(selections.encoding(modelData)))
+                                        return Math.max(0, indexOfValue(selections.encoding(textRow.modelData)))
                                     }
-                                    onActivated: selections.setEncoding(modelData, currentValue)
+                                    onActivated: selections.setEncoding(textRow.modelData, currentValue)
                                     // The row under the pointer is tinted, the chosen one marked:
                                     // dark text on both, never white on the card.
                                     delegate: ItemDelegate {
@@ -164,14 +164,14 @@ Popup {
                                         height: 34
                                         leftPadding: 30
                                         text: modelData.text
-                                        font.pixelSize: ShelfStyle.subheadline
+                                        font.pixelSize: Style.subheadline
                                         highlighted: encodingPickerList.highlightedIndex === index
                                         readonly property bool current: encodingPickerList.currentIndex === index
                                         contentItem: Text {
                                             text: option.text
                                             textFormat: Text.PlainText
                                             font: option.font
-                                            color: ShelfStyle.primary(Appearance.dark)
+                                            color: Style.primary(Appearance.dark)
                                             verticalAlignment: Text.AlignVCenter
                                             elide: Text.ElideRight
                                         }
@@ -180,8 +180,8 @@ Popup {
                                             anchors.verticalCenter: parent.verticalCenter
                                             visible: option.current
                                             text: "✓"
-                                            font.family: ShelfStyle.sans
-                                            font.pixelSize: ShelfStyle.subheadline
+                                            font.family: Style.sans
+                                            font.pixelSize: Style.subheadline
                                             color: AppTheme.accent
                                         }
                                         background: Rectangle {
@@ -203,8 +203,8 @@ Popup {
                     wrapMode: Text.Wrap
                     text: qsTr("自动检测支持 UTF-8、UTF-16（含无 BOM）、GB18030 与 Big5。如果打开后是乱码，可以在这里手动指定编码。")
                     textFormat: Text.PlainText
-                    font.pixelSize: ShelfStyle.footnote
-                    color: ShelfStyle.secondary(Appearance.dark)
+                    font.pixelSize: Style.footnote
+                    color: Style.secondary(Appearance.dark)
                 }
 
                 Label {
@@ -213,8 +213,8 @@ Popup {
                     Layout.topMargin: 14
                     text: qsTr("其他文件")
                     textFormat: Text.PlainText
-                    font.pixelSize: ShelfStyle.footnote
-                    color: ShelfStyle.secondary(Appearance.dark)
+                    font.pixelSize: Style.footnote
+                    color: Style.secondary(Appearance.dark)
                 }
                 Rectangle {
                     visible: selections.otherPaths.length > 0
@@ -231,6 +231,7 @@ Popup {
                         Repeater {
                             model: selections.otherPaths
                             delegate: RowLayout {
+                                id: otherRow
                                 required property string modelData
                                 required property int index
                                 objectName: "otherRow_" + index
@@ -239,18 +240,18 @@ Popup {
                                 Label {
                                     Layout.fillWidth: true
                                     Layout.leftMargin: 16
-                                    text: selections.fileName(modelData)
+                                    text: selections.fileName(otherRow.modelData)
                                     textFormat: Text.PlainText
                                     elide: Text.ElideMiddle
                                     maximumLineCount: 1
-                                    font.pixelSize: ShelfStyle.body
+                                    font.pixelSize: Style.body
                                 }
                                 Label {
                                     Layout.rightMargin: 16
                                     text: qsTr("自动")
                                     textFormat: Text.PlainText
-                                    font.pixelSize: ShelfStyle.body
-                                    color: ShelfStyle.secondary(Appearance.dark)
+                                    font.pixelSize: Style.body
+                                    color: Style.secondary(Appearance.dark)
                                 }
                             }
                         }

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "ShelfStyle.js" as ShelfStyle
 
 // The bookshelf: title, search, sort and filters, the more menu and import; the list or its
 // empty and no-results states; and everything the shelf presents. Its state lives in the
@@ -12,17 +11,17 @@ Control {
     objectName: "libraryView"
     property alias controller: shelf
 
-    font.family: ShelfStyle.sans
-    palette.windowText: ShelfStyle.primary(Appearance.dark)
-    palette.text: ShelfStyle.primary(Appearance.dark)
-    palette.buttonText: ShelfStyle.primary(Appearance.dark)
-    palette.brightText: ShelfStyle.primary(Appearance.dark)
-    palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+    font.family: Style.sans
+    palette.windowText: Style.primary(Appearance.dark)
+    palette.text: Style.primary(Appearance.dark)
+    palette.buttonText: Style.primary(Appearance.dark)
+    palette.brightText: Style.primary(Appearance.dark)
+    palette.placeholderText: Style.secondary(Appearance.dark)
     palette.base: AppTheme.card
     palette.window: AppTheme.card
-    palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
-    palette.mid: ShelfStyle.tertiary(Appearance.dark)
-    palette.dark: ShelfStyle.secondary(Appearance.dark)
+    palette.button: Style.tertiaryFill(Appearance.dark)
+    palette.mid: Style.tertiary(Appearance.dark)
+    palette.dark: Style.secondary(Appearance.dark)
     palette.light: AppTheme.card
     palette.highlight: AppTheme.accent
     palette.highlightedText: "white"
@@ -55,10 +54,10 @@ Control {
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("书架")
                     textFormat: Text.PlainText
-                    font.family: ShelfStyle.sans
-                    font.pixelSize: 30
+                    font.family: Style.sans
+                    font.pixelSize: Style.title1
                     font.weight: Font.Bold
-                    color: ShelfStyle.primary(Appearance.dark)
+                    color: Style.primary(Appearance.dark)
                 }
                 Row {
                     anchors.right: parent.right
@@ -122,14 +121,14 @@ Control {
                 Layout.bottomMargin: 6
                 leftPadding: 36
                 placeholderText: qsTr("搜索书名或作者")
-                font.pixelSize: ShelfStyle.body
+                font.pixelSize: Style.body
                 text: shelf.searchText
                 onTextChanged: shelf.searchText = text
                 selectByMouse: true
                 background: Rectangle {
                     implicitHeight: 38
                     radius: 10
-                    color: ShelfStyle.tertiaryFill(Appearance.dark)
+                    color: Style.tertiaryFill(Appearance.dark)
                 }
                 ShelfIcon {
                     anchors.left: parent.left
@@ -137,7 +136,7 @@ Control {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 18; height: 18
                     symbol: "magnifyingglass"
-                    color: ShelfStyle.secondary(Appearance.dark)
+                    color: Style.secondary(Appearance.dark)
                 }
             }
 
@@ -195,7 +194,7 @@ Control {
             source: active ? "../AppSettingsView.qml" : ""
             onLoaded: {
                 // The sheet presents itself and reports closed() however it goes.
-                if (item.closed !== undefined)
+                if (item.closed !== undefined) // qmllint disable type
                     item.closed.connect(function() { shelf.showSettings = false })
                 if (item.open !== undefined && !item.opened)
                     item.open()
@@ -207,16 +206,16 @@ Control {
     // Sort and filter: three pickers, and "清除筛选" while any facet or query is set.
     Popup {
         id: filterMenu
-        palette.windowText: ShelfStyle.primary(Appearance.dark)
-        palette.text: ShelfStyle.primary(Appearance.dark)
-        palette.buttonText: ShelfStyle.primary(Appearance.dark)
-        palette.brightText: ShelfStyle.primary(Appearance.dark)
-        palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+        palette.windowText: Style.primary(Appearance.dark)
+        palette.text: Style.primary(Appearance.dark)
+        palette.buttonText: Style.primary(Appearance.dark)
+        palette.brightText: Style.primary(Appearance.dark)
+        palette.placeholderText: Style.secondary(Appearance.dark)
         palette.base: AppTheme.card
         palette.window: AppTheme.card
-        palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
-        palette.mid: ShelfStyle.tertiary(Appearance.dark)
-        palette.dark: ShelfStyle.secondary(Appearance.dark)
+        palette.button: Style.tertiaryFill(Appearance.dark)
+        palette.mid: Style.tertiary(Appearance.dark)
+        palette.dark: Style.secondary(Appearance.dark)
         palette.light: AppTheme.card
         palette.highlight: AppTheme.accent
         palette.highlightedText: "white"
@@ -232,13 +231,13 @@ Control {
         property bool closingOnThisPress: false
         onAboutToHide: {
             closingOnThisPress = true
-            Qt.callLater(() => filterMenu.closingOnThisPress = false)
+            Qt.callLater(() => filterMenu.closingOnThisPress = false) // qmllint disable type
         }
-        font.family: ShelfStyle.sans
+        font.family: Style.sans
         background: Rectangle {
             radius: 12
             color: AppTheme.card
-            border.color: Qt.rgba(0, 0, 0, 0.12)
+            border.color: Style.menuBorder
         }
         contentItem: Column {
             spacing: 0
@@ -249,11 +248,12 @@ Control {
                     { title: qsTr("阅读状态"), key: "statusFilter", options: shelf.statusOptions }
                 ]
                 delegate: Column {
+                    id: group
                     required property var modelData
                     required property int index
                     width: filterMenu.availableWidth
                     Rectangle {
-                        visible: index > 0
+                        visible: group.index > 0
                         width: parent.width; height: 1
                         color: Qt.rgba(0, 0, 0, 0.08)
                     }
@@ -261,32 +261,33 @@ Control {
                         leftPadding: 10
                         topPadding: 6
                         bottomPadding: 2
-                        text: modelData.title
+                        text: group.modelData.title
                         textFormat: Text.PlainText
-                        font.pixelSize: ShelfStyle.caption
-                        color: ShelfStyle.secondary(Appearance.dark)
+                        font.pixelSize: Style.caption
+                        color: Style.secondary(Appearance.dark)
                     }
                     Repeater {
-                        model: modelData.options
+                        model: group.modelData.options
                         delegate: ItemDelegate {
+                            id: option
                             required property var modelData
-                            readonly property string key: parent.modelData.key
+                            readonly property string key: group.modelData.key
                             objectName: "filterOption_" + key + "_" + modelData.value
                             width: parent.width
                             height: 34
                             leftPadding: 30
                             text: modelData.text
-                            font.pixelSize: ShelfStyle.subheadline
+                            font.pixelSize: Style.subheadline
                             // Not checkable: a click on the chosen row must not toggle its mark.
                             checked: shelf[key] === modelData.value
                             onClicked: shelf[key] = modelData.value
                             indicator: Text {
                                 x: 10
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: parent.checked
+                                visible: option.checked
                                 text: "✓"
-                                font.family: ShelfStyle.sans
-                                font.pixelSize: ShelfStyle.subheadline
+                                font.family: Style.sans
+                                font.pixelSize: Style.subheadline
                                 color: AppTheme.accent
                             }
                         }
@@ -306,8 +307,8 @@ Control {
                 text: qsTr("清除筛选")
                 // A cancelling item, not a destructive one: drawn like the others.
                 icon.source: "qrc:/resources/icons/xmark.circle.svg"
-                icon.color: ShelfStyle.primary(Appearance.dark)
-                font.pixelSize: ShelfStyle.subheadline
+                icon.color: Style.primary(Appearance.dark)
+                font.pixelSize: Style.subheadline
                 onClicked: {
                     shelf.clearFilters()
                     filterMenu.close()
@@ -318,27 +319,27 @@ Control {
 
     Menu {
         id: moreMenu
-        palette.windowText: ShelfStyle.primary(Appearance.dark)
-        palette.text: ShelfStyle.primary(Appearance.dark)
-        palette.buttonText: ShelfStyle.primary(Appearance.dark)
-        palette.brightText: ShelfStyle.primary(Appearance.dark)
-        palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+        palette.windowText: Style.primary(Appearance.dark)
+        palette.text: Style.primary(Appearance.dark)
+        palette.buttonText: Style.primary(Appearance.dark)
+        palette.brightText: Style.primary(Appearance.dark)
+        palette.placeholderText: Style.secondary(Appearance.dark)
         palette.base: AppTheme.card
         palette.window: AppTheme.card
-        palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
-        palette.mid: ShelfStyle.tertiary(Appearance.dark)
-        palette.dark: ShelfStyle.secondary(Appearance.dark)
+        palette.button: Style.tertiaryFill(Appearance.dark)
+        palette.mid: Style.tertiary(Appearance.dark)
+        palette.dark: Style.secondary(Appearance.dark)
         palette.light: AppTheme.card
         palette.highlight: AppTheme.accent
         palette.highlightedText: "white"
         objectName: "moreMenu"
-        font.family: ShelfStyle.sans
-        font.pixelSize: ShelfStyle.subheadline
+        font.family: Style.sans
+        font.pixelSize: Style.subheadline
         background: Rectangle {
             implicitWidth: 220
             radius: 10
             color: AppTheme.card
-            border.color: Qt.rgba(0, 0, 0, 0.12)
+            border.color: Style.menuBorder
         }
         MenuItem {
             objectName: "settingsItem"

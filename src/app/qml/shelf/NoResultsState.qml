@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "ShelfStyle.js" as ShelfStyle
 
 // Books exist but none passes the search and the facets.
 Item {
@@ -19,17 +18,17 @@ Item {
             Layout.preferredWidth: 38
             Layout.preferredHeight: 38
             symbol: "books.vertical"
-            color: ShelfStyle.secondary(Appearance.dark)
+            color: Style.secondary(Appearance.dark)
         }
         Text {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("没有符合条件的书")
             textFormat: Text.PlainText
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.headline
+            font.family: Style.sans
+            font.pixelSize: Style.headline
             font.weight: Font.DemiBold
-            color: ShelfStyle.primary(Appearance.dark)
+            color: Style.primary(Appearance.dark)
         }
         Text {
             Layout.fillWidth: true
@@ -37,16 +36,17 @@ Item {
             wrapMode: Text.Wrap
             text: qsTr("试试换个关键词，或清除格式 / 状态筛选。")
             textFormat: Text.PlainText
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.footnote
-            color: ShelfStyle.secondary(Appearance.dark)
+            font.family: Style.sans
+            font.pixelSize: Style.footnote
+            color: Style.secondary(Appearance.dark)
         }
         Button {
+            id: clearButton
             objectName: "clearFiltersButton"
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("清除筛选")
-            font.family: ShelfStyle.sans
-            font.pixelSize: ShelfStyle.subheadline
+            font.family: Style.sans
+            font.pixelSize: Style.subheadline
             palette.buttonText: AppTheme.accent
             palette.windowText: AppTheme.accent
             background: Rectangle {
@@ -54,7 +54,7 @@ Item {
                 implicitHeight: 36
                 radius: 8
                 color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b,
-                               parent.down ? 0.2 : 0.1)
+                               clearButton.down ? 0.2 : 0.1)
             }
             onClicked: noResults.clearRequested()
         }

@@ -1,6 +1,5 @@
 import QtQuick
 import Quillmere
-import "ShelfStyle.js" as ShelfStyle
 
 // Track and fill, both capsules; the fraction is clamped to 0...1.
 Item {
@@ -11,7 +10,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: ShelfStyle.tertiaryFill(Appearance.dark)
+        color: Style.tertiaryFill(Appearance.dark)
     }
     Rectangle {
         objectName: "progressFill"

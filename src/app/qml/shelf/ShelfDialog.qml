@@ -2,22 +2,21 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere
-import "ShelfStyle.js" as ShelfStyle
 
 // A modal question with Chinese buttons: "取消" and one action, optionally with a text field.
 // Any way of closing other than the action counts as cancelling.
 Dialog {
     id: dialog
-    palette.windowText: ShelfStyle.primary(Appearance.dark)
-    palette.text: ShelfStyle.primary(Appearance.dark)
-    palette.buttonText: ShelfStyle.primary(Appearance.dark)
-    palette.brightText: ShelfStyle.primary(Appearance.dark)
-    palette.placeholderText: ShelfStyle.secondary(Appearance.dark)
+    palette.windowText: Style.primary(Appearance.dark)
+    palette.text: Style.primary(Appearance.dark)
+    palette.buttonText: Style.primary(Appearance.dark)
+    palette.brightText: Style.primary(Appearance.dark)
+    palette.placeholderText: Style.secondary(Appearance.dark)
     palette.base: AppTheme.card
     palette.window: AppTheme.card
-    palette.button: ShelfStyle.tertiaryFill(Appearance.dark)
-    palette.mid: ShelfStyle.tertiary(Appearance.dark)
-    palette.dark: ShelfStyle.secondary(Appearance.dark)
+    palette.button: Style.tertiaryFill(Appearance.dark)
+    palette.mid: Style.tertiary(Appearance.dark)
+    palette.dark: Style.secondary(Appearance.dark)
     palette.light: AppTheme.card
     palette.highlight: AppTheme.accent
     palette.highlightedText: "white"
@@ -37,12 +36,12 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 20
-    font.family: ShelfStyle.sans
+    font.family: Style.sans
 
     background: Rectangle {
         radius: 14
         color: AppTheme.card
-        border.color: Qt.rgba(0, 0, 0, 0.08)
+        border.color: Style.panelBorder
     }
 
     header: Label {
@@ -50,7 +49,7 @@ Dialog {
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignHCenter
         topPadding: 18
-        font.pixelSize: ShelfStyle.headline
+        font.pixelSize: Style.headline
         font.weight: Font.DemiBold
     }
 
@@ -62,8 +61,8 @@ Dialog {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            font.pixelSize: ShelfStyle.footnote
-            color: ShelfStyle.secondary(Appearance.dark)
+            font.pixelSize: Style.footnote
+            color: Style.secondary(Appearance.dark)
         }
         TextField {
             id: textField
@@ -71,7 +70,7 @@ Dialog {
             visible: dialog.field
             Layout.fillWidth: true
             placeholderText: dialog.fieldPlaceholder
-            font.pixelSize: ShelfStyle.body
+            font.pixelSize: Style.body
             selectByMouse: true
             onTextEdited: dialog.fieldEdited(text)
             onAccepted: acceptButton.clicked()
@@ -87,21 +86,21 @@ Dialog {
             objectName: "dialogCancel"
             text: qsTr("取消")
             flat: true
-            font.pixelSize: ShelfStyle.body
+            font.pixelSize: Style.body
             palette.buttonText: AppTheme.accent
             palette.windowText: AppTheme.accent
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole // qmllint disable type
         }
         Button {
             id: acceptButton
             objectName: "dialogAccept"
             text: dialog.acceptText
             flat: true
-            font.pixelSize: ShelfStyle.body
+            font.pixelSize: Style.body
             font.weight: Font.DemiBold
             palette.buttonText: dialog.destructive ? "#ff3b30" : AppTheme.accent
             palette.windowText: dialog.destructive ? "#ff3b30" : AppTheme.accent
-            DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole
+            DialogButtonBox.buttonRole: DialogButtonBox.ApplyRole // qmllint disable type
             onClicked: {
                 dialog.acceptedByUser()
                 dialog.close()

@@ -12,7 +12,8 @@ Item {
     IconImage {
         anchors.fill: parent
         source: icon.symbol.length > 0 ? "qrc:/resources/icons/" + icon.symbol + ".svg" : ""
-        sourceSize: Qt.size(icon.width * 2, icon.height * 2)
+        sourceSize.width: icon.width * 2
+        sourceSize.height: icon.height * 2
         fillMode: Image.PreserveAspectFit
         color: icon.color
     }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Quillmere
-import "ShelfStyle.js" as ShelfStyle
 
 // An icon-only toolbar button in the accent colour; its name is spoken and shown on hover.
 ToolButton {
@@ -22,7 +21,7 @@ ToolButton {
         implicitWidth: 40
         implicitHeight: 40
         radius: 10
-        color: button.down ? ShelfStyle.tertiaryFill(Appearance.dark)
+        color: button.down ? Style.tertiaryFill(Appearance.dark)
                            : (button.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent")
     }
 }

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Layouts
 import Quillmere
 
 // The text reader's screen for one TXT book: the bar with its tools, the page (loading, the
@@ -12,7 +10,7 @@ Rectangle {
     // The book as the shelf opened it (its presentation map: bookId, title, format, ...).
     property var book: ({})
     readonly property alias controller: txt
-    readonly property alias textView: textLoader.item
+    readonly property TxtPage textView: textLoader.item as TxtPage
     signal dismiss()
 
     readonly property bool night: readerSettings.resolvedTheme === "night"
@@ -41,7 +39,7 @@ Rectangle {
     // The keys go back to the text whenever a sheet closes or the scrubber is let go. Later, so
     // that a closing sheet has finished handing its own focus back first.
     function focusText() {
-        Qt.callLater(function() {
+        Qt.callLater(function() { // qmllint disable type
             if (reader.textView && !reader.sheetOpen)
                 reader.textView.forceActiveFocus()
         })
@@ -108,7 +106,7 @@ Rectangle {
             text: txt.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font: ReaderFontFaces.uiFont(17, true)
+            font: ReaderFontFaces.uiFont(Style.body, true)
             color: reader.inkColor
         }
 
@@ -209,7 +207,7 @@ Rectangle {
                 // Jumps land above the scrubber, with a little air.
                 bottomOverlay: scrubber.visible ? page.height - scrubber.y + 8 : 0
             }
-            onLoaded: item.forceActiveFocus()
+            onLoaded: (item as TxtPage).forceActiveFocus()
         }
 
         ReadingProgressScrubber {

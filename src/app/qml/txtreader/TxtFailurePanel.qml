@@ -17,7 +17,8 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         Layout.preferredWidth: 34
         Layout.preferredHeight: 34
-        sourceSize: Qt.size(68, 68)
+        sourceSize.width: 68
+        sourceSize.height: 68
         source: "qrc:/resources/txt-icons/exclamationmark.triangle.svg"
         color: panel.ink
     }
@@ -28,7 +29,7 @@ ColumnLayout {
         text: panel.title
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        font: ReaderFontFaces.uiFont(17, true)
+        font: ReaderFontFaces.uiFont(Style.body, true)
         color: panel.ink
     }
     Text {
@@ -38,13 +39,13 @@ ColumnLayout {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        font: ReaderFontFaces.uiFont(13)
+        font: ReaderFontFaces.uiFont(Style.footnote)
         lineHeightMode: Text.FixedHeight
         lineHeight: Math.ceil(fontMetrics.height) + 3
         color: panel.ink
         FontMetrics {
             id: fontMetrics
-            font: ReaderFontFaces.uiFont(13)
+            font: ReaderFontFaces.uiFont(Style.footnote)
         }
     }
 }

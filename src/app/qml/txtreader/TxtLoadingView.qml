@@ -60,7 +60,7 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         text: loading.text
         textFormat: Text.PlainText
-        font: ReaderFontFaces.uiFont(13)
+        font: ReaderFontFaces.uiFont(Style.footnote)
         color: loading.ink
     }
 
@@ -72,7 +72,7 @@ ColumnLayout {
         textFormat: Text.PlainText
         // Digits of one width, so the number does not shake as it grows.
         font.family: "Noto Sans Mono CJK SC"
-        font.pixelSize: 13
+        font.pixelSize: Style.footnote
         color: loading.ink
     }
 }

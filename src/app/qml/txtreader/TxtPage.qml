@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import Quillmere
 
 // The book's text on the page, styled by the reader's settings, with the pinch and the
@@ -9,8 +8,8 @@ BookTextView {
     id: page
     objectName: "bookTextView"
 
-    required property var controller
-    required property var settings
+    required property TxtReaderController controller
+    required property ReaderSettings settings
     property color pageColor
     property color inkColor
 
@@ -28,7 +27,7 @@ BookTextView {
     indicatorColor: Qt.rgba(inkColor.r, inkColor.g, inkColor.b, 0.55)
     initialProgress: controller.initialProgress
     reduceMotion: Appearance.reduceMotion
-    highlights: controller.highlights.map(h => ({
+    highlights: controller.highlights.map(h => ({ // qmllint disable type
         location: h.location,
         length: h.length,
         color: HighlightColors.color(h.color)
@@ -62,13 +61,13 @@ BookTextView {
         id: selectionMenu
         objectName: "selectionMenu"
         property var entries: []
-        font: ReaderFontFaces.uiFont(15)
+        font: ReaderFontFaces.uiFont(Style.subheadline)
         padding: 6
         background: Rectangle {
             implicitWidth: 168
             radius: 10
             color: AppTheme.card
-            border.color: Qt.rgba(0, 0, 0, 0.12)
+            border.color: Style.menuBorder
         }
 
         Instantiator {

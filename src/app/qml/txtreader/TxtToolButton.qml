@@ -27,7 +27,8 @@ ToolButton {
             anchors.centerIn: parent
             width: 22
             height: 22
-            sourceSize: Qt.size(44, 44)
+            sourceSize.width: 44
+            sourceSize.height: 44
             source: "qrc:/resources/txt-icons/" + button.symbol + ".svg"
             color: button.tint
             opacity: button.enabled ? 1 : 0.3
