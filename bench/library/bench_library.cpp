@@ -6,6 +6,8 @@
 #include "ContentHasher.h"
 #include "LocalFileSystem.h"
 
+#include "../support/GeneratedNotes.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,15 +28,7 @@ QList<Book> largeLibrary(int bookCount, int notesPerBook)
     books.reserve(bookCount);
     for (int i = 0; i < bookCount; ++i) {
         const QUuid id = QUuid::createUuid();
-        QList<ReadingNote> notes;
-        for (int n = 0; n < notesPerBook; ++n) {
-            notes.append(ReadingNote({ .createdAt = Date(700000000 + n),
-                .quote = QStringLiteral("那一年，他在江边第%1次看见了远处的灯火。").arg(n),
-                .note = QStringLiteral("读到这里想起了小时候的事。"),
-                .progress = n / 20.0,
-                .textRangeLocation = qint64(n) * 1000,
-                .textRangeLength = 24 }));
-        }
+        const QList<ReadingNote> notes = benchsupport::generatedNotes(notesPerBook);
         QList<Bookmark> marks = { Bookmark(QUuid::createUuid(), Date(700000000),
             QStringLiteral("第一章"), 0.1, std::nullopt, std::nullopt) };
         books.append(Book(id, QStringLiteral("书名%1").arg(i), QStringLiteral("作者"),

@@ -7,6 +7,7 @@
 #include "LibraryController.h"
 
 #include "../support/BenchMeasures.h"
+#include "../support/GeneratedNotes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -30,15 +31,7 @@ QList<Book> largeLibrary(int bookCount)
     books.reserve(bookCount);
     for (int i = 0; i < bookCount; ++i) {
         const QUuid id = QUuid::createUuid();
-        QList<ReadingNote> notes;
-        for (int n = 0; n < 20; ++n) {
-            notes.append(ReadingNote({ .createdAt = Date(700000000 + n),
-                .quote = QStringLiteral("那一年，他在江边第%1次看见了远处的灯火。").arg(n),
-                .note = QStringLiteral("读到这里想起了小时候的事。"),
-                .progress = n / 20.0,
-                .textRangeLocation = qint64(n) * 1000,
-                .textRangeLength = 24 }));
-        }
+        const QList<ReadingNote> notes = benchsupport::generatedNotes(20);
         books.append(Book(id, QStringLiteral("书名%1").arg(i), QStringLiteral("作者"),
             BookFormat::txt, id.toString(QUuid::WithoutBraces).toUpper() + ".txt",
             Date(700000000 + i), Date(710000000 + i), 0.42, 0, std::nullopt, std::nullopt, {},
