@@ -2,8 +2,8 @@ pragma Singleton
 import QtQuick
 import Quillmere
 
-// The faces, text sizes, label tints and hairlines the views share. Chinese is always drawn
-// from the SC families so it never takes Japanese glyph shapes.
+// The faces, text sizes, label tints, hairlines, washes and alphas the views share. Chinese is
+// always drawn from the SC families so it never takes Japanese glyph shapes.
 QtObject {
     readonly property string sans: "Noto Sans CJK SC"
     readonly property string serif: "Noto Serif CJK SC"
