@@ -89,7 +89,7 @@ Item {
         }
         background: Rectangle {
             radius: 6
-            color: formButton.down ? Qt.rgba(0.5, 0.5, 0.5, 0.15) : "transparent"
+            color: formButton.down ? Style.neutralPressedWash : "transparent"
         }
     }
 
@@ -111,7 +111,7 @@ Item {
             color: AppTheme.background
             // Keeps the card's edge visible over the dimmed window in the dark appearance.
             border.width: AppTheme.dark ? 1 : 0
-            border.color: Qt.rgba(1, 1, 1, 0.1)
+            border.color: Style.darkCardEdge
         }
 
         contentItem: ColumnLayout {
@@ -153,7 +153,7 @@ Item {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 1
-                color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
+                color: Style.cardSeparator
             }
 
             ScrollView {

@@ -19,14 +19,15 @@ Item {
     property bool isVisible: false
     readonly property alias content: column
 
-    readonly property color gradientStart: darkAppearance ? Qt.rgba(0.05, 0.18, 0.15, 1)
-                                                          : Qt.rgba(0.965, 0.945, 0.9, 1)
-    readonly property color gradientEnd: darkAppearance ? Qt.rgba(0.11, 0.31, 0.25, 1)
-                                                        : Qt.rgba(0.9, 0.86, 0.775, 1)
-    readonly property color titleColor: darkAppearance ? Qt.rgba(0.95, 0.92, 0.84, 1)
-                                                       : Qt.rgba(0.12, 0.3, 0.25, 1)
-    readonly property color taglineColor: darkAppearance ? Qt.rgba(1, 1, 1, 0.55)
-                                                         : Qt.rgba(0.26, 0.34, 0.3, 0.55)
+    readonly property color gradientStart: darkAppearance ? Qt.rgba(0.05, 0.18, 0.15)
+                                                          : Qt.rgba(0.965, 0.945, 0.9)
+    readonly property color gradientEnd: darkAppearance ? Qt.rgba(0.11, 0.31, 0.25)
+                                                        : Qt.rgba(0.9, 0.86, 0.775)
+    readonly property color titleColor: darkAppearance ? Qt.rgba(0.95, 0.92, 0.84)
+                                                       : Qt.rgba(0.12, 0.3, 0.25)
+    readonly property color taglineColor: Style.tint(darkAppearance ? Qt.rgba(1, 1, 1)
+                                                                    : Qt.rgba(0.26, 0.34, 0.3),
+                                                     Style.secondaryInkAlpha)
 
     Accessible.role: Accessible.Button
     Accessible.name: qsTr("墨舟")
@@ -91,7 +92,7 @@ Item {
                     width: logoFrame.width + 2 * grow
                     height: logoFrame.height + 2 * grow
                     radius: Math.max(0, 30 + grow)
-                    color: Qt.rgba(0, 0, 0, 0.0226)
+                    color: Style.logoShadowLayer
                 }
             }
 
@@ -128,7 +129,7 @@ Item {
                 radius: 30
                 color: "transparent"
                 border.width: 1
-                border.color: Qt.rgba(1, 1, 1, 0.35)
+                border.color: Style.logoEdge
             }
         }
 

@@ -138,7 +138,7 @@ Item {
         background: Rectangle {
             radius: 14
             color: AppTheme.background
-            border.color: Qt.rgba(0, 0, 0, 0.1)
+            border.color: Style.pickerBorder
         }
 
         contentItem: ColumnLayout {
@@ -209,8 +209,8 @@ Item {
                         highlighted: browser.folder === modelData.path
                         background: Rectangle {
                             radius: 8
-                            color: place.highlighted ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.14)
-                                                      : (place.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent")
+                            color: place.highlighted ? Style.tint(AppTheme.accent, Style.currentPlaceAlpha)
+                                                      : (place.hovered ? Style.hoverWash : "transparent")
                         }
                         contentItem: RowLayout {
                             spacing: 8
@@ -239,7 +239,7 @@ Item {
                     Layout.fillHeight: true
                     radius: 10
                     color: AppTheme.card
-                    border.color: Qt.rgba(0, 0, 0, 0.06)
+                    border.color: Style.controlBorder
 
                     ListView {
                         id: fileList
@@ -281,8 +281,8 @@ Item {
                             width: fileList.width
                             height: 32
                             radius: 6
-                            color: selected ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.18)
-                                            : (rowMouse.containsMouse ? Qt.rgba(0, 0, 0, 0.035) : "transparent")
+                            color: selected ? Style.tint(AppTheme.accent, Style.selectedAlpha)
+                                            : (rowMouse.containsMouse ? Style.rowHoverWash : "transparent")
                             RowLayout {
                                 anchors.fill: parent
                                 anchors.leftMargin: 10

@@ -41,7 +41,7 @@ Rectangle {
         property string symbol
         property string label
         icon.source: "qrc:/resources/epub-icons/" + symbol + ".svg"
-        icon.color: Qt.rgba(reader.barText.r, reader.barText.g, reader.barText.b, enabled ? 1 : 0.3)
+        icon.color: Style.tint(reader.barText, enabled ? 1 : Style.disabledAlpha)
         icon.width: 22
         icon.height: 22
         Accessible.name: label
@@ -50,7 +50,7 @@ Rectangle {
         ToolTip.delay: 600
         background: Rectangle {
             radius: 8
-            color: barButton.down ? Qt.rgba(reader.barText.r, reader.barText.g, reader.barText.b, 0.12) : "transparent"
+            color: barButton.down ? Style.tint(reader.barText, Style.barPressedAlpha) : "transparent"
         }
     }
 
@@ -129,7 +129,7 @@ Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
             height: 1
-            color: Qt.rgba(reader.barText.r, reader.barText.g, reader.barText.b, 0.1)
+            color: Style.tint(reader.barText, Style.barHairlineAlpha)
         }
     }
 

@@ -63,7 +63,7 @@ Control {
                 implicitWidth: 60
                 implicitHeight: 60
                 radius: 30
-                color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.1)
+                color: Style.tint(AppTheme.accent, Style.iconDiscAlpha)
 
                 Image {
                     anchors.centerIn: parent
@@ -110,7 +110,7 @@ Control {
                     color: AppTheme.card
                     border.width: passwordField.activeFocus ? 2 : 1
                     border.color: passwordField.activeFocus ? AppTheme.accent
-                                                            : Qt.rgba(0.5, 0.5, 0.5, 0.45)
+                                                            : Style.lockFieldBorder
                 }
             }
 

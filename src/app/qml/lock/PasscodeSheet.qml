@@ -74,7 +74,7 @@ Item {
             radius: 7
             color: "transparent"
             border.width: parent.activeFocus ? 2 : 1
-            border.color: parent.activeFocus ? AppTheme.accent : Qt.rgba(0.5, 0.5, 0.5, 0.35)
+            border.color: parent.activeFocus ? AppTheme.accent : Style.fieldBorder
         }
     }
 
@@ -140,7 +140,7 @@ Item {
             color: AppTheme.background
             // Keeps the card's edge visible over the dimmed window in the dark appearance.
             border.width: AppTheme.dark ? 1 : 0
-            border.color: Qt.rgba(1, 1, 1, 0.1)
+            border.color: Style.darkCardEdge
         }
 
         contentItem: ColumnLayout {
@@ -182,7 +182,7 @@ Item {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 1
-                color: Qt.rgba(0.5, 0.5, 0.5, 0.25)
+                color: Style.cardSeparator
             }
 
             ScrollView {

@@ -256,14 +256,14 @@ Rectangle {
                 implicitWidth: selectionRow.implicitWidth + 24
                 implicitHeight: selectionRow.implicitHeight + 16
                 radius: 16
-                color: Qt.rgba(AppTheme.background.r, AppTheme.background.g, AppTheme.background.b, 0.95)
+                color: Style.tint(AppTheme.background, Style.floatingBarAlpha)
                 Rectangle {
                     z: -1
                     anchors.fill: parent
                     anchors.topMargin: 2
                     anchors.bottomMargin: -2
                     radius: 16
-                    color: Qt.rgba(0, 0, 0, 0.12)
+                    color: Style.floatShadow
                 }
                 RowLayout {
                     id: selectionRow

@@ -250,7 +250,7 @@ Item {
                         anchors.fill: parent
                         anchors.margins: -1
                         color: "white"
-                        border.color: Qt.rgba(0, 0, 0, 0.14)
+                        border.color: Style.pageBorder
                     }
                     PdfPageItem {
                         anchors.fill: parent
@@ -276,7 +276,7 @@ Item {
                     y: box.y
                     width: box.width
                     height: box.height
-                    color: Qt.rgba(base.r, base.g, base.b, Style.highlightAlpha)
+                    color: Style.tint(base, Style.highlightAlpha)
                 }
             }
             Repeater {
@@ -292,7 +292,7 @@ Item {
                     y: box.y - 1
                     width: box.width + 2
                     height: box.height + 2
-                    color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.28)
+                    color: Style.tint(AppTheme.accent, Style.selectionAlpha)
                 }
             }
 

@@ -92,7 +92,7 @@ ReaderSheet {
                                 radius: 14
                                 color: HighlightColors.color(swatch.modelData)
                                 border.width: 1
-                                border.color: Qt.rgba(0, 0, 0, 0.15)
+                                border.color: Style.swatchBorder
                             }
                             contentItem: Item {
                                 Image {

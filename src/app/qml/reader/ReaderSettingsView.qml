@@ -125,7 +125,7 @@ ReaderSheet {
                     background: Rectangle {
                         radius: 6
                         color: segment.checked ? (root.dark ? "#5a5a5e" : "#ffffff") : "transparent"
-                        border.color: segment.checked ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
+                        border.color: segment.checked ? Style.controlBorder : "transparent"
                     }
                     onClicked: {
                         picker.picked(modelData)

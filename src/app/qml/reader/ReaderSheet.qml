@@ -60,7 +60,7 @@ Popup {
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 120 }
     }
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.32) }
+    Overlay.modal: Rectangle { color: Style.scrim }
 
     background: Rectangle {
         radius: 14
@@ -92,7 +92,7 @@ Popup {
                 id: cancelButton
                 background: Rectangle {
                     radius: 6
-                    color: cancelButton.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+                    color: cancelButton.down ? Style.pressedWash : "transparent"
                 }
                 objectName: "sheetCancelButton"
                 visible: sheet.cancelText.length > 0
@@ -112,7 +112,7 @@ Popup {
                 id: confirmButton
                 background: Rectangle {
                     radius: 6
-                    color: confirmButton.down ? Qt.rgba(0, 0, 0, 0.08) : "transparent"
+                    color: confirmButton.down ? Style.pressedWash : "transparent"
                 }
                 objectName: "sheetConfirmButton"
                 anchors.right: parent.right

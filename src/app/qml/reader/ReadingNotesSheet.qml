@@ -214,8 +214,7 @@ ReaderSheet {
                                         objectName: "quoteBar"
                                         width: 3
                                         height: parent.height
-                                        color: Qt.rgba(row.highlightColor.r, row.highlightColor.g,
-                                                       row.highlightColor.b, 0.65)
+                                        color: Style.tint(row.highlightColor, Style.quoteBarAlpha)
                                     }
                                     Label {
                                         id: quoteLabel

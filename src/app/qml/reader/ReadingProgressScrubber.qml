@@ -46,7 +46,7 @@ Item {
                 width: parent.width + 2 * grow
                 height: parent.height + 2 * grow
                 radius: Math.max(0, 16 + grow)
-                color: Qt.rgba(0, 0, 0, 0.015)
+                color: Style.capsuleShadowLayer
             }
         }
     }
@@ -54,9 +54,9 @@ Item {
         id: capsule
         anchors.fill: parent
         radius: 16
-        color: Qt.rgba(root.background.r, root.background.g, root.background.b, 0.94)
+        color: Style.tint(root.background, Style.capsuleAlpha)
         border.width: 1
-        border.color: Qt.rgba(root.foreground.r, root.foreground.g, root.foreground.b, 0.12)
+        border.color: Style.tint(root.foreground, Style.capsuleEdgeAlpha)
     }
 
     RowLayout {
@@ -77,7 +77,7 @@ Item {
                 const face = ReaderFontFaces.uiFont(Style.caption2)
                 return Qt.font({ family: face.family, pixelSize: Style.caption2, weight: Font.Medium })
             }
-            color: Qt.rgba(root.foreground.r, root.foreground.g, root.foreground.b, 0.8)
+            color: Style.tint(root.foreground, Style.capsuleTextAlpha)
         }
 
         Slider {
@@ -97,7 +97,7 @@ Item {
                 width: slider.availableWidth
                 height: 4
                 radius: 2
-                color: Qt.rgba(root.foreground.r, root.foreground.g, root.foreground.b, 0.18)
+                color: Style.tint(root.foreground, Style.trackAlpha)
                 Rectangle {
                     width: slider.visualPosition * parent.width
                     height: parent.height
@@ -112,7 +112,7 @@ Item {
                 height: 18
                 radius: 9
                 color: "white"
-                border.color: Qt.rgba(0, 0, 0, 0.18)
+                border.color: Style.thumbBorder
             }
 
             onPressedChanged: pressed ? state.beginEditing() : state.endEditing(value)

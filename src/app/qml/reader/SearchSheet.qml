@@ -37,7 +37,7 @@ ReaderSheet {
             background: Rectangle {
                 implicitHeight: 38
                 radius: 10
-                color: Appearance.dark ? Qt.rgba(0.46, 0.46, 0.50, 0.24) : Qt.rgba(0.46, 0.46, 0.50, 0.12)
+                color: Style.tertiaryFill(Appearance.dark)
             }
             onTextEdited: if (root.session) root.session.query = text
         }

@@ -19,7 +19,7 @@ Item {
         x: 0; y: 2
         width: parent.width; height: parent.height
         radius: cover.radius
-        color: Qt.rgba(0, 0, 0, 0.10)
+        color: Style.coverShadow
     }
 
     Shape {
@@ -44,7 +44,7 @@ Item {
         // The spine along the leading edge, following the rounded corners.
         ShapePath {
             strokeWidth: -1
-            fillColor: Qt.rgba(0, 0, 0, 0.14)
+            fillColor: Style.coverSpine
             startX: 3; startY: Math.sqrt(cover.radius * cover.radius - (cover.radius - 3) * (cover.radius - 3)) > 0
                                 ? cover.radius - Math.sqrt(cover.radius * cover.radius - (cover.radius - 3) * (cover.radius - 3)) : 0
             PathLine { x: 3; y: cover.height - cover.radius + Math.sqrt(cover.radius * cover.radius - (cover.radius - 3) * (cover.radius - 3)) }
@@ -61,9 +61,9 @@ Item {
         font.family: Style.serif
         font.pixelSize: Style.title2
         font.weight: Font.DemiBold
-        color: Qt.rgba(1, 1, 1, 0.94)
+        color: Style.coverTitle
         style: Text.Raised
-        styleColor: Qt.rgba(0, 0, 0, 0.15)
+        styleColor: Style.coverTitleShade
     }
 
     // Decoded at display size with rounded corners by the cover provider.
@@ -81,7 +81,7 @@ Item {
     Shape {
         anchors.fill: parent
         ShapePath {
-            strokeColor: Qt.rgba(1, 1, 1, 0.14)
+            strokeColor: Style.coverEdge
             strokeWidth: 0.5
             fillColor: "transparent"
             startX: cover.radius; startY: 0.25

@@ -19,7 +19,7 @@ Item {
             Layout.preferredWidth: 96
             Layout.preferredHeight: 96
             radius: 48
-            color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.10)
+            color: Style.tint(AppTheme.accent, Style.iconDiscAlpha)
             ShelfIcon {
                 anchors.centerIn: parent
                 width: 42; height: 42

@@ -6,7 +6,7 @@ Rectangle {
     implicitWidth: label.implicitWidth + 14
     implicitHeight: label.implicitHeight + 4
     radius: height / 2
-    color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.12)
+    color: Style.tint(AppTheme.accent, Style.badgeAlpha)
 
     Text {
         id: label

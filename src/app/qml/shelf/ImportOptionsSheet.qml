@@ -187,7 +187,7 @@ Popup {
                                         background: Rectangle {
                                             radius: 6
                                             color: option.highlighted || option.down
-                                                   ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.16) : "transparent"
+                                                   ? Style.tint(AppTheme.accent, Style.optionHighlightAlpha) : "transparent"
                                         }
                                     }
                                 }

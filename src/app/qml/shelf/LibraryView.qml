@@ -255,7 +255,7 @@ Control {
                     Rectangle {
                         visible: group.index > 0
                         width: parent.width; height: 1
-                        color: Qt.rgba(0, 0, 0, 0.08)
+                        color: Style.menuSeparator
                     }
                     Label {
                         leftPadding: 10
@@ -297,7 +297,7 @@ Control {
             Rectangle {
                 visible: !shelf.filterIsEmpty
                 width: filterMenu.availableWidth; height: 1
-                color: Qt.rgba(0, 0, 0, 0.08)
+                color: Style.menuSeparator
             }
             ItemDelegate {
                 objectName: "clearFiltersItem"

@@ -53,8 +53,8 @@ Item {
                 implicitWidth: 96
                 implicitHeight: 36
                 radius: 8
-                color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b,
-                               clearButton.down ? 0.2 : 0.1)
+                color: Style.tint(AppTheme.accent, clearButton.down ? Style.tintedButtonPressedAlpha
+                                                                  : Style.tintedButtonAlpha)
             }
             onClicked: noResults.clearRequested()
         }

@@ -22,6 +22,6 @@ ToolButton {
         implicitHeight: 40
         radius: 10
         color: button.down ? Style.tertiaryFill(Appearance.dark)
-                           : (button.hovered ? Qt.rgba(0, 0, 0, 0.04) : "transparent")
+                           : (button.hovered ? Style.hoverWash : "transparent")
     }
 }

@@ -41,7 +41,7 @@ ColumnLayout {
             implicitWidth: 220
             implicitHeight: 4
             radius: 2
-            color: Qt.rgba(loading.ink.r, loading.ink.g, loading.ink.b, 0.2)
+            color: Style.tint(loading.ink, Style.progressTrackAlpha)
         }
         contentItem: Item {
             implicitWidth: 220

@@ -24,7 +24,7 @@ BookTextView {
     backgroundColor: pageColor
     textColor: inkColor
     // The theme's secondary ink.
-    indicatorColor: Qt.rgba(inkColor.r, inkColor.g, inkColor.b, 0.55)
+    indicatorColor: Style.tint(inkColor, Style.secondaryInkAlpha)
     initialProgress: controller.initialProgress
     reduceMotion: Appearance.reduceMotion
     highlights: controller.highlights.map(h => ({ // qmllint disable type

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
+import Quillmere
 
 // A toolbar button of the text reader: its symbol only, its label for accessibility and as the
 // tooltip.
@@ -36,8 +37,8 @@ ToolButton {
     }
     background: Rectangle {
         radius: 8
-        color: button.down ? Qt.rgba(button.tint.r, button.tint.g, button.tint.b, 0.14)
-                           : button.hovered ? Qt.rgba(button.tint.r, button.tint.g, button.tint.b, 0.07)
+        color: button.down ? Style.tint(button.tint, Style.pressedAlpha)
+                           : button.hovered ? Style.tint(button.tint, Style.hoveredAlpha)
                                             : "transparent"
     }
 }
