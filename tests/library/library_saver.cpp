@@ -18,8 +18,7 @@ int main(int argc, char **argv)
     const QString source = QString::fromLocal8Bit(argv[2]);
     BookLibrary library(
         folder + QStringLiteral("/Books"), folder + QStringLiteral("/library.json"));
-    library.writeInBackground(
-        [](const QString &message) { std::fprintf(stderr, "%s\n", qPrintable(message)); });
+    library.writeInBackground({});
     std::printf("loaded %lld\n", qlonglong(library.books().size()));
     std::fflush(stdout);
     for (int i = 0;; ++i) {
@@ -27,6 +26,10 @@ int main(int argc, char **argv)
         if (!library.books().isEmpty())
             library.updateProgress(library.books().at(i % library.books().size()).id(), 0.5);
         library.flush();
+        for (const BookLibrary::SaveOutcome &outcome : library.settleSaves()) {
+            if (outcome.failure)
+                std::fprintf(stderr, "%s\n", qPrintable(*outcome.failure));
+        }
         std::printf("saved %s\n", qPrintable(uuidText(book.id())));
         std::fflush(stdout);
     }

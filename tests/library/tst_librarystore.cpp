@@ -70,7 +70,7 @@ private slots:
     void largeIndexDecodesAsTheStrictReaderDoes_data();
     void largeIndexDecodesAsTheStrictReaderDoes();
     void backgroundSavesCoalesceAndFinishBeforeExit();
-    void backgroundSaveFailureIsReported();
+    void backgroundSaveFailureIsTakenBack();
     void backgroundDeleteKeepsFilesUntilSaved();
 };
 
@@ -223,8 +223,9 @@ void LibraryStoreTest::failedSaveLeavesIndexAndBook_data()
     QTest::addColumn<int>("op");
     QTest::addColumn<QString>("path");
     QTest::newRow("index write") << int(Op::write) << QStringLiteral("library.json");
-    QTest::newRow("backup write") << int(Op::write) << QStringLiteral("library.json.bak");
-    QTest::newRow("index read for the backup") << int(Op::read) << QStringLiteral("library.json");
+    QTest::newRow("second name for the backup")
+        << int(Op::link) << QStringLiteral("library.json.bak");
+    QTest::newRow("backup put in place") << int(Op::rename) << QStringLiteral("library.json.bak");
     QTest::newRow("books folder creation") << int(Op::createDirectories) << QStringLiteral("Books");
     // A real failure, no double needed: a folder where the backup belongs.
     QTest::newRow("folder in the backup's place") << -1 << QString();
@@ -367,7 +368,7 @@ void LibraryStoreTest::failedLoadSaveFailsWhenUnreadableIndexCannotBeKept()
     LibraryFolder folder;
     writeBytes(folder.index(), "damaged");
     const auto library = folder.open();
-    folder.fileSystem->failOn(Op::write, QStringLiteral(".corrupt"));
+    folder.fileSystem->failOn(Op::rename, QStringLiteral(".corrupt"));
     writeBytes(folder.outside() + QStringLiteral("/n.txt"), "n");
 
     const auto error = libraryErrorOf(
@@ -506,52 +507,74 @@ void LibraryStoreTest::backgroundSavesCoalesceAndFinishBeforeExit()
     QCOMPARE(folder.fileSystem->calls(Op::write, QStringLiteral("library.json")), 2);
 }
 
-void LibraryStoreTest::backgroundSaveFailureIsReported()
+// A failed background save is taken back as a failed save on the caller's thread would be,
+// together with what was changed on top of it, and each change hears of it.
+void LibraryStoreTest::backgroundSaveFailureIsTakenBack()
 {
     LibraryFolder folder;
     const QList<Book> books = twoBooks();
-    writeBytes(folder.index(), Book::encodeList(books));
+    const QByteArray original = Book::encodeList(books);
+    writeBytes(folder.index(), original);
     const auto library = folder.open();
-    QStringList messages;
-    std::mutex mutex;
-    library->writeInBackground([&](const QString &message) {
-        std::lock_guard lock(mutex);
-        messages << message;
-    });
+    std::atomic_int settled = 0;
+    library->writeInBackground([&] { ++settled; });
     folder.fileSystem->failOn(Op::write, QStringLiteral("library.json"));
     library->updateTitle(books.at(0).id(), QStringLiteral("改"));
+    const quint64 first = library->lastSave();
+    library->addBookmark(Bookmark(QUuid::createUuid(), Date(3), QStringLiteral("书签"), 0.5,
+                             std::nullopt, std::nullopt),
+        books.at(1).id());
+    const quint64 second = library->lastSave();
+    QVERIFY(second > first);
     library->flush();
+    QVERIFY(settled > 0);
     QCOMPARE(library->books().at(0).title, QStringLiteral("改"));
-    {
-        std::lock_guard lock(mutex);
-        QCOMPARE(messages.size(), 1);
-        QVERIFY(messages.first().startsWith(QStringLiteral("保存书库信息失败：")));
+    const QList<BookLibrary::SaveOutcome> outcomes = library->settleSaves();
+    QCOMPARE(outcomes.size(), 2);
+    QCOMPARE(outcomes.at(0).save, first);
+    QCOMPARE(outcomes.at(1).save, second);
+    for (const BookLibrary::SaveOutcome &outcome : outcomes) {
+        QVERIFY(outcome.failure);
+        QVERIFY2(outcome.failure->startsWith(QStringLiteral("保存书库信息失败：")),
+            qPrintable(*outcome.failure));
     }
-    // Memory kept the change: the next save writes it.
+    QCOMPARE(library->books(), books);
+    QCOMPARE(readBytes(folder.index()), original);
+
     folder.fileSystem->clearFaults();
     library->markOpened(books.at(1).id(), Date(5));
     library->flush();
+    const QList<BookLibrary::SaveOutcome> later = library->settleSaves();
+    QCOMPARE(later.size(), 1);
+    QVERIFY(!later.first().failure);
+    QCOMPARE(library->books().at(0).title, books.at(0).title);
     QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
 }
 
 // The index on disk may still name a deleted book while its save has not landed: its copy
-// stays until one has.
+// stays until one has, and a delete whose save failed keeps both.
 void LibraryStoreTest::backgroundDeleteKeepsFilesUntilSaved()
 {
     LibraryFolder folder;
     const QList<Book> books = twoBooks();
     writeBytes(folder.index(), Book::encodeList(books));
     writeBytes(folder.bookFile(books.at(0).fileName), "copy");
+    writeBytes(folder.bookFile(books.at(1).fileName), "copy");
     const auto library = folder.open();
     library->writeInBackground({});
     folder.fileSystem->failOn(Op::write, QStringLiteral("library.json"));
     library->deleteBook(books.at(0).id());
     library->flush();
-    QVERIFY(fileExists(folder.bookFile(books.at(0).fileName)));
+    library->settleSaves();
+    QCOMPARE(library->books(), books);
     folder.fileSystem->clearFaults();
     library->markOpened(books.at(1).id(), Date(9));
     library->flush();
-    QVERIFY(!fileExists(folder.bookFile(books.at(0).fileName)));
+    QVERIFY(fileExists(folder.bookFile(books.at(0).fileName)));
+    library->deleteBook(books.at(1).id());
+    library->flush();
+    QVERIFY(!fileExists(folder.bookFile(books.at(1).fileName)));
+    QVERIFY(fileExists(folder.bookFile(books.at(0).fileName)));
     QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
 }
 
