@@ -33,6 +33,8 @@ AppState::AppState(std::unique_ptr<BookLibrary> library, Options options, QObjec
             QMetaObject::invokeMethod(this, &AppState::savesSettled, Qt::QueuedConnection);
         });
     }
+    // This process alone opens the library (the instance lock): no save of another is running.
+    m_library->removeStrayTemporaryFiles();
     const bool recovered = m_library->didRecoverFromBackup();
     if (!recovered && m_options.allowOrphanCleanup)
         m_library->cleanupOrphanedFiles();

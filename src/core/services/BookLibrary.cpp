@@ -642,6 +642,50 @@ std::optional<QString> BookLibrary::coverURL(const Book &book) const
     return pathInBooksDirectory(*book.coverFileName);
 }
 
+QStringList BookLibrary::removeStrayTemporaryFiles()
+{
+    const QFileInfo index(m_indexURL);
+    const QString folder = index.absolutePath();
+    const QString ours[] = { index.fileName(), QFileInfo(backupIndexURL()).fileName(),
+        QFileInfo(corruptIndexURL()).fileName() };
+    const auto isTemporaryName = [&](const QString &name) {
+        for (const QString &target : ours) {
+            if (name.size() != target.size() + 7 || !name.startsWith(target)
+                || name.at(target.size()) != u'.')
+                continue;
+            const QStringView tail = QStringView(name).sliced(target.size() + 1);
+            const bool letters = std::all_of(tail.begin(), tail.end(),
+                [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber()); });
+            // A word such as "backup" is more likely someone's file than a random name.
+            const bool word = std::all_of(
+                tail.begin(), tail.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+            if (letters && !word)
+                return true;
+        }
+        return false;
+    };
+    QStringList entries;
+    try {
+        entries = m_fileSystem->listDirectory(folder);
+    } catch (const Error &) {
+        return {};
+    }
+    QStringList removed;
+    for (const QString &name : std::as_const(entries)) {
+        if (!isTemporaryName(name))
+            continue;
+        const QString path = joined(folder, name);
+        if (m_fileSystem->kind(path, false) != FileSystem::Kind::regular)
+            continue;
+        try {
+            m_fileSystem->removeFile(path);
+            removed.append(name);
+        } catch (const Error &) {
+        }
+    }
+    return removed;
+}
+
 QStringList BookLibrary::cleanupOrphanedFiles()
 {
     if (!m_didLoadValidIndex || m_didRecoverFromBackup)

@@ -160,6 +160,10 @@ public:
     };
     Changes takeChanges() { return std::exchange(m_changes, Changes{}); }
 
+    // Removes the temporary files a save killed midway left beside the index (the index's,
+    // backup's or corrupt copy's name, a dot and six letters or digits); returns their names.
+    // Only while no other process may be saving this library.
+    QStringList removeStrayTemporaryFiles();
     // Removes regular files in the books folder that no book names; returns their names.
     QStringList cleanupOrphanedFiles();
 
