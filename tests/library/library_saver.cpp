@@ -18,6 +18,8 @@ int main(int argc, char **argv)
     const QString source = QString::fromLocal8Bit(argv[2]);
     BookLibrary library(
         folder + QStringLiteral("/Books"), folder + QStringLiteral("/library.json"));
+    // As the application starts: this process alone saves the library.
+    library.removeStrayTemporaryFiles();
     library.writeInBackground({});
     std::printf("loaded %lld\n", qlonglong(library.books().size()));
     std::fflush(stdout);
@@ -26,10 +28,15 @@ int main(int argc, char **argv)
         if (!library.books().isEmpty())
             library.updateProgress(library.books().at(i % library.books().size()).id(), 0.5);
         library.flush();
+        bool failed = false;
         for (const BookLibrary::SaveOutcome &outcome : library.settleSaves()) {
-            if (outcome.failure)
+            if (outcome.failure) {
                 std::fprintf(stderr, "%s\n", qPrintable(*outcome.failure));
+                failed = true;
+            }
         }
+        if (failed)
+            continue;
         std::printf("saved %s\n", qPrintable(uuidText(book.id())));
         std::fflush(stdout);
     }

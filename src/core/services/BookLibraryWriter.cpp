@@ -79,9 +79,10 @@ void BookLibraryWriter::write(const QByteArray &bytes)
     m_fileSystem->createDirectories(QFileInfo(m_paths.index).absolutePath());
     // Written out first: a full disk or a failing write then leaves index and backup alone.
     const QString fresh = m_fileSystem->writeAside(m_paths.index, bytes);
+    std::optional<FileSystem::Stamp> backup;
     try {
         if (m_fileSystem->exists(m_paths.index))
-            keepPreviousIndex();
+            backup = keepPreviousIndex();
         m_fileSystem->rename(fresh, m_paths.index);
     } catch (...) {
         try {
@@ -91,9 +92,17 @@ void BookLibraryWriter::write(const QByteArray &bytes)
         throw;
     }
     m_trusted = m_fileSystem->stamp(m_paths.index);
+    // Until the rename the backup was also the index's file: a program writing into the index
+    // just then wrote into the backup. Then the list just saved, which decodes, is the backup.
+    if (backup && m_fileSystem->stamp(m_paths.backup) != backup) {
+        try {
+            m_fileSystem->writeFileAtomically(m_paths.backup, bytes);
+        } catch (const Error &) {
+        }
+    }
 }
 
-void BookLibraryWriter::keepPreviousIndex()
+std::optional<FileSystem::Stamp> BookLibraryWriter::keepPreviousIndex()
 {
     // The bytes are checked under a name of our own, so a program replacing the index now
     // can't slip other bytes in between the check and the rename.
@@ -107,9 +116,10 @@ void BookLibraryWriter::keepPreviousIndex()
         if (!decodes)
             decodes = decodesAsBookList(m_fileSystem->readFile(aside));
         if (decodes) {
+            const std::optional<FileSystem::Stamp> kept = m_fileSystem->stamp(aside);
             m_fileSystem->rename(aside, m_paths.backup);
             moved = true;
-            return;
+            return kept;
         }
         // Damaged bytes never replace the backup. They are the only trace of the library an
         // unreadable load left, so the save goes on without their copy only when the backup
@@ -136,6 +146,7 @@ void BookLibraryWriter::keepPreviousIndex()
         } catch (const Error &) {
         }
     }
+    return std::nullopt;
 }
 
 bool BookLibraryWriter::backupDecodes()

@@ -85,9 +85,10 @@ public:
 
 private:
     void write(const QByteArray &bytes);
-    // Keeps the index about to be replaced: as the backup when it decodes, else as the corrupt
-    // copy. Throws when neither the index nor the backup would then hold a book list.
-    void keepPreviousIndex();
+    // Keeps the index about to be replaced: as the backup when it decodes (returning how that
+    // file stood when checked), else as the corrupt copy. Throws when neither the index nor
+    // the backup would then hold a book list.
+    std::optional<FileSystem::Stamp> keepPreviousIndex();
     bool backupDecodes();
     void run();
 
