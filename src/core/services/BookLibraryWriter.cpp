@@ -236,10 +236,14 @@ void BookLibraryWriter::run()
                 m_afterWrite.clear();
             }
             m_outcomes.push_back(std::move(outcome));
-            m_busy = false;
         }
+        // Still busy while the owner is told, so a flush returns only after that.
         if (m_settled)
             m_settled();
+        {
+            std::lock_guard lock(m_queueMutex);
+            m_busy = false;
+        }
         m_idle.notify_all();
     }
     m_idle.notify_all();
