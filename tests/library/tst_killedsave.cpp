@@ -87,36 +87,48 @@ private slots:
         elapsed.start();
         for (int run = 0; run < 60 && elapsed.elapsed() < std::max<qint64>(60000, firstSave * 36);
              ++run) {
+            // Every third run another program damages the index while the saver runs, before
+            // its first save or after some; the kill comes once it has saved over the damage.
+            const bool damage = run % 3 == 1;
+            const bool beforeFirstSave = damage && (run / 3) % 2 == 0;
             QProcess child;
-            child.start(QStringLiteral(QUILLMERE_LIBRARY_SAVER), { folder, source });
+            child.start(QStringLiteral(QUILLMERE_LIBRARY_SAVER),
+                beforeFirstSave ? QStringList{ folder, source, QStringLiteral("--wait") }
+                                : QStringList{ folder, source });
             QVERIFY(child.waitForStarted());
             QByteArray out;
-            // Every third run another program damages the index while the saver runs; the
-            // kill comes after the saver has saved over the damage.
-            if (run % 3 == 1) {
-                const auto waitForSaves = [&](int count) {
+            if (damage) {
+                const auto waitFor = [&](const QByteArray &what, int count) {
                     QElapsedTimer waited;
                     waited.start();
-                    while (out.count("saved ") < count && waited.elapsed() < 60000) {
+                    while (out.count(what) < count && waited.elapsed() < 60000) {
                         child.waitForReadyRead(100);
                         out += child.readAllStandardOutput();
                     }
-                    return out.count("saved ") >= count;
+                    return out.count(what) >= count;
                 };
-                QVERIFY2(waitForSaves(1), "the saver never saved");
+                if (beforeFirstSave)
+                    QVERIFY2(waitFor("loaded ", 1), "the saver never loaded");
+                else
+                    QVERIFY2(waitFor("saved ", 1), "the saver never saved");
                 const int before = int(out.count("saved "));
                 QFile index(indexPath);
                 QVERIFY(index.open(QIODevice::ReadWrite));
-                if (run % 2 == 0)
+                if ((run / 6) % 2 == 0)
                     QVERIFY(index.resize(index.size() / 2));
                 else
                     index.write("garbage, not a book list");
                 index.close();
                 ++damaged;
-                QVERIFY2(waitForSaves(before + 2), "the saver stopped after the damage");
+                if (beforeFirstSave)
+                    child.write("go\n");
+                // At once after the save that met the damage, which chose the backup, while
+                // the next one runs.
+                QVERIFY2(waitFor("saved ", before + 1), "the saver stopped after the damage");
+            } else {
+                QTest::qWait(int(firstSave / 4
+                    + QRandomGenerator::global()->bounded(quint64(firstSave * 2 + 1))));
             }
-            QTest::qWait(int(
-                firstSave / 4 + QRandomGenerator::global()->bounded(quint64(firstSave * 2 + 1))));
             child.kill();
             QVERIFY(child.waitForFinished());
             ++kills;

@@ -92,6 +92,7 @@ private slots:
     void foreignFailuresAtLoad();
     void strayTemporaryFilesRemoved();
     void largeIndexDecodesWhenThreadsCannotStart();
+    void backupLinkedToIndexIsMadeApart();
 };
 
 void LibraryStoreTest::loadSituations_data()
@@ -806,7 +807,12 @@ void LibraryStoreTest::strayTemporaryFilesRemoved()
 // can't touch the test's own threads; sanitizers reserve far more than any limit allows.
 void LibraryStoreTest::largeIndexDecodesWhenThreadsCannotStart()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUILLMERE_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(QUILLMERE_SANITIZED)
     QSKIP("the address space limit can't be used under a sanitizer");
 #else
     QList<Book> books;
@@ -850,6 +856,22 @@ void LibraryStoreTest::largeIndexDecodesWhenThreadsCannotStart()
         QSKIP("this machine's memory layout leaves no room for the test");
     QCOMPARE(WEXITSTATUS(status), 0);
 #endif
+}
+
+// A save killed between its two moves leaves the backup and the index one file; at the next
+// start they are made two, so damage written into the index can't reach the backup.
+void LibraryStoreTest::backupLinkedToIndexIsMadeApart()
+{
+    LibraryFolder folder;
+    const QByteArray good = Book::encodeList(twoBooks());
+    writeBytes(folder.index(), good);
+    QCOMPARE(::link(QFile::encodeName(folder.index()).constData(),
+                 QFile::encodeName(folder.backup()).constData()),
+        0);
+    const auto library = folder.open();
+    QCOMPARE(library->books().size(), 2);
+    writeBytes(folder.index(), "damaged in place");
+    QCOMPARE(readBytes(folder.backup()), good);
 }
 
 QTEST_GUILESS_MAIN(LibraryStoreTest)

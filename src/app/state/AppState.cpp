@@ -93,11 +93,11 @@ void AppState::dismissAlert(const QString &shownMessage)
         setAlertMessage(std::nullopt);
 }
 
-bool AppState::whenSaved(quint64 saveBefore, SaveHandler handler)
+bool AppState::whenSaved(quint64 saveBefore, const SaveHandler &handler)
 {
     if (!m_library->writesInBackground() || m_library->lastSave() == saveBefore)
         return false;
-    m_saveHandlers.insert(m_library->lastSave(), std::move(handler));
+    m_saveHandlers.insert(m_library->lastSave(), handler);
     return true;
 }
 

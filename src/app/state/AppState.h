@@ -112,7 +112,7 @@ private:
     using SaveHandler = std::function<void(const std::optional<QString> &failure)>;
     // With the writer thread: `handler` runs when the save made since `saveBefore` ends. False
     // when no save was made (or it already ended, without the writer thread).
-    bool whenSaved(quint64 saveBefore, SaveHandler handler);
+    bool whenSaved(quint64 saveBefore, const SaveHandler &handler);
     void savesSettled();
     void finishImportBatches();
     void publishAll();

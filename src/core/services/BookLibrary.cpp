@@ -157,6 +157,16 @@ BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QS
             LoadResult result{ decodeBookList(*indexBytes), false, true, false, std::nullopt };
             if (indexStamp && fileSystem.stamp(indexURL) == indexStamp)
                 result.trusted = indexStamp;
+            // A save cut between its two moves leaves the backup a second name of the index:
+            // a program writing into the index would write into the backup too. Made apart.
+            const std::optional<FileSystem::Stamp> backupStamp = fileSystem.stamp(backupURL);
+            if (indexStamp && backupStamp && backupStamp->device == indexStamp->device
+                && backupStamp->inode == indexStamp->inode) {
+                try {
+                    fileSystem.writeFileAtomically(backupURL, *indexBytes);
+                } catch (const std::exception &) {
+                }
+            }
             return result;
         } catch (const std::exception &) {
         }
