@@ -1,7 +1,12 @@
 #include "SingleInstance.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +25,7 @@ private slots:
     void noPrimaryMeansNoHandOver();
     void otherRuntimeFolderFindsThePrimary();
     void answeredOnlyOnceTaken();
+    void lockOfAGoneProcessIsTaken();
 };
 
 void TestSingleInstance::laterLaunchHandsOverItsPaths()
@@ -102,6 +108,28 @@ void TestSingleInstance::answeredOnlyOnceTaken()
     QVERIFY(sent.result());
     QCOMPARE(taken, QStringList{ "/tmp/y.txt" });
     QVERIFY(!answeredBeforeTaken);
+}
+
+// A lock left by a process that was killed: its process is gone, so the lock is stale however
+// young it is; a lock whose process lives is not.
+void TestSingleInstance::lockOfAGoneProcessIsTaken()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath("data")));
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    QVERIFY(gone.waitForFinished());
+    const qint64 deadPid = gone.processId() > 0 ? gone.processId() : 999999;
+    {
+        QFile lock(dir.filePath("data/Quillmere.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(deadPid) + '\n' + QCoreApplication::applicationName().toUtf8()
+            + '\n' + QSysInfo::machineHostName().toUtf8() + '\n');
+    }
+    SingleInstance next(dir.filePath("data"), dir.filePath("run"));
+    QVERIFY(next.claim());
+    SingleInstance another(dir.filePath("data"), dir.filePath("run"));
+    QVERIFY(!another.claim());
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
