@@ -148,12 +148,12 @@ QString FaultyFileSystem::linkAside(const QString &source, const QString &target
     return m_real.linkAside(source, target);
 }
 
-QString FaultyFileSystem::writeAside(const QString &target, const QByteArray &bytes)
+QString FaultyFileSystem::writeAside(const QString &target, const QList<QByteArrayView> &parts)
 {
     if (m_writeHook)
         m_writeHook(target);
     check(Op::write, target);
-    return m_real.writeAside(target, bytes);
+    return m_real.writeAside(target, parts);
 }
 
 void FaultyFileSystem::rename(const QString &from, const QString &to)

@@ -93,6 +93,7 @@ private slots:
     void strayTemporaryFilesRemoved();
     void largeIndexDecodesWhenThreadsCannotStart();
     void backupLinkedToIndexIsMadeApart();
+    void largeSaveIsTheEncodedList();
 };
 
 void LibraryStoreTest::loadSituations_data()
@@ -872,6 +873,20 @@ void LibraryStoreTest::backupLinkedToIndexIsMadeApart()
     QCOMPARE(library->books().size(), 2);
     writeBytes(folder.index(), "damaged in place");
     QCOMPARE(readBytes(folder.backup()), good);
+}
+
+// Written from thousands of parts, more than one system call takes at once.
+void LibraryStoreTest::largeSaveIsTheEncodedList()
+{
+    LibraryFolder folder;
+    QList<Book> books;
+    for (int i = 0; i < 5000; ++i)
+        books.append(makeBook(QStringLiteral("第%1本").arg(i)));
+    writeBytes(folder.index(), Book::encodeList(books));
+    const auto library = folder.open();
+    library->updateTitle(books.at(4999).id(), QStringLiteral("最后一本"));
+    QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
+    QCOMPARE(readBytes(folder.backup()), Book::encodeList(books));
 }
 
 QTEST_GUILESS_MAIN(LibraryStoreTest)

@@ -38,13 +38,13 @@ public:
             throw FileSystemError(FileSystemError::Operation::write, path, QStringLiteral("满了"));
         LocalFileSystem::writeFileAtomically(path, bytes);
     }
-    QString writeAside(const QString &target, const QByteArray &bytes) override
+    QString writeAside(const QString &target, const QList<QByteArrayView> &parts) override
     {
         ++writes;
         if (failWrites)
             throw FileSystemError(
                 FileSystemError::Operation::write, target, QStringLiteral("满了"));
-        return LocalFileSystem::writeAside(target, bytes);
+        return LocalFileSystem::writeAside(target, parts);
     }
     void copyFile(const QString &source, const QString &destination) override
     {

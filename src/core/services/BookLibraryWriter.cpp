@@ -69,16 +69,26 @@ QByteArray BookLibraryWriter::joined(const EncodedBooks &books)
 
 void BookLibraryWriter::writeNow(const EncodedBooks &books)
 {
-    write(joined(books));
+    write(books);
 }
 
-void BookLibraryWriter::write(const QByteArray &bytes)
+void BookLibraryWriter::write(const EncodedBooks &books)
 {
     std::lock_guard lock(m_writeMutex);
     m_fileSystem->createDirectories(m_paths.booksDirectory);
     m_fileSystem->createDirectories(QFileInfo(m_paths.index).absolutePath());
     // Written out first: a full disk or a failing write then leaves index and backup alone.
-    const QString fresh = m_fileSystem->writeAside(m_paths.index, bytes);
+    // The array is written from the books' own forms, never gathered into one copy.
+    QList<QByteArrayView> parts;
+    parts.reserve(2 * books.size() + 2);
+    parts.append("[");
+    for (qsizetype i = 0; i < books.size(); ++i) {
+        if (i > 0)
+            parts.append(",");
+        parts.append(books.at(i)->bytes());
+    }
+    parts.append("]");
+    const QString fresh = m_fileSystem->writeAside(m_paths.index, parts);
     std::optional<FileSystem::Stamp> backup;
     try {
         if (m_fileSystem->exists(m_paths.index))
@@ -96,7 +106,7 @@ void BookLibraryWriter::write(const QByteArray &bytes)
     // just then wrote into the backup. Then the list just saved, which decodes, is the backup.
     if (backup && m_fileSystem->stamp(m_paths.backup) != backup) {
         try {
-            m_fileSystem->writeFileAtomically(m_paths.backup, bytes);
+            m_fileSystem->writeFileAtomically(m_paths.backup, joined(books));
         } catch (const Error &) {
         }
     }
@@ -219,7 +229,7 @@ void BookLibraryWriter::run()
         }
         Outcome outcome{ upTo, nullptr };
         try {
-            write(joined(books));
+            write(books);
         } catch (...) {
             outcome.failure = std::current_exception();
         }

@@ -84,7 +84,7 @@ public:
     static QByteArray joined(const EncodedBooks &books);
 
 private:
-    void write(const QByteArray &bytes);
+    void write(const EncodedBooks &books);
     // Keeps the index about to be replaced: as the backup when it decodes (returning how that
     // file stood when checked), else as the corrupt copy. Throws when neither the index nor
     // the backup would then hold a book list.

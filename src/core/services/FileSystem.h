@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -49,9 +51,10 @@ public:
     // `target` (the name an atomic write of `target` would use) and returned: a hard link where
     // the file system allows, else a copy written out and synced. The caller renames or removes it.
     virtual QString linkAside(const QString &source, const QString &target) = 0;
-    // The bytes written out and synced under a fresh temporary name beside `target`, which is
-    // returned: the first half of an atomic write, whose caller renames or removes it.
-    virtual QString writeAside(const QString &target, const QByteArray &bytes) = 0;
+    // The parts, one after the other, written out and synced under a fresh temporary name
+    // beside `target`, which is returned: the first half of an atomic write, whose caller
+    // renames or removes it.
+    virtual QString writeAside(const QString &target, const QList<QByteArrayView> &parts) = 0;
     // Moves `from` over `to` in one step.
     virtual void rename(const QString &from, const QString &to) = 0;
     // Removes a file or a link, never a folder.

@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace quillmere {
@@ -266,13 +269,58 @@ QString LocalFileSystem::linkAside(const QString &source, const QString &target)
     return name;
 }
 
-QString LocalFileSystem::writeAside(const QString &target, const QByteArray &bytes)
+QString LocalFileSystem::writeAside(const QString &target, const QList<QByteArrayView> &parts)
 {
     QFile output;
     const QString name = createAside(target, output);
-    bool handedOut = false;
-    fillAside(output, name, target,
-        [&](bool &) { return std::exchange(handedOut, true) ? QByteArray() : bytes; });
+    // Straight from the parts, a batch of them per call: the bytes are not gathered first.
+    std::vector<iovec> batch;
+    batch.reserve(IOV_MAX);
+    int error = 0;
+    const auto flush = [&] {
+        std::size_t first = 0;
+        while (first < batch.size()) {
+            const ssize_t n = ::writev(output.handle(), batch.data() + first,
+                int(std::min<std::size_t>(batch.size() - first, IOV_MAX)));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = errno;
+                return false;
+            }
+            // A short write: skip what went out, go on with the rest.
+            std::size_t done = std::size_t(n);
+            while (first < batch.size() && done >= batch[first].iov_len)
+                done -= batch[first++].iov_len;
+            if (first < batch.size()) {
+                batch[first].iov_base = static_cast<char *>(batch[first].iov_base) + done;
+                batch[first].iov_len -= done;
+            }
+        }
+        batch.clear();
+        return true;
+    };
+    bool written = true;
+    for (const QByteArrayView part : parts) {
+        if (part.isEmpty())
+            continue;
+        batch.push_back({ const_cast<char *>(part.data()), std::size_t(part.size()) });
+        if (batch.size() == IOV_MAX && !(written = flush()))
+            break;
+    }
+    if (written)
+        written = flush();
+    if (written && ::fsync(output.handle()) != 0) {
+        error = errno;
+        written = false;
+    }
+    if (!written) {
+        const QString reason = reasonOf(error, output);
+        output.close();
+        ::unlink(nativePath(name).constData());
+        throw FileSystemError(Operation::write, target, reason);
+    }
+    output.close();
     return name;
 }
 

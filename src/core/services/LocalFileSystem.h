@@ -15,7 +15,7 @@ public:
     void writeFileAtomically(const QString &path, const QByteArray &bytes) override;
     void copyFile(const QString &source, const QString &destination) override;
     QString linkAside(const QString &source, const QString &target) override;
-    QString writeAside(const QString &target, const QByteArray &bytes) override;
+    QString writeAside(const QString &target, const QList<QByteArrayView> &parts) override;
     void rename(const QString &from, const QString &to) override;
     void removeFile(const QString &path) override;
     void createDirectories(const QString &path) override;
