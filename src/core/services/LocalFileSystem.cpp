@@ -305,7 +305,10 @@ QString LocalFileSystem::writeAside(const QString &target, const QList<QByteArra
         if (part.isEmpty())
             continue;
         batch.push_back({ const_cast<char *>(part.data()), std::size_t(part.size()) });
-        if (batch.size() == IOV_MAX && !(written = flush()))
+        if (batch.size() < IOV_MAX)
+            continue;
+        written = flush();
+        if (!written)
             break;
     }
     if (written)
