@@ -44,16 +44,43 @@ const QString pool = QStringLiteral(
     "见明问力理尔点文几定本公特做外孩相西果走将月十实向声车全信重三机工物气每并别真打太新比才便夫"
     "再");
 
-// A novel with the statistics of a real one: characters drawn by frequency (the most common far
-// more often), sentences of varied length ending in 。！？ or ……, commas, enumeration commas and
-// quotes inside them, now and then a number or a Latin name, paragraphs from a one-line reply
-// to a page of narration, dialogue lines in quotes with who said them, a blank line between
-// paragraphs and a titled heading every 40 to 80 paragraphs.
+// A novel with the statistics of a real one: a few thousand characters drawn by frequency (the
+// most common far more often), sentences of varied length ending in 。！？ or ……, commas,
+// enumeration commas and quotes inside them, now and then a number or a Latin name, paragraphs from
+// a one-line reply to a page of narration, dialogue lines in quotes with who said them, a blank
+// line between paragraphs and a titled heading every 40 to 80 paragraphs.
 QString realisticNovel()
 {
     QRandomGenerator random(20270103);
-    const QString characters
-        = pool + QStringLiteral("琥珀棠榭檐廊砚笺霁嶙峋蓦踌躇怔忡羁绊缱绻窸窣睥睨斟酌");
+    // A book's few thousand characters: the common ones first, then the rest of the 3,755 of
+    // GB 2312's first level in a shuffled order, so a page shows hundreds of different glyphs.
+    QString characters = pool;
+    {
+        QByteArray levelOne;
+        for (int lead = 0xB0; lead <= 0xD7; ++lead) {
+            for (int trail = 0xA1; trail <= 0xFE; ++trail) {
+                if (lead == 0xD7 && trail > 0xF9)
+                    break;
+                levelOne += char(lead);
+                levelOne += char(trail);
+            }
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter *converter = ucnv_open("gb18030", &status);
+        QString decoded(levelOne.size(), Qt::Uninitialized);
+        const int32_t n = ucnv_toUChars(converter, reinterpret_cast<UChar *>(decoded.data()),
+            int32_t(decoded.size()), levelOne.constData(), int32_t(levelOne.size()), &status);
+        ucnv_close(converter);
+        decoded.truncate(U_SUCCESS(status) ? n : 0);
+        QString rest;
+        for (const QChar c : std::as_const(decoded)) {
+            if (!pool.contains(c))
+                rest += c;
+        }
+        for (qsizetype i = rest.size() - 1; i > 0; --i)
+            std::swap(rest[i], rest[qsizetype(random.bounded(quint32(i + 1)))]);
+        characters += rest;
+    }
     const auto character = [&] {
         // About Zipf's law: the index of a draw falls off like 1/rank.
         const double u = random.generateDouble();
