@@ -254,7 +254,9 @@ std::optional<DecodedText> TextDecoder::decode(
     const std::optional<TextEncoding> encoding = forced ? forced : detectEncoding(data);
     if (!encoding)
         return std::nullopt;
-    std::optional<QString> text = decodeRepairing(data, *encoding, true, data.size());
+    // Judged on the bytes after the mark, as the file decode judges what it decodes.
+    const qint64 textBytes = data.size() - bomLength(*encoding, data).value_or(0);
+    std::optional<QString> text = decodeRepairing(data, *encoding, true, textBytes);
     if (!text)
         return std::nullopt;
     return DecodedText{ std::move(*text), encoding->displayName() };
