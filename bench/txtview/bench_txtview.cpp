@@ -115,6 +115,7 @@ QString realisticNovel()
     };
     int chapter = 0;
     int untilHeading = 0;
+    int paragraphs = 0;
     while (text.size() < 10500000) {
         if (untilHeading-- <= 0) {
             text += QStringLiteral("第%1章　").arg(++chapter);
@@ -145,6 +146,10 @@ QString realisticNovel()
             for (int n = 15 + int(random.bounded(40)); n > 0; --n)
                 sentence(6, 34);
         }
+        // Now and then, as in a book that quotes one, a word in a script of its own.
+        if (++paragraphs == 3 || random.bounded(3000) == 0)
+            text += paragraphs % 2 ? QStringLiteral("（古叙利亚文 ܫܠܡܐ）")
+                                   : QStringLiteral("（梵文 नमस्ते）");
         text += QStringLiteral("\r\n\r\n");
     }
     return text;
@@ -242,10 +247,24 @@ std::pair<double, double> fontChange(Opened &o, double size)
     return { drawn, whole };
 }
 
+// Qt's complaints that a font cannot shape a script the text asks for, counted and kept off
+// stderr so the count is printed once; everything else goes through.
+std::atomic<int> fontWarnings{ 0 };
+QtMessageHandler passOn = nullptr;
+
+void countFontWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QStringLiteral("OpenType support missing")))
+        ++fontWarnings;
+    else
+        passOn(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    passOn = qInstallMessageHandler(countFontWarnings);
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qgetenv("QT_QUICK_BACKEND").isEmpty())
@@ -333,5 +352,7 @@ int main(int argc, char *argv[])
     }
     std::printf("three opens in a row peak %.0f %% of one open\n",
         100.0 * double(statusKilobytes("VmHWM:") / 1024) / double(firstPeak));
+    std::printf(
+        "\"OpenType support missing\" warnings over all the opens: %d\n", fontWarnings.load());
     return 0;
 }
