@@ -3,6 +3,7 @@
 #include "EpubAddressing.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -33,6 +34,9 @@ public:
     // The content policy of every page: the book's own resources and data, never a script of
     // the book, never the network.
     static QByteArray contentSecurityPolicy();
+
+    // Whether a request's headers ask for a page to show rather than a picture or a style sheet.
+    static bool asksForPage(const QMap<QByteArray, QByteArray> &headers);
 
 signals:
     // A page of the book the archive would not give (damaged, over its cap): the navigator gets
