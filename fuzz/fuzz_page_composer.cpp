@@ -200,7 +200,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (route == 3) {
         // The same resource as a picture: cleaned alike, well-formed or empty.
         const QByteArray picture = PageComposer::cleanXmlResource(document);
-        FUZZ_CHECK(!picture.contains("<script") && !picture.contains("srcdoc"));
+        if (!picture.isEmpty()) {
+            std::unique_ptr<xmlDoc, FreeDoc> doc(
+                xmlReadMemory(picture.constData(), int(picture.size()), nullptr, nullptr,
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+            FUZZ_CHECK(doc);
+            FUZZ_CHECK(checkTree(reinterpret_cast<const xmlNode *>(doc.get()), false) == 0);
+        }
     }
     return 0;
 }

@@ -22,7 +22,9 @@ EpubSchemeHandler::EpubSchemeHandler(std::shared_ptr<const Publication> publicat
 
 QByteArray EpubSchemeHandler::contentSecurityPolicy()
 {
-    return "default-src epub: data:; script-src 'none'; object-src 'none'; "
+    // Frames only from the book, where the composer serves them with this policy.
+    return "default-src epub: data:; script-src 'none'; object-src 'none'; frame-src epub:; "
+           "child-src epub:; worker-src 'none'; "
            "style-src epub: data: 'unsafe-inline'; img-src epub: data: blob:; "
            "font-src epub: data:; media-src epub: data: blob:; connect-src 'none'; "
            "form-action 'none'; base-uri epub:";
