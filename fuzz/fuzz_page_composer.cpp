@@ -115,6 +115,27 @@ qsizetype endOfStartTag(const QByteArray &page, qsizetype i)
     return -1;
 }
 
+// The engine reads a style element's text raw up to "</style", but inside a picture or formula
+// as markup: no tag may start in it.
+void checkStyleTexts(const QByteArray &page)
+{
+    const QByteArray lowered = page.toLower();
+    for (qsizetype at = lowered.indexOf("<style"); at >= 0;
+         at = lowered.indexOf("<style", at + 1)) {
+        const qsizetype after = at + 6;
+        if (after < lowered.size() && lowered.at(after) != '>' && lowered.at(after) != '/'
+            && lowered.at(after) != ' ' && lowered.at(after) != '\t' && lowered.at(after) != '\n'
+            && lowered.at(after) != '\r' && lowered.at(after) != '\f')
+            continue;
+        const qsizetype textStart = endOfStartTag(page, after);
+        FUZZ_CHECK(textStart > 0);
+        qsizetype textEnd = lowered.indexOf("</style", textStart);
+        if (textEnd < 0)
+            textEnd = lowered.size();
+        FUZZ_CHECK(!page.mid(textStart, textEnd - textStart).contains('<'));
+    }
+}
+
 // Returns the number of Content-Security-Policy instructions met.
 int checkTree(const xmlNode *node, bool html)
 {
@@ -130,8 +151,6 @@ int checkTree(const xmlNode *node, bool html)
             continue;
         const QByteArray name = lower(child->name);
         FUZZ_CHECK(name != "script");
-        if (html && name == "style")
-            FUZZ_CHECK(!contentOf(child).contains('<'));
         for (const xmlAttr *attribute = child->properties; attribute; attribute = attribute->next) {
             const QByteArray attributeName = lower(attribute->name);
             FUZZ_CHECK(!attributeName.startsWith("on"));
@@ -157,6 +176,7 @@ void checkPage(const PageComposer::Page &page)
         // Before our policy: the doctype, the root's start tag and the head's, nothing else.
         const QByteArray start = "<!DOCTYPE html>\n<html";
         FUZZ_CHECK(page.data.startsWith(start));
+        checkStyleTexts(page.data);
         const qsizetype rootEnd = endOfStartTag(page.data, start.size());
         FUZZ_CHECK(rootEnd > 0 && page.data.mid(rootEnd).startsWith("<head"));
         const qsizetype headEnd = endOfStartTag(page.data, rootEnd + 5);
