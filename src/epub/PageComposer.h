@@ -8,8 +8,8 @@ namespace quillmere {
 // Prepares a content document of the book for the navigator. The document is parsed, never
 // searched as text: our markup becomes the first children of its real head, so the reader's
 // colours and the content policy hold from the first byte the engine can act on; the book's
-// scripts, event attributes, script URLs and http-equiv instructions are taken out; and the
-// publisher's font sizes follow the reader's scale.
+// scripts, event attributes, script URLs, documents held in attributes, http-equiv and XSLT
+// instructions are taken out; and the publisher's font sizes follow the reader's scale.
 class PageComposer
 {
 public:

@@ -14,8 +14,9 @@ namespace quillmere {
 
 class Publication;
 
-// Serves one open book to its navigator as epub://<book-uuid>/<entry>. Content documents get our
-// head markup (content policy, theme) first; anything outside the book is not found.
+// Serves one open book to its navigator as epub://<book-uuid>/<entry>. Every page it serves (an
+// XHTML or HTML document, or an SVG or other XML document shown as a page) gets our head markup
+// (content policy, theme) first; anything outside the book is not found.
 class EpubSchemeHandler : public QWebEngineUrlSchemeHandler
 {
     Q_OBJECT
