@@ -38,7 +38,8 @@ ApplicationWindow {
     property var result: undefined
     property int answers: 0
     function open(id) { loader.setSource("qrc:/qt/qml/Quillmere/epubreader/EPUBReaderView.qml", { book: { bookId: id } }) }
-    function evaluate(view, code) { view.runJavaScript(code, function(r) { result = r; answers++ }) }
+    // The page's own world runs no script: the page is read from our script's world.
+    function evaluate(view, code) { view.runJavaScript(code, 1, function(r) { result = r; answers++ }) }
     // In the world of the reader's own page script.
     function evaluateInNavigator(view, code) {
         view.runJavaScript(code, 1, function(r) { result = r; answers++ })

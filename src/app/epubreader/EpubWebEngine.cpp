@@ -13,6 +13,16 @@ namespace {
 
 bool ready = false;
 
+// Only UDP through a proxy, and the profile has none: a peer connection can send nothing.
+void keepPeerConnectionsOffTheNetwork()
+{
+    const QByteArray flag = "--force-webrtc-ip-handling-policy=disable_non_proxied_udp";
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (flags.contains(flag))
+        return;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.isEmpty() ? flag : flags + ' ' + flag);
+}
+
 } // namespace
 
 bool turnOffSandboxForRoot(unsigned effectiveUserId, std::FILE *notice)
@@ -40,6 +50,7 @@ void prepareEpubWebEngine(unsigned effectiveUserId)
     if (ready)
         return;
     turnOffSandboxForRoot(effectiveUserId, stderr);
+    keepPeerConnectionsOffTheNetwork();
     QWebEngineUrlScheme scheme(EpubSchemeHandler::scheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed
