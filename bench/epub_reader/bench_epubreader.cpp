@@ -246,7 +246,8 @@ OnScreen openOnScreen(QQmlEngine &engine, const QUuid &id)
 
     // The page writes into its title when its chapter is painted: the first frame after it
     // reported where it is (laid out, styled, in place), or its first contentful paint when that
-    // came later; both on the wall clock.
+    // came later; both on the wall clock. Timers never run in the application world, so the
+    // frame after is a second animation frame.
     QObject *view = findNamed(window.get(), QStringLiteral("epubWebView"));
     const int answered = window->property("answers").toInt();
     const QString painted = QStringLiteral("painted ");
@@ -267,8 +268,8 @@ OnScreen openOnScreen(QQmlEngine &engine, const QUuid &id)
                 " if (e.name === 'first-contentful-paint') {"
                 " fcp = performance.timeOrigin + e.startTime; done(); } })"
                 ".observe({ type: 'paint', buffered: true });"
-                " requestAnimationFrame(function () { setTimeout(function () {"
-                " frame = performance.timeOrigin + performance.now(); done(); }, 0); });"
+                " requestAnimationFrame(function () { requestAnimationFrame(function () {"
+                " frame = performance.timeOrigin + performance.now(); done(); }); });"
                 " return 0; })()")));
     if (waitOn(
             view, SIGNAL(titleChanged()), [&] { return paintedAt().has_value(); }, 20000)) {
