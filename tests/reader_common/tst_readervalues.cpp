@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using namespace quillmere;
@@ -320,6 +321,17 @@ void ReaderValuesTest::contents()
     QVERIFY(first && second);
     QVERIFY(first->width() > 0);
     QCOMPARE(first->width(), second->width());
+    // Each digit sits in a cell of one width, whatever the face's own figures.
+    QList<qreal> digitCells;
+    for (QQuickItem *row : { first, second }) {
+        for (QQuickItem *cell : row->childItems()) {
+            const QString text = cell->property("text").toString();
+            if (text.size() == 1 && text.at(0).isDigit())
+                digitCells << cell->width();
+        }
+    }
+    QCOMPARE(digitCells.size(), 6);
+    QCOMPARE(std::count(digitCells.cbegin(), digitCells.cend(), digitCells.first()), 6);
 }
 
 void ReaderValuesTest::rows_data()
