@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QQmlComponent>
@@ -458,6 +459,36 @@ void EpubViewTest::selectionBecomesAHighlight()
     const QPoint atWindow = webView()->mapToScene(inView).toPoint();
     const QColor painted = image.pixelColor(atWindow);
     QVERIFY2(painted.blue() < painted.red() - 40, qPrintable(painted.name()));
+    // Yellow at 0.4 over the page: the colour met most often across the box (the rest is
+    // glyphs), against the page just left of it.
+    const QVariantList box = evaluate(
+        QStringLiteral("(function () { const r = document.querySelector('.quillmere-decoration')"
+                       ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()"))
+                                 .toList();
+    QCOMPARE(box.size(), 4);
+    const QRectF boxInView(
+        box.at(0).toDouble(), box.at(1).toDouble(), box.at(2).toDouble(), box.at(3).toDouble());
+    QVERIFY(boxInView.left() > 10 && boxInView.width() > 10);
+    const QColor page = image.pixelColor(
+        webView()->mapToScene(QPointF(boxInView.left() - 6, boxInView.center().y())).toPoint());
+    QHash<QRgb, int> seen;
+    QRgb common = 0;
+    for (int i = 1; i < 20; ++i) {
+        for (int j = 1; j < 5; ++j) {
+            const QPointF point(boxInView.left() + boxInView.width() * i / 20,
+                boxInView.top() + boxInView.height() * j / 5);
+            const QRgb rgb = image.pixel(webView()->mapToScene(point).toPoint());
+            if (++seen[rgb] > seen.value(common))
+                common = rgb;
+        }
+    }
+    const QColor expected = QColor::fromRgbF(float(0.4 + page.redF() * 0.6),
+        float(0.8 * 0.4 + page.greenF() * 0.6), float(page.blueF() * 0.6));
+    QVERIFY2(qAbs(qRed(common) - expected.red()) <= 2
+            && qAbs(qGreen(common) - expected.green()) <= 2
+            && qAbs(qBlue(common) - expected.blue()) <= 2,
+        qPrintable(QStringLiteral("%1 over %2, expected %3")
+                       .arg(QColor(common).name(), page.name(), expected.name())));
     m_env->appState().removeNote(stored.notes.last().id(), m_sampleID);
     QTRY_COMPARE(
         evaluate(QStringLiteral("document.querySelectorAll('.quillmere-decoration').length"))
