@@ -1,4 +1,5 @@
-// Load and save of a large library, and hashing a large file next to sha256sum.
+// Load and save of a large library, and hashing a large file next to `openssl dgst -sha256`,
+// which uses the CPU's SHA instructions as ContentHasher does.
 // Library sizes 500, 5,000 and 20,000 books with 20 notes each; the index write of the two
 // larger ones beside dd writing the same bytes with conv=fsync.
 // Usage: bench_library [hash size in MB, default 512]
@@ -222,14 +223,15 @@ void benchHash(const QString &folder, qint64 megabytes)
 
         timer.restart();
         QProcess process;
-        process.start("sha256sum", { path });
+        // -r prints the digest first, as sha256sum does.
+        process.start("openssl", { "dgst", "-sha256", "-r", path });
         process.waitForFinished(-1);
         theirs.push_back(timer.nsecsElapsed() / 1e6);
         theirDigest = QString::fromLatin1(process.readAllStandardOutput().left(64));
     }
     const double a = median(ours), b = median(theirs);
-    std::printf("hash %lld MB: ContentHasher %.0f ms (%.2f GB/s), sha256sum %.0f ms, ratio %.2f "
-                "(aim <= 1.2), digests %s\n",
+    std::printf("hash %lld MB: ContentHasher %.0f ms (%.2f GB/s), openssl dgst -sha256 %.0f ms, "
+                "ratio %.2f (aim <= 1.2), digests %s\n",
         static_cast<long long>(megabytes), a, megabytes * 1.048576 / a, b, a / b,
         ourDigest == theirDigest ? "agree" : "DIFFER");
     QFile::remove(path);

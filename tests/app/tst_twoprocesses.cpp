@@ -80,6 +80,9 @@ void TestTwoProcesses::laterLaunchHandsItsFileOver()
     QVERIFY(second.waitForFinished(30000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
+    // It starts no web engine, so it says nothing about one (as root it would have a reason to).
+    const QByteArray said = second.readAllStandardError();
+    QVERIFY2(!said.contains("sandbox") && !said.contains("web engine"), said.constData());
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(index), 10000);
     QFile f(index);

@@ -37,13 +37,15 @@ Item {
         backgroundColor: root.controller.pageBackground
         webChannel: channel
         webChannelWorld: WebEngineScript.ApplicationWorld // qmllint disable
-        settings.javascriptEnabled: true
+        // No script of the book's runs in any frame; ours lives in the application world.
+        settings.javascriptEnabled: false
         settings.localContentCanAccessRemoteUrls: false
         settings.localContentCanAccessFileUrls: false
         settings.autoLoadImages: true
         settings.pluginsEnabled: false
         settings.javascriptCanOpenWindows: false
         settings.javascriptCanAccessClipboard: false
+        settings.webRTCPublicInterfacesOnly: true
         settings.focusOnNavigationEnabled: true
 
         Component.onCompleted: {
