@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -196,7 +195,7 @@ QList<QUuid> AppState::updateMetadata(
 {
     QList<BookLibrary::MetadataUpdate> updates;
     updates.reserve(results.size());
-    QHash<QUuid, QString> titles; // as the scan found them, for a failed save's message
+    QHash<QUuid, QString> titles; // before the scan: a failed save names the book so
     for (const MetadataScanStore::Result &r : results) {
         updates.append({ r.bookID, r.title, r.author, r.coverJPEGData, true });
         if (const std::optional<Book> b = m_library->book(r.bookID))
