@@ -1,10 +1,14 @@
 #include "PdfDocument.h"
 
+#include "PdfRenderCost.h"
+
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPainter>
 
 #include <poppler-qt6.h>
 
+#include <cmath>
 #include <mutex>
 
 namespace quillmere {
@@ -129,13 +133,81 @@ QList<PdfOutlineItem> PdfDocument::outline() const
 
 QImage PdfDocument::renderPage(int pageIndex, double scale) const
 {
+    return render(pageIndex, scale, PdfRenderBudget()).image;
+}
+
+namespace {
+
+struct RenderWatch
+{
+    const PdfRenderBudget *budget;
+    QElapsedTimer clock;
+    bool cancelled = false;
+    bool overTime = false;
+
+    bool shouldStop()
+    {
+        if (budget->cancelled && budget->cancelled()) {
+            cancelled = true;
+            return true;
+        }
+        if (clock.elapsed() > budget->time.count()) {
+            overTime = true;
+            return true;
+        }
+        return false;
+    }
+};
+
+bool renderShouldStop(const QVariant &closure)
+{
+    return static_cast<RenderWatch *>(closure.value<void *>())->shouldStop();
+}
+
+// A page this large in pixels is not drawn at all (about 1 GB as an image).
+constexpr double maximumRenderPixels = 256.0 * 1024 * 1024;
+
+} // namespace
+
+PdfRender PdfDocument::render(int pageIndex, double scale, const PdfRenderBudget &budget) const
+{
     if (pageIndex < 0 || pageIndex >= m_pageCount || !(scale > 0))
-        return QImage();
+        return {};
     const std::unique_ptr<Poppler::Page> page = m_document->page(pageIndex);
     if (!page)
-        return QImage();
+        return {};
+    const QSizeF points = page->pageSizeF();
+    const double width = std::ceil(points.width() * scale);
+    const double height = std::ceil(points.height() * scale);
+    if (!(width * height <= maximumRenderPixels))
+        return {};
+    const auto blank = [&] {
+        QImage image(QSize(qMax(1, int(width)), qMax(1, int(height))), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return PdfRender{ PdfRender::Outcome::blank, image };
+    };
+
+    RenderWatch watch{ &budget, {} };
+    watch.clock.start();
+    if (!m_cost)
+        m_cost = std::make_unique<PdfRenderCost>(m_filePath);
+    const double pixels = m_cost->imagePixels(
+        pageIndex, budget.imagePixels, [&watch] { return watch.shouldStop(); });
+    if (watch.cancelled)
+        return { PdfRender::Outcome::cancelled, QImage() };
+    if (watch.overTime || pixels > budget.imagePixels)
+        return blank();
+
     const double dpi = 72.0 * scale;
-    return opaque(page->renderToImage(dpi, dpi));
+    QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr,
+        nullptr, renderShouldStop, QVariant::fromValue(static_cast<void *>(&watch)));
+    if (watch.cancelled)
+        return { PdfRender::Outcome::cancelled, QImage() };
+    if (watch.overTime)
+        return blank();
+    if (image.isNull())
+        return {};
+    return { PdfRender::Outcome::drawn, opaque(std::move(image)) };
 }
 
 const PdfPageText *PdfDocument::pageText(int pageIndex) const
@@ -187,20 +259,21 @@ std::unique_ptr<PdfPageText> PdfDocument::readPageText(int pageIndex) const
     return result;
 }
 
-QImage PdfDocument::thumbnail(int pageIndex, const QSize &box) const
+QImage PdfDocument::thumbnail(int pageIndex, const QSize &box, const PdfRenderBudget &budget) const
 {
     const QSizeF size = pageSize(pageIndex);
     if (size.isEmpty() || box.isEmpty())
         return QImage();
     const double scale = qMin(box.width() / size.width(), box.height() / size.height());
-    const QImage page = renderPage(pageIndex, scale);
-    if (page.isNull())
+    const PdfRender page = render(pageIndex, scale, budget);
+    if (page.outcome != PdfRender::Outcome::drawn)
         return QImage();
     QImage result(box, QImage::Format_RGB32);
     result.fill(Qt::white);
     QPainter painter(&result);
-    painter.drawImage(
-        QPointF((box.width() - page.width()) / 2.0, (box.height() - page.height()) / 2.0), page);
+    painter.drawImage(QPointF((box.width() - page.image.width()) / 2.0,
+                          (box.height() - page.image.height()) / 2.0),
+        page.image);
     return result;
 }
 

@@ -9,6 +9,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +20,32 @@ class Document;
 }
 
 namespace quillmere {
+
+class PdfRenderCost;
+
+// How much a render may cost before it is given up.
+struct PdfRenderBudget
+{
+    // Declared pixels of every image the page draws: decoding them is most of a slow page's
+    // work, and the work cannot be stopped inside one image. About half a second of it here.
+    double imagePixels = 268'435'456;
+    std::chrono::milliseconds time{ 10'000 };
+    // Asked between drawing operations; true calls the render off.
+    std::function<bool()> cancelled;
+};
+
+struct PdfRender
+{
+    enum class Outcome {
+        drawn,
+        // Over the budget: `image` is a white page of the size asked for.
+        blank,
+        cancelled,
+        failed,
+    };
+    Outcome outcome = Outcome::failed;
+    QImage image;
+};
 
 // A PDF file opened through poppler. Not thread-safe: use one instance per thread (several
 // may be opened on the same file).
@@ -55,6 +83,8 @@ public:
 
     // The displayed page at `scale` pixels per point, opaque, on white. Null on failure.
     QImage renderPage(int pageIndex, double scale) const;
+    // The same within a budget; a page over it is drawn blank.
+    PdfRender render(int pageIndex, double scale, const PdfRenderBudget &budget) const;
 
     // The page's characters with their boxes, read once and kept; null outside the document.
     const PdfPageText *pageText(int pageIndex) const;
@@ -63,14 +93,18 @@ public:
     // Pages whose text is kept.
     int keptPageTexts() const { return int(m_texts.size()); }
 
-    // The page fitted into `box` pixels and centred on a white image of exactly that size.
-    QImage thumbnail(int pageIndex, const QSize &box) const;
+    // The page fitted into `box` pixels and centred on a white image of exactly that size;
+    // null when it cannot be drawn within the budget.
+    QImage thumbnail(
+        int pageIndex, const QSize &box, const PdfRenderBudget &budget = PdfRenderBudget()) const;
 
 private:
     PdfDocument() = default;
 
     QString m_filePath;
     std::unique_ptr<Poppler::Document> m_document;
+    // Made at the first render; destroyed before the document above.
+    mutable std::unique_ptr<PdfRenderCost> m_cost;
     int m_pageCount = 0;
     mutable std::map<int, std::unique_ptr<PdfPageText>> m_texts;
 };
