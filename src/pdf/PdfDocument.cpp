@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <poppler-qt6.h>
 
@@ -92,21 +94,30 @@ QSizeF PdfDocument::pageSize(int pageIndex) const
     return page ? page->pageSizeF() : QSizeF();
 }
 
+QList<QSizeF> PdfDocument::pageSizes(int from, int count) const
+{
+    QList<QSizeF> sizes;
+    const int end = int(qMin(qint64(from) + qMax(0, count), qint64(m_pageCount)));
+    for (int page = qMax(0, from); page < end; ++page)
+        sizes.append(pageSize(page));
+    return sizes;
+}
+
 namespace {
 
-QList<PdfOutlineItem> outlineItems(
-    const QList<Poppler::OutlineItem> &items, const PdfDocument &document)
+QList<PdfOutlineItem> outlineItems(const QList<Poppler::OutlineItem> &items,
+    const QList<QSizeF> &sizes, const std::function<bool()> &stop)
 {
     QList<PdfOutlineItem> result;
     for (const Poppler::OutlineItem &item : items) {
-        if (item.isNull())
+        if (item.isNull() || (stop && stop()))
             continue;
         PdfOutlineItem entry;
         entry.title = item.name();
         if (const QSharedPointer<const Poppler::LinkDestination> destination = item.destination()) {
             const int index = destination->pageNumber() - 1;
-            const QSizeF size = document.pageSize(index);
-            if (index >= 0 && index < document.pageCount() && !size.isEmpty()) {
+            const QSizeF size = sizes.value(index);
+            if (index >= 0 && index < sizes.size() && !size.isEmpty()) {
                 entry.pageIndex = index;
                 // Poppler gives the point as fractions of the displayed page, from its top left.
                 const double x
@@ -118,7 +129,7 @@ QList<PdfOutlineItem> outlineItems(
             }
         }
         if (item.hasChildren())
-            entry.children = outlineItems(item.children(), document);
+            entry.children = outlineItems(item.children(), sizes, stop);
         result.append(entry);
     }
     return result;
@@ -128,7 +139,35 @@ QList<PdfOutlineItem> outlineItems(
 
 QList<PdfOutlineItem> PdfDocument::outline() const
 {
-    return outlineItems(m_document->outline(), *this);
+    return outline(pageSizes(0, m_pageCount));
+}
+
+QList<PdfOutlineItem> PdfDocument::outline(const QList<QSizeF> &sizes) const
+{
+    return outlineItems(m_document->outline(), sizes, {});
+}
+
+QFuture<PdfDocument::Layout> PdfDocument::readLayout(const QString &filePath)
+{
+    auto promise = std::make_shared<QPromise<Layout>>();
+    QFuture<Layout> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, filePath] {
+        const auto stop = [&promise] { return promise->isCanceled(); };
+        PdfDocument::OpenResult opened = PdfDocument::open(filePath);
+        if (opened.status == OpenStatus::opened) {
+            const PdfDocument &document = *opened.document;
+            Layout layout;
+            constexpr int batch = 256;
+            for (int from = 0; from < document.pageCount() && !stop(); from += batch)
+                layout.pageSizes += document.pageSizes(from, batch);
+            layout.outline = outlineItems(document.m_document->outline(), layout.pageSizes, stop);
+            if (!stop())
+                promise->addResult(std::move(layout));
+        }
+        promise->finish();
+    });
+    return future;
 }
 
 QImage PdfDocument::renderPage(int pageIndex, double scale) const
@@ -169,6 +208,12 @@ constexpr double maximumRenderPixels = 256.0 * 1024 * 1024;
 
 } // namespace
 
+void PdfDocument::prepareRendering() const
+{
+    if (!m_cost)
+        m_cost = std::make_unique<PdfRenderCost>(m_filePath);
+}
+
 PdfRender PdfDocument::render(int pageIndex, double scale, const PdfRenderBudget &budget) const
 {
     if (pageIndex < 0 || pageIndex >= m_pageCount || !(scale > 0))
@@ -189,8 +234,7 @@ PdfRender PdfDocument::render(int pageIndex, double scale, const PdfRenderBudget
 
     RenderWatch watch{ &budget, {} };
     watch.clock.start();
-    if (!m_cost)
-        m_cost = std::make_unique<PdfRenderCost>(m_filePath);
+    prepareRendering();
     const double pixels = m_cost->imagePixels(
         pageIndex, budget.imagePixels, [&watch] { return watch.shouldStop(); });
     if (watch.cancelled)

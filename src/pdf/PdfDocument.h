@@ -3,6 +3,7 @@
 #include "PdfOutlineItem.h"
 #include "PdfPageText.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -80,11 +81,29 @@ public:
 
     // The displayed size in points; empty for an index outside the document.
     QSizeF pageSize(int pageIndex) const;
+    // The sizes of pages [from, from + count) that the document has.
+    QList<QSizeF> pageSizes(int from, int count) const;
+    // The outline with its points placed on pages of these sizes, one per page, so that no
+    // page is read for it.
+    QList<PdfOutlineItem> outline(const QList<QSizeF> &pageSizes) const;
+
+    // Every page's size and the outline: for a long document the pages are many, each read
+    // on its own, and an outline entry's page is looked up among all of them.
+    struct Layout
+    {
+        QList<QSizeF> pageSizes;
+        QList<PdfOutlineItem> outline;
+    };
+    // The same read on a thread of its own with a document of its own; cancelling the future
+    // stops the reading.
+    static QFuture<Layout> readLayout(const QString &filePath);
 
     // The displayed page at `scale` pixels per point, opaque, on white. Null on failure.
     QImage renderPage(int pageIndex, double scale) const;
     // The same within a budget; a page over it is drawn blank.
     PdfRender render(int pageIndex, double scale, const PdfRenderBudget &budget) const;
+    // Reads now what the first render would read.
+    void prepareRendering() const;
 
     // The page's characters with their boxes, read once and kept; null outside the document.
     const PdfPageText *pageText(int pageIndex) const;

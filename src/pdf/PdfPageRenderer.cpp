@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -47,23 +48,33 @@ struct PdfPageRenderer::Shared
     std::unique_ptr<QThreadPool> pool = std::make_unique<QThreadPool>();
     std::mutex mutex;
     std::vector<std::unique_ptr<PdfDocument>> idle;
+    std::condition_variable prepared;
+    int preparing = 0;
     // Renders asked for before the latest cancelAll() are called off.
     std::atomic<quint64> generation{ 0 };
+
+    static std::unique_ptr<PdfDocument> openForRendering(const QString &path)
+    {
+        PdfDocument::OpenResult opened = PdfDocument::open(path);
+        if (opened.status != PdfDocument::OpenStatus::opened)
+            return nullptr;
+        opened.document->prepareRendering();
+        return std::move(opened.document);
+    }
 
     std::unique_ptr<PdfDocument> borrow()
     {
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
+            // Opening another document costs more than waiting for one being opened.
+            prepared.wait(lock, [this] { return !idle.empty() || preparing == 0; });
             if (!idle.empty()) {
                 std::unique_ptr<PdfDocument> document = std::move(idle.back());
                 idle.pop_back();
                 return document;
             }
         }
-        PdfDocument::OpenResult opened = PdfDocument::open(filePath);
-        if (opened.status != PdfDocument::OpenStatus::opened)
-            return nullptr;
-        return std::move(opened.document);
+        return openForRendering(filePath);
     }
 
     void giveBack(std::unique_ptr<PdfDocument> document)
@@ -81,6 +92,20 @@ PdfPageRenderer::PdfPageRenderer(QString filePath, int maxThreads)
     m_shared->filePath = std::move(filePath);
     m_shared->pool->setMaxThreadCount(
         maxThreads > 0 ? maxThreads : qBound(1, QThread::idealThreadCount(), 4));
+    // The first documents are opened at once, while the reader is still setting up: a screen
+    // usually shows two pages.
+    const int prepared = qMin(2, m_shared->pool->maxThreadCount());
+    m_shared->preparing = prepared;
+    for (int i = 0; i < prepared; ++i) {
+        m_shared->pool->start([shared = m_shared] {
+            std::unique_ptr<PdfDocument> document = Shared::openForRendering(shared->filePath);
+            std::lock_guard lock(shared->mutex);
+            if (document)
+                shared->idle.push_back(std::move(document));
+            --shared->preparing;
+            shared->prepared.notify_all();
+        });
+    }
 }
 
 PdfPageRenderer::~PdfPageRenderer()

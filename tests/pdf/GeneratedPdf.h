@@ -51,7 +51,14 @@ inline QByteArray contentOf(const Page &page)
     return content;
 }
 
-inline QByteArray document(const QList<Page> &pages)
+struct OutlineEntry
+{
+    QString title;
+    int pageIndex = 0;
+    double top = 0; // from the media box's bottom, as a destination's top
+};
+
+inline QByteArray document(const QList<Page> &pages, const QList<OutlineEntry> &outline = {})
 {
     QByteArray out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
     QList<qsizetype> offsets;
@@ -63,7 +70,10 @@ inline QByteArray document(const QList<Page> &pages)
     QByteArray kids;
     for (int i = 0; i < count; ++i)
         kids += QByteArray::number(4 + 2 * i) + " 0 R ";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
+    const int outlineRoot = 4 + 2 * count;
+    object(outline.isEmpty() ? QByteArray("<< /Type /Catalog /Pages 2 0 R >>")
+                             : "<< /Type /Catalog /Pages 2 0 R /Outlines "
+                + QByteArray::number(outlineRoot) + " 0 R >>");
     object("<< /Type /Pages /Count " + QByteArray::number(count) + " /Kids [" + kids + "] >>");
     object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     for (int i = 0; i < count; ++i) {
@@ -85,6 +95,23 @@ inline QByteArray document(const QList<Page> &pages)
         object("<< /Length " + QByteArray::number(packed.size())
             + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream");
     }
+    if (!outline.isEmpty()) {
+        const int entries = int(outline.size());
+        const auto ref = [](int number) { return QByteArray::number(number) + " 0 R"; };
+        object("<< /Type /Outlines /First " + ref(outlineRoot + 1) + " /Last "
+            + ref(outlineRoot + entries) + " /Count " + QByteArray::number(entries) + " >>");
+        for (int k = 0; k < entries; ++k) {
+            const OutlineEntry &entry = outline.at(k);
+            QByteArray item = "<< /Title (" + escaped(entry.title) + ") /Parent " + ref(outlineRoot)
+                + " /Dest [" + ref(4 + 2 * entry.pageIndex) + " /XYZ 0 " + number(entry.top)
+                + " 0]";
+            if (k > 0)
+                item += " /Prev " + ref(outlineRoot + k);
+            if (k + 1 < entries)
+                item += " /Next " + ref(outlineRoot + k + 2);
+            object(item + " >>");
+        }
+    }
     const qsizetype xref = out.size();
     out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
@@ -94,10 +121,11 @@ inline QByteArray document(const QList<Page> &pages)
     return out;
 }
 
-inline bool write(const QString &path, const QList<Page> &pages)
+inline bool write(
+    const QString &path, const QList<Page> &pages, const QList<OutlineEntry> &outline = {})
 {
     QFile file(path);
-    const QByteArray bytes = document(pages);
+    const QByteArray bytes = document(pages, outline);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 

@@ -174,6 +174,8 @@ protected:
 private:
     PdfReaderController(UserDefaults *defaults, QObject *parent);
     void loadDocument();
+    void readLayoutInBackground(const QString &path);
+    void setOutline(const QList<PdfOutlineItem> &tree);
     void refreshHighlights();
     void setCurrentPage(int page);
     void setPageCount(int count);
@@ -182,6 +184,7 @@ private:
 
     std::unique_ptr<PdfDocument> m_document;
     PdfRenderSource *m_renderSource = nullptr;
+    std::function<void()> m_stopLayoutReading;
     PdfViewLayout *m_layout;
     SearchSession *m_search;
 

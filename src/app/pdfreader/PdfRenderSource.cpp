@@ -68,6 +68,14 @@ void PdfRenderSource::request(
     watcher->setFuture(m_renderer->render(page, pixelScale));
 }
 
+void PdfRenderSource::abandonAll()
+{
+    m_renderer->cancelAll();
+    for (const Pending &pending : std::as_const(m_pending))
+        pending.watcher->future().cancel();
+    m_pending.clear();
+}
+
 void PdfRenderSource::abandon(QObject *context)
 {
     const auto pending = m_pending.find(context);

@@ -35,6 +35,9 @@ public:
     // off the render in flight.
     void request(int page, double pixelScale, QObject *context, std::function<void(QImage)> done);
 
+    // Calls off every render in flight; their callers are not answered.
+    void abandonAll();
+
 private:
     struct Pending
     {
