@@ -298,6 +298,47 @@ private slots:
         QCOMPARE(after.resultCount(), 1);
         QCOMPARE(after.result().size(), QSize(31, 40));
     }
+    // A long document's sizes and outline are read on a thread: the same answers as reading
+    // them here, with pages of other sizes among them, and no answer once called off.
+    void readsTheLayoutInTheBackground()
+    {
+        QList<generatedpdf::Page> pages = generatedpdf::textPages(1000);
+        for (int i = 3; i < 1000; i += 7)
+            pages[i].size = QSizeF(842, 595);
+        pages[999].size = QSizeF(300, 400);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("long.pdf"));
+        QVERIFY(generatedpdf::write(path, pages,
+            { { QStringLiteral("Start"), 0, 700 }, { QStringLiteral("Wide"), 500, 500 },
+                { QStringLiteral("End"), 999, 390 } }));
+
+        QFuture<PdfDocument::Layout> reading = PdfDocument::readLayout(path);
+        reading.waitForFinished();
+        QCOMPARE(reading.resultCount(), 1);
+        const PdfDocument::Layout layout = reading.result();
+        QCOMPARE(layout.pageSizes.size(), 1000);
+        QCOMPARE(layout.pageSizes.at(0), QSizeF(612, 792));
+        QCOMPARE(layout.pageSizes.at(3), QSizeF(842, 595));
+        QCOMPARE(layout.pageSizes.at(999), QSizeF(300, 400));
+        QStringList tree;
+        flatten(layout.outline, 0, tree);
+        QCOMPARE(tree, QStringList({ "0|Start|0|0,700", "0|Wide|500|0,500", "0|End|999|0,390" }));
+
+        PdfDocument::OpenResult opened = PdfDocument::open(path);
+        const PdfDocument &document = *opened.document;
+        QCOMPARE(document.pageSizes(0, 1000), layout.pageSizes);
+        QCOMPARE(
+            document.pageSizes(998, 64), QList<QSizeF>({ QSizeF(612, 792), QSizeF(300, 400) }));
+        QVERIFY(document.pageSizes(1000, 5).isEmpty());
+        QStringList here;
+        flatten(document.outline(), 0, here);
+        QCOMPARE(here, tree);
+
+        QFuture<PdfDocument::Layout> called = PdfDocument::readLayout(path);
+        called.cancel();
+        called.waitForFinished();
+        QCOMPARE(called.resultCount(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(PdfDocumentTest)
