@@ -66,6 +66,9 @@ public:
     };
 
     static OpenResult open(const QString &filePath);
+    // The same on another thread; the document may then be used on any one thread. The
+    // future counts as started once the opening has begun.
+    static QFuture<std::shared_ptr<OpenResult>> openInBackground(const QString &filePath);
     ~PdfDocument();
     PdfDocument(const PdfDocument &) = delete;
     PdfDocument &operator=(const PdfDocument &) = delete;

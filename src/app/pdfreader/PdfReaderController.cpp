@@ -35,6 +35,13 @@ QString localized(const char *text)
 
 } // namespace
 
+struct PdfReaderController::EarlyOpen
+{
+    QString path;
+    QFuture<std::shared_ptr<PdfDocument::OpenResult>> opened;
+    std::unique_ptr<PdfRenderSource> renderSource;
+};
+
 PdfReaderController::PdfReaderController(QObject *parent)
     : PdfReaderController(nullptr, parent)
 {
@@ -108,6 +115,20 @@ void PdfReaderController::appear()
     loadDocument();
 }
 
+void PdfReaderController::bookSelected()
+{
+    refreshHighlights();
+    if (m_appeared || m_closed || !m_appState || m_bookID.isNull())
+        return;
+    // While the rest of the screen is made, the file is opened here and for drawing.
+    const std::optional<Book> book = m_appState->book(m_bookID);
+    const std::optional<QString> path = book ? m_appState->library().fileURL(*book) : std::nullopt;
+    if (!path || (m_early && m_early->path == *path))
+        return;
+    m_early = std::make_unique<EarlyOpen>(EarlyOpen{
+        *path, PdfDocument::openInBackground(*path), std::make_unique<PdfRenderSource>(*path) });
+}
+
 void PdfReaderController::loadDocument()
 {
     // Counts as opening the book, also when the file then fails to open.
@@ -115,12 +136,19 @@ void PdfReaderController::loadDocument()
         m_appState->markOpened(m_book->id());
     const std::optional<QString> path
         = m_appState ? m_appState->library().fileURL(*m_book) : std::nullopt;
-    // Its renderer opens the file for drawing while the file is opened here.
-    std::unique_ptr<PdfRenderSource> renderSource
-        = path ? std::make_unique<PdfRenderSource>(*path) : nullptr;
-    PdfDocument::OpenResult opened = path
-        ? PdfDocument::open(*path)
-        : PdfDocument::OpenResult{ PdfDocument::OpenStatus::unreadable, nullptr };
+    std::unique_ptr<PdfRenderSource> renderSource;
+    PdfDocument::OpenResult opened{ PdfDocument::OpenStatus::unreadable, nullptr };
+    const bool early = path && m_early && m_early->path == *path;
+    if (early)
+        renderSource = std::move(m_early->renderSource);
+    else if (path)
+        renderSource = std::make_unique<PdfRenderSource>(*path);
+    // An opening still waiting for a thread is overtaken here.
+    if (early && m_early->opened.isStarted())
+        opened = std::move(*m_early->opened.result());
+    else if (path)
+        opened = PdfDocument::open(*path);
+    m_early.reset();
     switch (opened.status) {
     case PdfDocument::OpenStatus::unreadable:
         finishLoading(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));

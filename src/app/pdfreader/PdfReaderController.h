@@ -166,7 +166,7 @@ signals:
 
 protected:
     void booksPublished() override { refreshHighlights(); }
-    void bookSelected() override { refreshHighlights(); }
+    void bookSelected() override;
     void sceneResigning() override { resignActive(); }
     void goTo(const Place &place) override;
     void noteSaved() override;
@@ -185,6 +185,9 @@ private:
     std::unique_ptr<PdfDocument> m_document;
     PdfRenderSource *m_renderSource = nullptr;
     std::function<void()> m_stopLayoutReading;
+    // The file opened, and its renderer started, as soon as the book is known.
+    struct EarlyOpen;
+    std::unique_ptr<EarlyOpen> m_early;
     PdfViewLayout *m_layout;
     SearchSession *m_search;
 
