@@ -176,8 +176,11 @@ void PdfReaderController::loadDocument()
     // last of them until they and the outline are read in the background.
     const bool whole = count <= readAtOpen;
     QList<QSizeF> sizes = m_document->pageSizes(0, readAtOpen);
-    if (!whole)
-        sizes.resize(count, sizes.constLast());
+    if (!whole) {
+        // A copy: the list's own element would not outlive its growing.
+        const QSizeF last = sizes.constLast();
+        sizes.resize(count, last);
+    }
     // The zoom first: each change lays out every page again.
     m_layout->setZoom(restoredZoom());
     m_layout->setPageSizes(sizes);
