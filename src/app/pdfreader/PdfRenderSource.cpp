@@ -55,14 +55,15 @@ void PdfRenderSource::request(
     m_pending.insert(context, Pending{ key, watcher, std::move(done) });
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, context, key] {
         watcher->deleteLater();
+        // A page drawn just before it was called off is kept all the same.
+        const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
+        if (!image.isNull())
+            m_cache.insert(key, new QImage(image), int(image.sizeInBytes()));
         const auto pending = m_pending.find(context);
         if (pending == m_pending.end() || pending->watcher != watcher)
             return;
         const std::function<void(QImage)> finished = std::move(pending->done);
         m_pending.erase(pending);
-        const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
-        if (!image.isNull())
-            m_cache.insert(key, new QImage(image), int(image.sizeInBytes()));
         finished(image);
     });
     watcher->setFuture(m_renderer->render(page, pixelScale));
