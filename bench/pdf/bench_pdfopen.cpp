@@ -169,6 +169,10 @@ int main(int argc, char *argv[])
         for (int run = 0; run < runs; ++run) {
             const Opened opened = open(engine, book, window);
             drawn << opened.drawnMs;
+            if (qEnvironmentVariableIsSet("BENCH_EACH"))
+                std::printf("    open %d: first page drawn %.1f ms, screen made %.1f ms (%.1f ms "
+                            "of GUI CPU)\n",
+                    run + 1, opened.drawnMs, opened.screenMs, opened.screenCpuMs);
             screen << opened.screenMs;
             screenCpu << opened.screenCpuMs;
             stall = std::max(stall, opened.stallMs);
