@@ -223,8 +223,12 @@ constexpr double maximumRenderPixels = 256.0 * 1024 * 1024;
 
 void PdfDocument::prepareRendering() const
 {
-    if (!m_cost)
-        m_cost = std::make_unique<PdfRenderCost>(m_filePath);
+    if (m_cost)
+        return;
+    m_cost = std::make_unique<PdfRenderCost>(m_filePath);
+    // Both libraries read their page tree up to a page the first time one is asked for.
+    m_document->page(0);
+    m_cost->imagePixels(0, 0, {});
 }
 
 PdfRender PdfDocument::render(int pageIndex, double scale, const PdfRenderBudget &budget) const
