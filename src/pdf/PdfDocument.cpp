@@ -1,10 +1,16 @@
 #include "PdfDocument.h"
 
+#include "PdfRenderCost.h"
+
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <poppler-qt6.h>
 
+#include <cmath>
 #include <mutex>
 
 namespace quillmere {
@@ -68,6 +74,19 @@ PdfDocument::OpenResult PdfDocument::open(const QString &filePath)
     return { pages > 0 ? OpenStatus::opened : OpenStatus::empty, std::move(result) };
 }
 
+QFuture<std::shared_ptr<PdfDocument::OpenResult>> PdfDocument::openInBackground(
+    const QString &filePath)
+{
+    auto promise = std::make_shared<QPromise<std::shared_ptr<OpenResult>>>();
+    QFuture<std::shared_ptr<OpenResult>> future = promise->future();
+    QThreadPool::globalInstance()->start([promise, filePath] {
+        promise->start();
+        promise->addResult(std::make_shared<OpenResult>(open(filePath)));
+        promise->finish();
+    });
+    return future;
+}
+
 PdfDocument::~PdfDocument() = default;
 
 std::optional<QString> PdfDocument::title() const
@@ -88,21 +107,30 @@ QSizeF PdfDocument::pageSize(int pageIndex) const
     return page ? page->pageSizeF() : QSizeF();
 }
 
+QList<QSizeF> PdfDocument::pageSizes(int from, int count) const
+{
+    QList<QSizeF> sizes;
+    const int end = int(qMin(qint64(from) + qMax(0, count), qint64(m_pageCount)));
+    for (int page = qMax(0, from); page < end; ++page)
+        sizes.append(pageSize(page));
+    return sizes;
+}
+
 namespace {
 
-QList<PdfOutlineItem> outlineItems(
-    const QList<Poppler::OutlineItem> &items, const PdfDocument &document)
+QList<PdfOutlineItem> outlineItems(const QList<Poppler::OutlineItem> &items,
+    const QList<QSizeF> &sizes, const std::function<bool()> &stop)
 {
     QList<PdfOutlineItem> result;
     for (const Poppler::OutlineItem &item : items) {
-        if (item.isNull())
+        if (item.isNull() || (stop && stop()))
             continue;
         PdfOutlineItem entry;
         entry.title = item.name();
         if (const QSharedPointer<const Poppler::LinkDestination> destination = item.destination()) {
             const int index = destination->pageNumber() - 1;
-            const QSizeF size = document.pageSize(index);
-            if (index >= 0 && index < document.pageCount() && !size.isEmpty()) {
+            const QSizeF size = sizes.value(index);
+            if (index >= 0 && index < sizes.size() && !size.isEmpty()) {
                 entry.pageIndex = index;
                 // Poppler gives the point as fractions of the displayed page, from its top left.
                 const double x
@@ -114,7 +142,7 @@ QList<PdfOutlineItem> outlineItems(
             }
         }
         if (item.hasChildren())
-            entry.children = outlineItems(item.children(), document);
+            entry.children = outlineItems(item.children(), sizes, stop);
         result.append(entry);
     }
     return result;
@@ -124,18 +152,123 @@ QList<PdfOutlineItem> outlineItems(
 
 QList<PdfOutlineItem> PdfDocument::outline() const
 {
-    return outlineItems(m_document->outline(), *this);
+    return outline(pageSizes(0, m_pageCount));
+}
+
+QList<PdfOutlineItem> PdfDocument::outline(const QList<QSizeF> &sizes) const
+{
+    return outlineItems(m_document->outline(), sizes, {});
+}
+
+QFuture<PdfDocument::Layout> PdfDocument::readLayout(const QString &filePath)
+{
+    auto promise = std::make_shared<QPromise<Layout>>();
+    QFuture<Layout> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, filePath] {
+        const auto stop = [&promise] { return promise->isCanceled(); };
+        PdfDocument::OpenResult opened = PdfDocument::open(filePath);
+        if (opened.status == OpenStatus::opened) {
+            const PdfDocument &document = *opened.document;
+            Layout layout;
+            constexpr int batch = 256;
+            for (int from = 0; from < document.pageCount() && !stop(); from += batch)
+                layout.pageSizes += document.pageSizes(from, batch);
+            layout.outline = outlineItems(document.m_document->outline(), layout.pageSizes, stop);
+            if (!stop())
+                promise->addResult(std::move(layout));
+        }
+        promise->finish();
+    });
+    return future;
 }
 
 QImage PdfDocument::renderPage(int pageIndex, double scale) const
 {
+    return render(pageIndex, scale, PdfRenderBudget()).image;
+}
+
+namespace {
+
+struct RenderWatch
+{
+    const PdfRenderBudget *budget;
+    QElapsedTimer clock;
+    bool cancelled = false;
+    bool overTime = false;
+
+    bool shouldStop()
+    {
+        if (budget->cancelled && budget->cancelled()) {
+            cancelled = true;
+            return true;
+        }
+        if (clock.elapsed() > budget->time.count()) {
+            overTime = true;
+            return true;
+        }
+        return false;
+    }
+};
+
+bool renderShouldStop(const QVariant &closure)
+{
+    return static_cast<RenderWatch *>(closure.value<void *>())->shouldStop();
+}
+
+// A page this large in pixels is not drawn at all (about 1 GB as an image).
+constexpr double maximumRenderPixels = 256.0 * 1024 * 1024;
+
+} // namespace
+
+void PdfDocument::prepareRendering() const
+{
+    if (m_cost)
+        return;
+    m_cost = std::make_unique<PdfRenderCost>(m_filePath);
+    // Both libraries read their page tree up to a page the first time one is asked for.
+    m_document->page(0);
+    m_cost->imagePixels(0, 0, {});
+}
+
+PdfRender PdfDocument::render(int pageIndex, double scale, const PdfRenderBudget &budget) const
+{
     if (pageIndex < 0 || pageIndex >= m_pageCount || !(scale > 0))
-        return QImage();
+        return {};
     const std::unique_ptr<Poppler::Page> page = m_document->page(pageIndex);
     if (!page)
-        return QImage();
+        return {};
+    const QSizeF points = page->pageSizeF();
+    const double width = std::ceil(points.width() * scale);
+    const double height = std::ceil(points.height() * scale);
+    if (!(width * height <= maximumRenderPixels))
+        return {};
+    const auto blank = [&] {
+        QImage image(QSize(qMax(1, int(width)), qMax(1, int(height))), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        return PdfRender{ PdfRender::Outcome::blank, image };
+    };
+
+    RenderWatch watch{ &budget, {} };
+    watch.clock.start();
+    prepareRendering();
+    const double pixels = m_cost->imagePixels(
+        pageIndex, budget.imagePixels, [&watch] { return watch.shouldStop(); });
+    if (watch.cancelled)
+        return { PdfRender::Outcome::cancelled, QImage() };
+    if (watch.overTime || pixels > budget.imagePixels)
+        return blank();
+
     const double dpi = 72.0 * scale;
-    return opaque(page->renderToImage(dpi, dpi));
+    QImage image = page->renderToImage(dpi, dpi, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr,
+        nullptr, renderShouldStop, QVariant::fromValue(static_cast<void *>(&watch)));
+    if (watch.cancelled)
+        return { PdfRender::Outcome::cancelled, QImage() };
+    if (watch.overTime)
+        return blank();
+    if (image.isNull())
+        return {};
+    return { PdfRender::Outcome::drawn, opaque(std::move(image)) };
 }
 
 const PdfPageText *PdfDocument::pageText(int pageIndex) const
@@ -187,20 +320,21 @@ std::unique_ptr<PdfPageText> PdfDocument::readPageText(int pageIndex) const
     return result;
 }
 
-QImage PdfDocument::thumbnail(int pageIndex, const QSize &box) const
+QImage PdfDocument::thumbnail(int pageIndex, const QSize &box, const PdfRenderBudget &budget) const
 {
     const QSizeF size = pageSize(pageIndex);
     if (size.isEmpty() || box.isEmpty())
         return QImage();
     const double scale = qMin(box.width() / size.width(), box.height() / size.height());
-    const QImage page = renderPage(pageIndex, scale);
-    if (page.isNull())
+    const PdfRender page = render(pageIndex, scale, budget);
+    if (page.outcome != PdfRender::Outcome::drawn)
         return QImage();
     QImage result(box, QImage::Format_RGB32);
     result.fill(Qt::white);
     QPainter painter(&result);
-    painter.drawImage(
-        QPointF((box.width() - page.width()) / 2.0, (box.height() - page.height()) / 2.0), page);
+    painter.drawImage(QPointF((box.width() - page.image.width()) / 2.0,
+                          (box.height() - page.image.height()) / 2.0),
+        page.image);
     return result;
 }
 

@@ -3,12 +3,15 @@
 #include "PdfOutlineItem.h"
 #include "PdfPageText.h"
 
+#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +21,32 @@ class Document;
 }
 
 namespace quillmere {
+
+class PdfRenderCost;
+
+// How much a render may cost before it is given up.
+struct PdfRenderBudget
+{
+    // Declared pixels of every image the page draws: decoding them is most of a slow page's
+    // work, and the work cannot be stopped inside one image. About half a second of it here.
+    double imagePixels = 268'435'456;
+    std::chrono::milliseconds time{ 10'000 };
+    // Asked between drawing operations; true calls the render off.
+    std::function<bool()> cancelled;
+};
+
+struct PdfRender
+{
+    enum class Outcome {
+        drawn,
+        // Over the budget: `image` is a white page of the size asked for.
+        blank,
+        cancelled,
+        failed,
+    };
+    Outcome outcome = Outcome::failed;
+    QImage image;
+};
 
 // A PDF file opened through poppler. Not thread-safe: use one instance per thread (several
 // may be opened on the same file).
@@ -37,6 +66,9 @@ public:
     };
 
     static OpenResult open(const QString &filePath);
+    // The same on another thread; the document may then be used on any one thread. The
+    // future counts as started once the opening has begun.
+    static QFuture<std::shared_ptr<OpenResult>> openInBackground(const QString &filePath);
     ~PdfDocument();
     PdfDocument(const PdfDocument &) = delete;
     PdfDocument &operator=(const PdfDocument &) = delete;
@@ -52,9 +84,29 @@ public:
 
     // The displayed size in points; empty for an index outside the document.
     QSizeF pageSize(int pageIndex) const;
+    // The sizes of pages [from, from + count) that the document has.
+    QList<QSizeF> pageSizes(int from, int count) const;
+    // The outline with its points placed on pages of these sizes, one per page, so that no
+    // page is read for it.
+    QList<PdfOutlineItem> outline(const QList<QSizeF> &pageSizes) const;
+
+    // Every page's size and the outline: for a long document the pages are many, each read
+    // on its own, and an outline entry's page is looked up among all of them.
+    struct Layout
+    {
+        QList<QSizeF> pageSizes;
+        QList<PdfOutlineItem> outline;
+    };
+    // The same read on a thread of its own with a document of its own; cancelling the future
+    // stops the reading.
+    static QFuture<Layout> readLayout(const QString &filePath);
 
     // The displayed page at `scale` pixels per point, opaque, on white. Null on failure.
     QImage renderPage(int pageIndex, double scale) const;
+    // The same within a budget; a page over it is drawn blank.
+    PdfRender render(int pageIndex, double scale, const PdfRenderBudget &budget) const;
+    // Reads now what the first render would read.
+    void prepareRendering() const;
 
     // The page's characters with their boxes, read once and kept; null outside the document.
     const PdfPageText *pageText(int pageIndex) const;
@@ -63,14 +115,18 @@ public:
     // Pages whose text is kept.
     int keptPageTexts() const { return int(m_texts.size()); }
 
-    // The page fitted into `box` pixels and centred on a white image of exactly that size.
-    QImage thumbnail(int pageIndex, const QSize &box) const;
+    // The page fitted into `box` pixels and centred on a white image of exactly that size;
+    // null when it cannot be drawn within the budget.
+    QImage thumbnail(
+        int pageIndex, const QSize &box, const PdfRenderBudget &budget = PdfRenderBudget()) const;
 
 private:
     PdfDocument() = default;
 
     QString m_filePath;
     std::unique_ptr<Poppler::Document> m_document;
+    // Made at the first render; destroyed before the document above.
+    mutable std::unique_ptr<PdfRenderCost> m_cost;
     int m_pageCount = 0;
     mutable std::map<int, std::unique_ptr<PdfPageText>> m_texts;
 };

@@ -3,6 +3,7 @@
 #include "books/EPUBServiceError.h"
 
 #include "EpubFixture.h"
+#include "GeneratedPdf.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -160,6 +161,30 @@ private slots:
             QVERIFY(isWhite(image.pixel(226, 3)));
             QVERIFY(isWhite(image.pixel(226, 320)));
         }
+    }
+
+    // The scan gives up on a first page that would take too long to draw: a file of a few
+    // hundred bytes whose image declares 100000 x 100000 pixels gets the default cover, its
+    // title and author still read.
+    void pdfCoverTooCostlyToDrawIsLeftOut_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("cover");
+        QTest::newRow("100000 x 100000 pixels") << 100000 << false;
+        QTest::newRow("3000 x 3000 pixels") << 3000 << true;
+    }
+    void pdfCoverTooCostlyToDrawIsLeftOut()
+    {
+        QFETCH(int, side);
+        QFETCH(bool, cover);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("declared.pdf"));
+        QVERIFY(generatedpdf::writeBytes(path, generatedpdf::declaredImage(side, side)));
+        const ExtractedBookMetadata metadata
+            = BookMetadataExtractor::extract(path, BookFormat::pdf);
+        QCOMPARE(metadata.title, std::optional<QString>(QStringLiteral("Declared Image")));
+        QCOMPARE(metadata.author, std::optional<QString>(QStringLiteral("Test")));
+        QCOMPARE(metadata.coverJPEGData.has_value(), cover);
     }
 
     void extractsEPUB_data()

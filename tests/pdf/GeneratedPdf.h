@@ -51,7 +51,14 @@ inline QByteArray contentOf(const Page &page)
     return content;
 }
 
-inline QByteArray document(const QList<Page> &pages)
+struct OutlineEntry
+{
+    QString title;
+    int pageIndex = 0;
+    double top = 0; // from the media box's bottom, as a destination's top
+};
+
+inline QByteArray document(const QList<Page> &pages, const QList<OutlineEntry> &outline = {})
 {
     QByteArray out = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
     QList<qsizetype> offsets;
@@ -63,7 +70,10 @@ inline QByteArray document(const QList<Page> &pages)
     QByteArray kids;
     for (int i = 0; i < count; ++i)
         kids += QByteArray::number(4 + 2 * i) + " 0 R ";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
+    const int outlineRoot = 4 + 2 * count;
+    object(outline.isEmpty() ? QByteArray("<< /Type /Catalog /Pages 2 0 R >>")
+                             : "<< /Type /Catalog /Pages 2 0 R /Outlines "
+                + QByteArray::number(outlineRoot) + " 0 R >>");
     object("<< /Type /Pages /Count " + QByteArray::number(count) + " /Kids [" + kids + "] >>");
     object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     for (int i = 0; i < count; ++i) {
@@ -85,6 +95,23 @@ inline QByteArray document(const QList<Page> &pages)
         object("<< /Length " + QByteArray::number(packed.size())
             + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream");
     }
+    if (!outline.isEmpty()) {
+        const int entries = int(outline.size());
+        const auto ref = [](int number) { return QByteArray::number(number) + " 0 R"; };
+        object("<< /Type /Outlines /First " + ref(outlineRoot + 1) + " /Last "
+            + ref(outlineRoot + entries) + " /Count " + QByteArray::number(entries) + " >>");
+        for (int k = 0; k < entries; ++k) {
+            const OutlineEntry &entry = outline.at(k);
+            QByteArray item = "<< /Title (" + escaped(entry.title) + ") /Parent " + ref(outlineRoot)
+                + " /Dest [" + ref(4 + 2 * entry.pageIndex) + " /XYZ 0 " + number(entry.top)
+                + " 0]";
+            if (k > 0)
+                item += " /Prev " + ref(outlineRoot + k);
+            if (k + 1 < entries)
+                item += " /Next " + ref(outlineRoot + k + 2);
+            object(item + " >>");
+        }
+    }
     const qsizetype xref = out.size();
     out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
@@ -94,11 +121,78 @@ inline QByteArray document(const QList<Page> &pages)
     return out;
 }
 
-inline bool write(const QString &path, const QList<Page> &pages)
+inline bool write(
+    const QString &path, const QList<Page> &pages, const QList<OutlineEntry> &outline = {})
 {
     QFile file(path);
-    const QByteArray bytes = document(pages);
+    const QByteArray bytes = document(pages, outline);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+inline bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A file of the given objects, numbered from 1; object 1 is the catalog, `info` the info
+// dictionary's number (0 for none).
+inline QByteArray fromObjects(const QList<QByteArray> &objects, int info = 0)
+{
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (const QByteArray &body : objects) {
+        offsets.append(out.size());
+        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R";
+    if (info > 0)
+        out += " /Info " + QByteArray::number(info) + " 0 R";
+    out += " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// A page covered by an image that declares width x height grey pixels but holds no data,
+// so the file stays a few hundred bytes whatever the size. The missing data reads as the
+// brightest value, which the inverted decode makes black.
+inline QByteArray declaredImage(int width, int height)
+{
+    const QByteArray content = "q 612 0 0 792 0 0 cm /Im1 Do Q";
+    return fromObjects(
+        {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources "
+            "<< /XObject << /Im1 5 0 R >> >> /Contents 4 0 R >>",
+            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                + "\nendstream",
+            "<< /Type /XObject /Subtype /Image /Width " + QByteArray::number(width) + " /Height "
+                + QByteArray::number(height)
+                + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0] /Length 0 >>"
+                  "\nstream\n\nendstream",
+            "<< /Title (Declared Image) /Author (Test) >>",
+        },
+        6);
+}
+
+// A page that fills itself `fills` times over: slow to draw in many small steps.
+inline QByteArray repeatedFills(int fills)
+{
+    QByteArray content;
+    for (int i = 0; i < fills; ++i)
+        content += i % 2 ? "0 g 0 0 612 792 re f\n" : "0.5 g 0 0 612 792 re f\n";
+    const QByteArray packed = qCompress(content).mid(4);
+    return fromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n"
+            + packed + "\nendstream",
+    });
 }
 
 // `count` pages of one size, each starting with "page N" so every page's text differs.

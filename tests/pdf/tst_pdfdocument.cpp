@@ -1,3 +1,4 @@
+#include "GeneratedPdf.h"
 #include "PdfDocument.h"
 #include "PdfPageRenderer.h"
 
@@ -8,6 +9,7 @@
 using namespace quillmere;
 
 Q_DECLARE_METATYPE(PdfDocument::OpenStatus)
+Q_DECLARE_METATYPE(PdfRender::Outcome)
 
 namespace {
 
@@ -45,6 +47,17 @@ bool isBlack(QRgb pixel)
 bool isWhite(QRgb pixel)
 {
     return qAlpha(pixel) == 255 && qRed(pixel) > 245 && qGreen(pixel) > 245 && qBlue(pixel) > 245;
+}
+
+bool allWhite(const QImage &image)
+{
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7) {
+            if (!isWhite(image.pixel(x, y)))
+                return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -196,6 +209,135 @@ private slots:
         QFuture<QImage> none = unreadable.render(0, 1.0);
         none.waitForFinished();
         QVERIFY(none.result().isNull());
+    }
+
+    // A tiny file whose image declares 100000 x 100000 pixels would take many seconds to
+    // draw, and no drawing stops inside one image: the page is drawn blank at once.
+    void pageOverItsBudgetIsDrawnBlank_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("timeMs");
+        QTest::addColumn<PdfRender::Outcome>("outcome");
+
+        using O = PdfRender::Outcome;
+        QTest::newRow("image of 100000 x 100000 pixels")
+            << generatedpdf::declaredImage(100000, 100000) << 10000 << O::blank;
+        QTest::newRow("image of 2000 x 2000 pixels")
+            << generatedpdf::declaredImage(2000, 2000) << 10000 << O::drawn;
+        QTest::newRow("filled 20,000 times, a tenth of a second allowed")
+            << generatedpdf::repeatedFills(20000) << 100 << O::blank;
+        QTest::newRow("filled 20 times") << generatedpdf::repeatedFills(20) << 10000 << O::drawn;
+    }
+    void pageOverItsBudgetIsDrawnBlank()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, timeMs);
+        QFETCH(PdfRender::Outcome, outcome);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("page.pdf"));
+        QVERIFY(generatedpdf::writeBytes(path, file));
+        PdfDocument::OpenResult opened = PdfDocument::open(path);
+        QCOMPARE(opened.status, PdfDocument::OpenStatus::opened);
+
+        PdfRenderBudget budget;
+        budget.time = std::chrono::milliseconds(timeMs);
+        const PdfRender render = opened.document->render(0, 0.5, budget);
+        QCOMPARE(render.outcome, outcome);
+        QCOMPARE(render.image.size(), QSize(306, 396));
+        if (outcome == PdfRender::Outcome::blank)
+            QVERIFY(allWhite(render.image));
+        else
+            QVERIFY(!allWhite(render.image));
+        // The book stays usable: its page is there, and asking again answers the same.
+        QCOMPARE(opened.document->pageSize(0), QSizeF(612, 792));
+        QCOMPARE(opened.document->render(0, 0.5, budget).outcome, outcome);
+    }
+
+    void cancelledRenderGivesNoImage()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("fills.pdf"));
+        QVERIFY(generatedpdf::writeBytes(path, generatedpdf::repeatedFills(20000)));
+        PdfDocument::OpenResult opened = PdfDocument::open(path);
+        PdfRenderBudget budget;
+        budget.cancelled = [] { return true; };
+        const PdfRender render = opened.document->render(0, 1.0, budget);
+        QCOMPARE(render.outcome, PdfRender::Outcome::cancelled);
+        QVERIFY(render.image.isNull());
+    }
+
+    // Closing a reader ends its renderer while pages are still being drawn: the renders in
+    // flight are called off instead of being waited for.
+    void closingCallsOffRendersInFlight()
+    {
+        QTemporaryDir folder;
+        const QString fills = folder.filePath(QStringLiteral("fills.pdf"));
+        // Seconds of drawing each at this scale.
+        QVERIFY(generatedpdf::writeBytes(fills, generatedpdf::repeatedFills(50000)));
+        QList<QFuture<QImage>> renders;
+        {
+            PdfPageRenderer slow(fills, 2);
+            for (int i = 0; i < 4; ++i)
+                renders << slow.render(0, 2.0);
+        }
+        for (QFuture<QImage> &render : renders) {
+            render.waitForFinished();
+            QCOMPARE(render.resultCount(), 0);
+        }
+
+        PdfPageRenderer renderer(fills, 2);
+        QFuture<QImage> called = renderer.render(0, 2.0);
+        QFuture<QImage> older = renderer.render(0, 1.0);
+        called.cancel();
+        renderer.cancelAll();
+        QFuture<QImage> after = renderer.render(0, 0.05);
+        for (QFuture<QImage> *render : { &called, &older, &after })
+            render->waitForFinished();
+        QCOMPARE(called.resultCount(), 0);
+        QCOMPARE(older.resultCount(), 0);
+        QCOMPARE(after.resultCount(), 1);
+        QCOMPARE(after.result().size(), QSize(31, 40));
+    }
+    // A long document's sizes and outline are read on a thread: the same answers as reading
+    // them here, with pages of other sizes among them, and no answer once called off.
+    void readsTheLayoutInTheBackground()
+    {
+        QList<generatedpdf::Page> pages = generatedpdf::textPages(1000);
+        for (int i = 3; i < 1000; i += 7)
+            pages[i].size = QSizeF(842, 595);
+        pages[999].size = QSizeF(300, 400);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("long.pdf"));
+        QVERIFY(generatedpdf::write(path, pages,
+            { { QStringLiteral("Start"), 0, 700 }, { QStringLiteral("Wide"), 500, 500 },
+                { QStringLiteral("End"), 999, 390 } }));
+
+        QFuture<PdfDocument::Layout> reading = PdfDocument::readLayout(path);
+        reading.waitForFinished();
+        QCOMPARE(reading.resultCount(), 1);
+        const PdfDocument::Layout layout = reading.result();
+        QCOMPARE(layout.pageSizes.size(), 1000);
+        QCOMPARE(layout.pageSizes.at(0), QSizeF(612, 792));
+        QCOMPARE(layout.pageSizes.at(3), QSizeF(842, 595));
+        QCOMPARE(layout.pageSizes.at(999), QSizeF(300, 400));
+        QStringList tree;
+        flatten(layout.outline, 0, tree);
+        QCOMPARE(tree, QStringList({ "0|Start|0|0,700", "0|Wide|500|0,500", "0|End|999|0,390" }));
+
+        PdfDocument::OpenResult opened = PdfDocument::open(path);
+        const PdfDocument &document = *opened.document;
+        QCOMPARE(document.pageSizes(0, 1000), layout.pageSizes);
+        QCOMPARE(
+            document.pageSizes(998, 64), QList<QSizeF>({ QSizeF(612, 792), QSizeF(300, 400) }));
+        QVERIFY(document.pageSizes(1000, 5).isEmpty());
+        QStringList here;
+        flatten(document.outline(), 0, here);
+        QCOMPARE(here, tree);
+
+        QFuture<PdfDocument::Layout> called = PdfDocument::readLayout(path);
+        called.cancel();
+        called.waitForFinished();
+        QCOMPARE(called.resultCount(), 0);
     }
 };
 

@@ -73,7 +73,10 @@ ExtractedBookMetadata BookMetadataExtractor::extractPDF(const QString &filePath)
     result.title = document.title();
     result.author = document.author();
     if (document.pageCount() > 0) {
-        const QImage thumbnail = document.thumbnail(0, pdfThumbnailSize);
+        // A cover that would take long to draw is given up: the book gets the default one.
+        PdfRenderBudget budget;
+        budget.time = std::chrono::seconds(3);
+        const QImage thumbnail = document.thumbnail(0, pdfThumbnailSize, budget);
         if (!thumbnail.isNull())
             result.coverJPEGData = makeCoverJPEG(thumbnail, coverMaxPixel);
     }

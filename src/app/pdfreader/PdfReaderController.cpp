@@ -14,6 +14,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -24,12 +25,22 @@ namespace quillmere {
 
 namespace {
 
+// Pages whose sizes are read when the document opens; longer documents read the rest later.
+constexpr int readAtOpen = 64;
+
 QString localized(const char *text)
 {
     return QCoreApplication::translate("PdfReader", text);
 }
 
 } // namespace
+
+struct PdfReaderController::EarlyOpen
+{
+    QString path;
+    QFuture<std::shared_ptr<PdfDocument::OpenResult>> opened;
+    std::unique_ptr<PdfRenderSource> renderSource;
+};
 
 PdfReaderController::PdfReaderController(QObject *parent)
     : PdfReaderController(nullptr, parent)
@@ -104,6 +115,20 @@ void PdfReaderController::appear()
     loadDocument();
 }
 
+void PdfReaderController::bookSelected()
+{
+    refreshHighlights();
+    if (m_appeared || m_closed || !m_appState || m_bookID.isNull())
+        return;
+    // While the rest of the screen is made, the file is opened here and for drawing.
+    const std::optional<Book> book = m_appState->book(m_bookID);
+    const std::optional<QString> path = book ? m_appState->library().fileURL(*book) : std::nullopt;
+    if (!path || (m_early && m_early->path == *path))
+        return;
+    m_early = std::make_unique<EarlyOpen>(EarlyOpen{
+        *path, PdfDocument::openInBackground(*path), std::make_unique<PdfRenderSource>(*path) });
+}
+
 void PdfReaderController::loadDocument()
 {
     // Counts as opening the book, also when the file then fails to open.
@@ -111,9 +136,19 @@ void PdfReaderController::loadDocument()
         m_appState->markOpened(m_book->id());
     const std::optional<QString> path
         = m_appState ? m_appState->library().fileURL(*m_book) : std::nullopt;
-    PdfDocument::OpenResult opened = path
-        ? PdfDocument::open(*path)
-        : PdfDocument::OpenResult{ PdfDocument::OpenStatus::unreadable, nullptr };
+    std::unique_ptr<PdfRenderSource> renderSource;
+    PdfDocument::OpenResult opened{ PdfDocument::OpenStatus::unreadable, nullptr };
+    const bool early = path && m_early && m_early->path == *path;
+    if (early)
+        renderSource = std::move(m_early->renderSource);
+    else if (path)
+        renderSource = std::make_unique<PdfRenderSource>(*path);
+    // An opening still waiting for a thread is overtaken here.
+    if (early && m_early->opened.isStarted())
+        opened = std::move(*m_early->opened.result());
+    else if (path)
+        opened = PdfDocument::open(*path);
+    m_early.reset();
     switch (opened.status) {
     case PdfDocument::OpenStatus::unreadable:
         finishLoading(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
@@ -137,22 +172,62 @@ void PdfReaderController::loadDocument()
     const qint64 mode = stored.value_or(1);
     setDisplayMode(mode >= INT_MIN && mode <= INT_MAX ? int(mode) : 1);
 
-    QList<QSizeF> sizes;
-    sizes.reserve(count);
-    for (int page = 0; page < count; ++page)
-        sizes.append(m_document->pageSize(page));
-    m_layout->setPageSizes(std::move(sizes));
+    // A long document's first pages are read now, the others taken to be the size of the
+    // last of them until they and the outline are read in the background.
+    const bool whole = count <= readAtOpen;
+    QList<QSizeF> sizes = m_document->pageSizes(0, readAtOpen);
+    if (!whole) {
+        // A copy: the list's own element would not outlive its growing.
+        const QSizeF last = sizes.constLast();
+        sizes.resize(count, last);
+    }
+    // The zoom first: each change lays out every page again.
     m_layout->setZoom(restoredZoom());
+    m_layout->setPageSizes(sizes);
 
     if (!m_isScrubbing)
         setScrubberProgress(pageProgress(currentPage(), count));
-    m_renderSource = new PdfRenderSource(*path, this);
+    m_renderSource = renderSource.release();
+    m_renderSource->setParent(this);
     searchBackend()->setFilePath(*path);
-    FlatContents<PdfOutlineItem> outline = flattenPdfOutline(m_document->outline());
-    m_outline = std::move(outline.nodes);
-    m_outlineModel->setEntries(std::move(outline.entries));
+    if (whole)
+        setOutline(m_document->outline(sizes));
+    else
+        readLayoutInBackground(*path);
     finishLoading();
     saveNow();
+}
+
+void PdfReaderController::readLayoutInBackground(const QString &path)
+{
+    auto *watcher = new QFutureWatcher<PdfDocument::Layout>(this);
+    connect(watcher, &QFutureWatcher<PdfDocument::Layout>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        m_stopLayoutReading = nullptr;
+        if (m_closed || watcher->future().resultCount() == 0)
+            return;
+        const PdfDocument::Layout layout = watcher->result();
+        const PdfPageLayout &current = m_layout->layout();
+        if (layout.pageSizes.size() == current.pageCount()) {
+            for (int page = 0; page < current.pageCount(); ++page) {
+                if (layout.pageSizes.at(page) != current.pageSize(page)) {
+                    m_layout->setPageSizes(layout.pageSizes);
+                    break;
+                }
+            }
+        }
+        setOutline(layout.outline);
+    });
+    QFuture<PdfDocument::Layout> future = PdfDocument::readLayout(path);
+    m_stopLayoutReading = [future]() mutable { future.cancel(); };
+    watcher->setFuture(future);
+}
+
+void PdfReaderController::setOutline(const QList<PdfOutlineItem> &tree)
+{
+    FlatContents<PdfOutlineItem> outline = flattenPdfOutline(tree);
+    m_outline = std::move(outline.nodes);
+    m_outlineModel->setEntries(std::move(outline.entries));
 }
 
 // Position
@@ -537,6 +612,11 @@ void PdfReaderController::close()
         saveNow();
     m_closed = true;
     m_search->reset();
+    // Nothing drawn or read for the document is waited for any more.
+    if (m_stopLayoutReading)
+        m_stopLayoutReading();
+    if (m_renderSource)
+        m_renderSource->abandonAll();
 }
 
 } // namespace quillmere

@@ -166,7 +166,7 @@ signals:
 
 protected:
     void booksPublished() override { refreshHighlights(); }
-    void bookSelected() override { refreshHighlights(); }
+    void bookSelected() override;
     void sceneResigning() override { resignActive(); }
     void goTo(const Place &place) override;
     void noteSaved() override;
@@ -174,6 +174,8 @@ protected:
 private:
     PdfReaderController(UserDefaults *defaults, QObject *parent);
     void loadDocument();
+    void readLayoutInBackground(const QString &path);
+    void setOutline(const QList<PdfOutlineItem> &tree);
     void refreshHighlights();
     void setCurrentPage(int page);
     void setPageCount(int count);
@@ -182,6 +184,10 @@ private:
 
     std::unique_ptr<PdfDocument> m_document;
     PdfRenderSource *m_renderSource = nullptr;
+    std::function<void()> m_stopLayoutReading;
+    // The file opened, and its renderer started, as soon as the book is known.
+    struct EarlyOpen;
+    std::unique_ptr<EarlyOpen> m_early;
     PdfViewLayout *m_layout;
     SearchSession *m_search;
 

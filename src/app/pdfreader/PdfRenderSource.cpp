@@ -2,8 +2,6 @@
 
 #include "PdfPageRenderer.h"
 
-#include <QPointer>
-
 namespace quillmere {
 
 namespace {
@@ -34,23 +32,59 @@ QImage PdfRenderSource::cached(int page, double pixelScale) const
 void PdfRenderSource::request(
     int page, double pixelScale, QObject *context, std::function<void(QImage)> done)
 {
+    const QString key = cacheKey(page, pixelScale);
+    if (const auto pending = m_pending.find(context); pending != m_pending.end()) {
+        if (pending->key == key) {
+            pending->done = std::move(done);
+            return;
+        }
+        abandon(context);
+    }
     if (const QImage image = cached(page, pixelScale); !image.isNull()) {
         done(image);
         return;
     }
     auto *watcher = new QFutureWatcher<QImage>(this);
-    const QPointer<QObject> receiver(context);
-    const QString key = cacheKey(page, pixelScale);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this,
-        [this, watcher, receiver, key, done = std::move(done)] {
-            const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
-            watcher->deleteLater();
-            if (!image.isNull())
-                m_cache.insert(key, new QImage(image), int(image.sizeInBytes()));
-            if (receiver)
-                done(image);
+    if (!m_watched.contains(context)) {
+        m_watched.insert(context);
+        connect(context, &QObject::destroyed, this, [this, context] {
+            m_watched.remove(context);
+            abandon(context);
         });
+    }
+    m_pending.insert(context, Pending{ key, watcher, std::move(done) });
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, context, key] {
+        watcher->deleteLater();
+        // A page drawn just before it was called off is kept all the same.
+        const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
+        if (!image.isNull())
+            m_cache.insert(key, new QImage(image), int(image.sizeInBytes()));
+        const auto pending = m_pending.find(context);
+        if (pending == m_pending.end() || pending->watcher != watcher)
+            return;
+        const std::function<void(QImage)> finished = std::move(pending->done);
+        m_pending.erase(pending);
+        finished(image);
+    });
     watcher->setFuture(m_renderer->render(page, pixelScale));
+}
+
+void PdfRenderSource::abandonAll()
+{
+    m_renderer->cancelAll();
+    for (const Pending &pending : std::as_const(m_pending))
+        pending.watcher->future().cancel();
+    m_pending.clear();
+}
+
+void PdfRenderSource::abandon(QObject *context)
+{
+    const auto pending = m_pending.find(context);
+    if (pending == m_pending.end())
+        return;
+    // The watcher still reports the end; nobody is waiting for it any more.
+    pending->watcher->future().cancel();
+    m_pending.erase(pending);
 }
 
 } // namespace quillmere

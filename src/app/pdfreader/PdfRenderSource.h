@@ -2,8 +2,10 @@
 
 #include <QCache>
 #include <QFutureWatcher>
+#include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -28,11 +30,26 @@ public:
 
     // The cached image, else null.
     QImage cached(int page, double pixelScale) const;
-    // Renders unless cached; `done` runs on the GUI thread while `context` lives.
+    // Renders unless cached; `done` runs on the GUI thread while `context` (not null) lives. A
+    // context waits for one image at a time: asking it for another page or scale, or its end, calls
+    // off the render in flight.
     void request(int page, double pixelScale, QObject *context, std::function<void(QImage)> done);
 
+    // Calls off every render in flight; their callers are not answered.
+    void abandonAll();
+
 private:
+    struct Pending
+    {
+        QString key;
+        QFutureWatcher<QImage> *watcher = nullptr;
+        std::function<void(QImage)> done;
+    };
+    void abandon(QObject *context);
+
     std::unique_ptr<PdfPageRenderer> m_renderer;
+    QHash<QObject *, Pending> m_pending;
+    QSet<QObject *> m_watched;
     mutable QCache<QString, QImage> m_cache;
 };
 

@@ -1,0 +1,189 @@
+// Opening a PDF in the reader's real screen (offscreen, software renderer) at 100, 1,000 and
+// 10,000 pages, each book with an outline entry every ten pages: the time from the tap to the
+// first page drawn, and the longest the GUI thread went without serving its event loop from
+// the tap until the reader has settled (page sizes and outline read). Prints only; never
+// fails on a figure.
+#include "AppState.h"
+#include "AppTestEnvironment.h"
+#include "BookLibrary.h"
+#include "GeneratedPdf.h"
+#include "LibraryController.h"
+#include "PdfDocument.h"
+#include "PdfPageItem.h"
+#include "PdfReaderController.h"
+#include "ReaderSettings.h"
+
+#include "../support/BenchMeasures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+using namespace quillmere;
+using benchsupport::StallWatch;
+using benchsupport::waitFor;
+
+namespace {
+
+QList<PdfPageItem *> pageItems(QQuickItem *item)
+{
+    QList<PdfPageItem *> found;
+    if (auto *page = qobject_cast<PdfPageItem *>(item))
+        found << page;
+    for (QQuickItem *child : item->childItems())
+        found << pageItems(child);
+    return found;
+}
+
+bool shownPagesDrawn(QQuickView &view)
+{
+    const QRectF screen(QPointF(), view.size());
+    bool any = false;
+    for (PdfPageItem *page : pageItems(view.contentItem())) {
+        const QRectF box = page->mapRectToScene(page->boundingRect());
+        if (!box.intersects(screen) || !page->isVisible())
+            continue;
+        any = true;
+        if (!page->hasImage() || page->rendering())
+            return false;
+    }
+    return any;
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+struct Opened
+{
+    double drawnMs = 0;
+    // Making the screen, which opens the document, in one GUI step: wall time and the GUI
+    // thread's own CPU time (the machine's other load left out).
+    double screenMs = 0;
+    double screenCpuMs = 0;
+    double stallMs = 0; // the longest stall after that
+    qsizetype outlineRows = 0;
+};
+
+Opened open(QQmlEngine &engine, const Book &book, QSize size)
+{
+    Opened opened;
+    QQuickView view(&engine, nullptr);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(size);
+    QElapsedTimer timer;
+    qint64 lastSwap = 0;
+    QObject::connect(
+        &view, &QQuickWindow::frameSwapped, &view, [&] { lastSwap = timer.nsecsElapsed(); },
+        Qt::DirectConnection);
+    StallWatch stalls;
+    const double cpuStart = threadCpuMs();
+    timer.start();
+    view.setInitialProperties({ { "book", LibraryController::bookMap(book) } });
+    view.setSource(QUrl(QStringLiteral("qrc:/qt/qml/Quillmere/pdfreader/PDFReaderView.qml")));
+    if (view.status() != QQuickView::Ready)
+        return opened;
+    view.show();
+    opened.screenMs = timer.nsecsElapsed() / 1e6;
+    opened.screenCpuMs = threadCpuMs() - cpuStart;
+    stalls.start();
+    auto *controller = view.rootObject()->findChild<PdfReaderController *>();
+    waitFor([&] { return shownPagesDrawn(view); });
+    const qint64 drawnAt = timer.nsecsElapsed();
+    waitFor([&] { return lastSwap > drawnAt; });
+    opened.drawnMs = lastSwap / 1e6;
+    // Whatever the reader reads after the first page arrives well within this.
+    waitFor([&] { return timer.elapsed() > 1500; });
+    opened.stallMs = stalls.longest();
+    opened.outlineRows = controller ? controller->outline().size() : 0;
+    return opened;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qgetenv("QT_QUICK_BACKEND").isEmpty())
+        qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    AppTestEnvironment &env = AppTestEnvironment::instance();
+    ReaderSettings::useSharedStore(&env.defaults());
+    QQmlEngine engine;
+    env.registerWith(engine);
+    QTemporaryDir sources;
+    const QSize window(1100, 800);
+    std::printf("window %d x %d, offscreen, software renderer, %d threads\n", window.width(),
+        window.height(), QThread::idealThreadCount());
+
+    const auto addBook = [&](int count) -> Book {
+        const QString path = sources.filePath(QStringLiteral("book-%1.pdf").arg(count));
+        QList<generatedpdf::OutlineEntry> outline;
+        for (int page = 0; page < count; page += 10)
+            outline.append({ QStringLiteral("Section %1").arg(page / 10 + 1), page, 700 });
+        if (!generatedpdf::write(path, generatedpdf::textPages(count, { 612, 792 }, 30), outline))
+            qFatal("cannot write %s", qPrintable(path));
+        const Book book = env.appState().library().importBook(path, true, std::nullopt);
+        env.appState().reload();
+        return book;
+    };
+
+    // The screen's QML compiled once, as after the first book of a session.
+    open(engine, addBook(5), window);
+    const Opened small = open(engine, addBook(6), window);
+    std::printf("    6 pages: open -> first page drawn %.0f ms; screen made %.1f ms, %.1f ms of "
+                "GUI CPU; longest GUI stall after it %.1f ms\n",
+        small.drawnMs, small.screenMs, small.screenCpuMs, small.stallMs);
+
+    QList<int> counts{ 100, 1000, 10000 };
+    if (qEnvironmentVariableIsSet("BENCH_ONLY"))
+        counts = { qEnvironmentVariableIntValue("BENCH_ONLY") };
+    for (const int count : counts) {
+        const Book book = addBook(count);
+        const QString path = *env.appState().library().fileURL(book);
+        const int runs = 7;
+        QList<double> drawn;
+        QList<double> screen;
+        QList<double> screenCpu;
+        double stall = 0;
+        qsizetype rows = 0;
+        for (int run = 0; run < runs; ++run) {
+            const Opened opened = open(engine, book, window);
+            drawn << opened.drawnMs;
+            if (qEnvironmentVariableIsSet("BENCH_EACH"))
+                std::printf("    open %d: first page drawn %.1f ms, screen made %.1f ms (%.1f ms "
+                            "of GUI CPU)\n",
+                    run + 1, opened.drawnMs, opened.screenMs, opened.screenCpuMs);
+            screen << opened.screenMs;
+            screenCpu << opened.screenCpuMs;
+            stall = std::max(stall, opened.stallMs);
+            rows = opened.outlineRows;
+        }
+        std::printf("%5d pages (%.1f MB, %lld outline entries), median of %d opens: open -> first "
+                    "page drawn %.0f ms (fastest %.0f); screen made (one GUI step) %.1f ms, "
+                    "%.1f ms of GUI CPU; longest GUI stall after it %.1f ms (worst)\n",
+            count, QFile(path).size() / 1e6, static_cast<long long>(rows), runs, median(drawn),
+            *std::min_element(drawn.begin(), drawn.end()), median(screen), median(screenCpu),
+            stall);
+    }
+    return 0;
+}
