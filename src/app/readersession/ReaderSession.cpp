@@ -165,7 +165,7 @@ void ReaderSession::jumpToNote(const QString &noteId)
         return;
     for (const ReadingNote &note : live->notes) {
         if (note.id() == *id) {
-            goTo({ note.progress, note.location, note.epubLocator });
+            goTo({ note.progress, note.location, note.epubLocator, note.pdfHighlights });
             return;
         }
     }

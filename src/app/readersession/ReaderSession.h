@@ -57,6 +57,8 @@ public:
         double progress = 0;
         std::optional<qint64> location;
         std::optional<QString> epubLocator;
+        // A PDF note's lines, which a jump shows when they lie on the stored page.
+        std::optional<QList<PDFHighlightLine>> pdfHighlights;
     };
 
     // Set before appear(); the book is looked up in appState then.

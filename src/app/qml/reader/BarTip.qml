@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+
+// Whether a reader bar button shows its tooltip: while hovered, until it is pressed. The press
+// that opens a sheet ends the tip; it comes back only after the pointer has left and returned.
+QtObject {
+    id: tip
+    required property Item button
+    property bool pressedHere: false
+    readonly property bool shown: button.hovered && !pressedHere && button.ToolTip.text.length > 0
+
+    readonly property Connections watch: Connections {
+        target: tip.button
+        function onPressedChanged() {
+            if (tip.button.pressed)
+                tip.pressedHere = true
+        }
+        function onHoveredChanged() {
+            if (!tip.button.hovered)
+                tip.pressedHere = false
+        }
+    }
+}
