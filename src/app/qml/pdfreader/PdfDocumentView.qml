@@ -157,6 +157,15 @@ Item {
         flick.contentX = Math.max(0, (flick.contentWidth - flick.width) / 2)
     }
 
+    // In the single modes the view stands within one row: the page's own.
+    function inRowOf(page, y) {
+        if (layout.continuous)
+            return y
+        const row = layout.rowOfPage(page)
+        const top = layout.rowTop(row)
+        return Math.max(top, Math.min(y, top + layout.rowHeight(row) - flick.height))
+    }
+
     // The layout changed (mode, zoom, view size): the page being read stays on screen and stays
     // the one reported. A jump not yet scrolled away from is made again; a zoom about a point
     // keeps that point where it was; otherwise the point under the centre stays there.
@@ -174,7 +183,7 @@ Item {
         stillThere = true
         if (zoomAt) {
             const box = layout.pageRect(zoomAt.page)
-            moveTo(box.y + zoomAt.pageY * layout.scale - zoomAt.viewY)
+            moveTo(inRowOf(zoomAt.page, box.y + zoomAt.pageY * layout.scale - zoomAt.viewY))
             moveX(box.x + zoomAt.pageX * layout.scale - zoomAt.viewX)
             const shown = layout.pageRect(page)
             stillThere = shown.y < viewTop + flick.height && shown.y + shown.height > viewTop
@@ -186,7 +195,7 @@ Item {
             return
         }
         const box = layout.pageRect(page)
-        moveTo(box.y + anchorOffset * layout.scale - flick.height / 2)
+        moveTo(inRowOf(page, box.y + anchorOffset * layout.scale - flick.height / 2))
         moveX(box.x + anchorX * layout.scale - flick.width / 2)
         reportPage()
     }
