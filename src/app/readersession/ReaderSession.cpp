@@ -1,6 +1,7 @@
 #include "ReaderSession.h"
 
 #include "Bookmark.h"
+#include "ReaderMemory.h"
 #include "ReaderSettings.h"
 #include "ReadingNotesModel.h"
 #include "TextPinchZoom.h"
@@ -14,6 +15,11 @@ ReaderSession::ReaderSession(QObject *parent, UserDefaults *store)
     : QObject(parent)
     , m_settings(store ? new ReaderSettings(*store, this) : new ReaderSettings(this))
 {
+}
+
+ReaderSession::~ReaderSession()
+{
+    releaseFreedMemorySoon();
 }
 
 void ReaderSession::openWith(AppState &appState, const Book &book)

@@ -61,6 +61,9 @@ public:
         std::optional<QList<PDFHighlightLine>> pdfHighlights;
     };
 
+    // A closed reader's memory goes back to the system once its objects are gone.
+    ~ReaderSession() override;
+
     // Set before appear(); the book is looked up in appState then.
     AppState *appState() const { return m_appState; }
     void setAppState(AppState *appState);
