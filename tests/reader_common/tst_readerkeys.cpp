@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace quillmere;
@@ -27,7 +28,13 @@ import QtQuick.Controls
 ApplicationWindow {
     width: 900; height: 700; visible: true
     property alias loader: loader
+    property var result: undefined
+    property int answers: 0
     function open(source, id) { loader.setSource(source, { book: { bookId: id } }) }
+    // In the world of the reader's own page script.
+    function evaluateInNavigator(view, code) {
+        view.runJavaScript(code, 1, function(r) { result = r; answers++ })
+    }
     Loader { id: loader; anchors.fill: parent; focus: true }
 }
 )";
@@ -131,6 +138,7 @@ private slots:
     void cleanup();
     void pageDownMovesThePage_data();
     void pageDownMovesThePage();
+    void epubKeysCrossChapterEnds();
 
 private:
     void openReader(const QString &format);
@@ -140,6 +148,7 @@ private:
     // What the page shows, between the bar and the scrubber.
     QImage page() const;
     bool pageSettled();
+    QVariant evaluateInNavigator(const QString &script);
 
     AppTestEnvironment *m_env = nullptr;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -359,6 +368,65 @@ void ReaderKeysTest::pageDownMovesThePage()
     QVERIFY(pageSettled());
     ViewProbe::grab(*window(),
         QStringLiteral("keys-") + QString::fromUtf8(QTest::currentDataTag()).replace(' ', '-'));
+}
+
+QVariant ReaderKeysTest::evaluateInNavigator(const QString &script)
+{
+    QQuickItem *web = shownItem(*window(), QStringLiteral("epubWebView"));
+    const int before = m_window->property("answers").toInt();
+    QMetaObject::invokeMethod(m_window.get(), "evaluateInNavigator",
+        Q_ARG(QVariant, QVariant::fromValue<QObject *>(web)), Q_ARG(QVariant, script));
+    if (!QTest::qWaitFor([&] { return m_window->property("answers").toInt() > before; }, 10000))
+        return QStringLiteral("no answer");
+    return m_window->property("result");
+}
+
+// The keys move through the chapter as the wheel does, and past its ends on to the next or the
+// previous one, with the book's own scripts off.
+void ReaderKeysTest::epubKeysCrossChapterEnds()
+{
+    openReader(QStringLiteral("epub"));
+    if (QTest::currentTestFailed())
+        return;
+    const QString offset = QStringLiteral("document.scrollingElement.scrollTop");
+    const QString end = QStringLiteral(
+        "document.scrollingElement.scrollHeight - document.scrollingElement.clientHeight");
+    // From the chapter's top, wherever the last reading left it.
+    QTest::keyClick(window(), Qt::Key_Home);
+    QTRY_COMPARE(evaluateInNavigator(offset).toDouble(), 0.0);
+    QCOMPARE(controller()->property("resourceIndex").toInt(), 0);
+    const double height
+        = evaluateInNavigator(QStringLiteral("document.scrollingElement.clientHeight")).toDouble();
+    QVERIFY(height > 100);
+
+    // A screen less a tenth, a line, back, the end and the start.
+    QTest::keyClick(window(), Qt::Key_PageDown);
+    QTRY_VERIFY(qAbs(evaluateInNavigator(offset).toDouble() - std::floor(height * 0.9)) <= 1);
+    QTest::keyClick(window(), Qt::Key_Down);
+    QTRY_VERIFY(qAbs(evaluateInNavigator(offset).toDouble() - std::floor(height * 0.9) - 40) <= 1);
+    QTest::keyClick(window(), Qt::Key_Up);
+    QTest::keyClick(window(), Qt::Key_Space, Qt::ShiftModifier);
+    QTRY_COMPARE(evaluateInNavigator(offset).toDouble(), 0.0);
+    QTest::keyClick(window(), Qt::Key_End);
+    QTRY_COMPARE(evaluateInNavigator(offset).toDouble(), evaluateInNavigator(end).toDouble());
+    QCOMPARE(controller()->property("resourceIndex").toInt(), 0);
+
+    // At the end, PageDown goes on to the next chapter, from its top.
+    QTest::keyClick(window(), Qt::Key_PageDown);
+    QTRY_COMPARE_WITH_TIMEOUT(controller()->property("resourceIndex").toInt(), 1, 10000);
+    QTRY_COMPARE(
+        evaluateInNavigator(QStringLiteral("document.title")).toString(), QStringLiteral("短章"));
+    QVERIFY(pageSettled());
+    ViewProbe::grab(*window(), QStringLiteral("keys-epub-next-chapter"));
+    // At its start, PageUp goes back to the end of the one before.
+    QTest::keyClick(window(), Qt::Key_PageUp);
+    QTRY_COMPARE_WITH_TIMEOUT(controller()->property("resourceIndex").toInt(), 0, 10000);
+    QTRY_COMPARE(
+        evaluateInNavigator(QStringLiteral("document.title")).toString(), QStringLiteral("长章"));
+    QTRY_VERIFY(evaluateInNavigator(offset).toDouble() > 0);
+    QTRY_COMPARE(evaluateInNavigator(offset).toDouble(), evaluateInNavigator(end).toDouble());
+    QTest::keyClick(window(), Qt::Key_Home);
+    QTRY_COMPARE(evaluateInNavigator(offset).toDouble(), 0.0);
 }
 
 int main(int argc, char *argv[])

@@ -24,8 +24,8 @@ FocusScope {
         spellCheckEnabled: false
     }
 
-    // The reading keys while the page's own view has not been clicked into: each moves the page
-    // through the reader's page script, and past a chapter's end on to the next, as the wheel.
+    // The reading keys: each moves the page through the reader's own script, and past a
+    // chapter's end on to the next or previous one, as the wheel does.
     Item {
         id: keys
         objectName: "epubPageKeys"
@@ -68,9 +68,13 @@ FocusScope {
         settings.pluginsEnabled: false
         settings.javascriptCanOpenWindows: false
         settings.javascriptCanAccessClipboard: false
-        settings.focusOnNavigationEnabled: true
-        // Once the page is left, the keys come back to the reader's own handling.
-        onActiveFocusChanged: if (!activeFocus) keys.focus = true
+        // The keys stay with the reader's own handling (above), whatever is clicked or loaded:
+        // a click into the page hands them straight back.
+        settings.focusOnNavigationEnabled: false
+        onActiveFocusChanged: {
+            if (activeFocus)
+                Qt.callLater(() => { if (view.activeFocus) keys.forceActiveFocus() }) // qmllint disable type
+        }
 
         Component.onCompleted: {
             const scripts = [
