@@ -43,19 +43,6 @@ void ReaderPageFocus::setPage(QQuickItem *page)
     emit pageChanged();
 }
 
-void ReaderPageFocus::setOverlay(QQuickItem *overlay)
-{
-    if (overlay == m_overlay)
-        return;
-    if (m_overlay)
-        disconnect(m_overlay, nullptr, this, nullptr);
-    m_overlay = overlay;
-    if (overlay)
-        connect(overlay, &QQuickItem::childrenChanged, this, &ReaderPageFocus::watchOverlay);
-    watchOverlay();
-    emit overlayChanged();
-}
-
 void ReaderPageFocus::watchWindow()
 {
     QQuickWindow *window = m_reader ? m_reader->window() : nullptr;
@@ -67,30 +54,55 @@ void ReaderPageFocus::watchWindow()
         m_windowFocus = connect(
             window, &QQuickWindow::activeFocusItemChanged, this, &ReaderPageFocus::settle);
     }
+    watchOverlay();
     settle();
 }
 
-// A popup shows and hides its item in the layer; each change is a moment to look again.
-void ReaderPageFocus::watchOverlay()
+QQuickItem *ReaderPageFocus::findOverlay() const
 {
+    if (!m_window)
+        return nullptr;
+    const auto layers = m_window->contentItem()->parentItem()
+        ? m_window->contentItem()->parentItem()->childItems()
+        : QList<QQuickItem *>();
+    for (QQuickItem *layer : layers) {
+        if (layer->inherits("QQuickOverlay"))
+            return layer;
+    }
+    return nullptr;
+}
+
+// A popup shows and hides its item in the layer; each change is a moment to look again.
+void ReaderPageFocus::watchOverlay(bool again)
+{
+    QQuickItem *overlay = findOverlay();
+    if (overlay == m_overlay && !again)
+        return;
+    if (m_overlay)
+        disconnect(m_overlay, nullptr, this, nullptr);
     for (const auto &connection : std::as_const(m_overlayWatch))
         disconnect(connection);
     m_overlayWatch.clear();
-    if (m_overlay) {
-        const auto children = m_overlay->childItems();
-        for (QQuickItem *child : children) {
-            m_overlayWatch.append(
-                connect(child, &QQuickItem::visibleChanged, this, &ReaderPageFocus::settle));
-        }
+    m_overlay = overlay;
+    if (!overlay)
+        return;
+    connect(overlay, &QQuickItem::childrenChanged, this, [this] {
+        watchOverlay(true);
+        settle();
+    });
+    const auto children = overlay->childItems();
+    for (QQuickItem *child : children) {
+        m_overlayWatch.append(
+            connect(child, &QQuickItem::visibleChanged, this, &ReaderPageFocus::settle));
     }
-    settle();
 }
 
 bool ReaderPageFocus::popupShown() const
 {
-    if (!m_overlay)
+    const QQuickItem *overlay = findOverlay();
+    if (!overlay)
         return false;
-    const auto children = m_overlay->childItems();
+    const auto children = overlay->childItems();
     return std::any_of(
         children.begin(), children.end(), [](const QQuickItem *item) { return item->isVisible(); });
 }
@@ -123,6 +135,7 @@ void ReaderPageFocus::settle()
 
 void ReaderPageFocus::check()
 {
+    watchOverlay();
     if (m_page && m_window && within(m_page, m_window->activeFocusItem()))
         m_fresh = false;
     if (!pageShouldTakeFocus())

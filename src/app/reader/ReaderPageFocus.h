@@ -23,8 +23,6 @@ class ReaderPageFocus : public QObject
     Q_PROPERTY(QQuickItem *reader READ reader WRITE setReader NOTIFY readerChanged)
     // The item that reads the keys; absent while nothing is shown.
     Q_PROPERTY(QQuickItem *page READ page WRITE setPage NOTIFY pageChanged)
-    // The window's popup layer: while anything shows in it, the keys are the popup's.
-    Q_PROPERTY(QQuickItem *overlay READ overlay WRITE setOverlay NOTIFY overlayChanged)
 
 public:
     using QObject::QObject;
@@ -33,10 +31,7 @@ public:
     void setReader(QQuickItem *reader);
     QQuickItem *page() const { return m_page; }
     void setPage(QQuickItem *page);
-    QQuickItem *overlay() const { return m_overlay; }
-    void setOverlay(QQuickItem *overlay);
-
-    // Whether something in the popup layer is shown.
+    // Whether something in the window's popup layer is shown: then the keys are the popup's.
     bool popupShown() const;
     // Whether the focus should go back to the page now.
     bool pageShouldTakeFocus() const;
@@ -47,11 +42,12 @@ public:
 signals:
     void readerChanged();
     void pageChanged();
-    void overlayChanged();
 
 private:
     void watchWindow();
-    void watchOverlay();
+    // The window's popup layer, once a popup has made it.
+    QQuickItem *findOverlay() const;
+    void watchOverlay(bool again = false);
     void check();
 
     QPointer<QQuickItem> m_reader;

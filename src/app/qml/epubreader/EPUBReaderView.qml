@@ -38,8 +38,7 @@ Rectangle {
 
     ReaderPageFocus {
         reader: reader
-        page: navigator.item
-        overlay: reader.Overlay.overlay
+        page: navigator.item as Item
     }
 
     component BarButton: ToolButton {

@@ -39,8 +39,7 @@ Rectangle {
 
     ReaderPageFocus {
         reader: reader
-        page: pagesLoader.item
-        overlay: reader.Overlay.overlay
+        page: pagesLoader.item as Item
     }
 
     component BarButton: ToolButton {

@@ -213,7 +213,7 @@ Item {
         if (layout.revision !== settledRevision)
             restoreAnchor()
         const at = layout.pageNear(flick.contentX + viewX, viewTop + viewY)
-        if (at.page !== undefined) {
+        if (at.page !== undefined) { // qmllint disable
             const box = layout.pageRect(at.page)
             pendingZoom = {
                 page: at.page,

@@ -1,13 +1,13 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 
 // Whether a reader bar button shows its tooltip: while hovered, until it is pressed. The press
 // that opens a sheet ends the tip; it comes back only after the pointer has left and returned.
 QtObject {
     id: tip
-    required property Item button
+    required property T.AbstractButton button
     property bool pressedHere: false
-    readonly property bool shown: button.hovered && !pressedHere && button.ToolTip.text.length > 0
+    readonly property bool shown: button.hovered && !pressedHere
 
     readonly property Connections watch: Connections {
         target: tip.button

@@ -24,7 +24,7 @@ Menu {
         model: menu.entries
         delegate: MenuItem {
             required property var modelData
-            objectName: (menu ? menu.itemPrefix : "") + modelData.action
+            objectName: (menu ? menu.itemPrefix : "") + modelData.action // qmllint disable
             text: modelData.title
             icon.source: "qrc:/resources/txt-icons/" + modelData.icon + ".svg"
             icon.width: 18

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Quillmere
 
 // The text reader's screen for one TXT book: the bar with its tools, the page (loading, the
@@ -40,7 +39,6 @@ Rectangle {
     ReaderPageFocus {
         reader: reader
         page: reader.textView
-        overlay: reader.Overlay.overlay
     }
 
     function close() {

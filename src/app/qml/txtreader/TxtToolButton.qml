@@ -20,7 +20,7 @@ ToolButton {
     text: label
     Accessible.name: label
     ToolTip.text: label
-    ToolTip.visible: tip.shown
+    ToolTip.visible: tip.shown && label.length > 0
     ToolTip.delay: 600
     BarTip { id: tip; button: button }
 
