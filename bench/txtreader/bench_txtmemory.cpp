@@ -8,6 +8,7 @@
 #include "ReaderSettings.h"
 #include "UuidText.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -129,12 +130,15 @@ int main(int argc, char *argv[])
     double first = 0;
     double last = 0;
     for (int cycle = 1; cycle <= cycles; ++cycle) {
+        QElapsedTimer opening;
+        opening.start();
         QMetaObject::invokeMethod(window.get(), "open", Q_ARG(QVariant, QVariant(uuidText(id))));
         // Open until the whole text is laid out: the view is there and busy no more.
         const bool ready = benchsupport::waitFor([&] {
             QQuickItem *view = find(quickWindow->contentItem(), QStringLiteral("bookTextView"));
             return view && !view->property("busy").toBool() && view->property("exact").toBool();
         });
+        const double openMs = benchsupport::ms(opening);
         const double open = megabytes(benchsupport::statusKilobytes("VmRSS:"));
         QMetaObject::invokeMethod(window.get(), "close");
         benchsupport::waitFor(
@@ -148,8 +152,9 @@ int main(int argc, char *argv[])
         if (cycle == 1)
             first = closed;
         last = closed;
-        std::printf("open %d%s: %.1f MB resident open, %.1f MB after closing\n", cycle,
-            ready ? "" : " (not laid out in time)", open, closed);
+        std::printf(
+            "open %d%s: laid out in %.0f ms, %.1f MB resident open, %.1f MB after closing\n", cycle,
+            ready ? "" : " (not laid out in time)", openMs, open, closed);
     }
     std::printf("after the fifth close / after the first: %.3f\n", first > 0 ? last / first : 0);
     return 0;
