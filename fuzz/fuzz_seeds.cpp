@@ -212,6 +212,38 @@ void epubSeeds()
     write("epub_archive", QStringLiteral("minimal.epub"), file.readAll());
 }
 
+// The route byte (0 XHTML, 1 HTML, 2 XHTML typed otherwise, 3 XML as a page) and a document.
+void composerSeeds()
+{
+    const QList<std::pair<char, QByteArray>> pages = {
+        { 0,
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?xml-stylesheet type=\"text/css\" "
+            "href=\"a.css\"?><html xmlns=\"http://www.w3.org/1999/xhtml\" "
+            "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>章</title><script>x()"
+            "</script><style>p{font-size:12pt}</style></head><body onload=\"x()\"><p "
+            "style=\"font:9pt serif\">正文<a href=\"javascript:x()\">链</a></p><svg "
+            "xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+            "<a xlink:href=\"#a\"><set attributeName=\"href\" to=\"javascript:x()\"/><text>图"
+            "</text></a></svg><iframe srcdoc=\"&lt;script&gt;x()&lt;/script&gt;\"/></body>"
+            "</html>" },
+        { 1,
+            "<!DOCTYPE html><!-- <head> --><html onclick=\"x()\"><<head><meta "
+            "http-equiv=\"refresh\" content=\"0\"><title>章</title></head><body><p>正文</p><svg>"
+            "<style><img src=x onerror=x()></style></svg></body></html>" },
+        { 2,
+            "<x:html xmlns:x=\"http://www.w3.org/1999/xhtml\" xmlns:n=\"urn:a&lt;b&amp;c\">"
+            "<x:body><x:p n:k=\"v\">正文</x:p></x:body></x:html>" },
+        { 3,
+            "<?xml-stylesheet type=\"text/xsl\" media=\"text/css\" href=\"t.xsl\"?><svg "
+            "xmlns=\"http://www.w3.org/2000/svg\" onload=\"x()\"><script>x()</script>"
+            "<foreignObject><h:iframe xmlns:h=\"http://www.w3.org/1999/xhtml\" "
+            "srcdoc=\"&lt;script&gt;x()&lt;/script&gt;\"/></foreignObject><text>图</text></svg>" },
+    };
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        write("page_composer", QStringLiteral("page%1.bin").arg(i + 1),
+            QByteArray(1, pages.at(i).first) + pages.at(i).second);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -225,5 +257,6 @@ int main(int argc, char **argv)
     jsonSeeds();
     locatorSeeds();
     epubSeeds();
+    composerSeeds();
     return 0;
 }

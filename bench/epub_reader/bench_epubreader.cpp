@@ -1,7 +1,8 @@
 // The EPUB reader on generated books of 10, 300 and 3,000 chapters (about 5, 50 and 200 MB of
-// XHTML) whose files have Chinese names with spaces, and a book of 20,000 spine items: opening
-// through the reader's controller up to the first page's bytes, positions, a highlight pass and
-// a search. Prints only; never fails on a figure.
+// XHTML) whose files have Chinese names with spaces, and a book of 20,000 spine items: the
+// controller alone up to the first chapter composed (nothing drawn), positions, a highlight pass,
+// a search, and in a window the tap to the chapter painted as the page reports its first paint,
+// for a book's first window and for later ones. Prints only; never fails on a figure.
 #include "AppState.h"
 #include "AppTestEnvironment.h"
 #include "BookLibrary.h"
@@ -31,15 +32,16 @@
 #include <QQmlEngine>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace quillmere;
 
@@ -51,6 +53,34 @@ const QString pool = QStringLiteral(
     "同日手又行意动方期它头经长儿回位分爱老因很给名法间斯知世什两次使身者被高已亲其进此话常与活正"
     "感");
 const QString word = QStringLiteral("琥珀");
+
+// Serves the event loop until done() holds, looking again each time sender emits signal
+// (a SIGNAL() string) and never in between: no polling, no sleep. False when the time ran out.
+bool waitOn(
+    QObject *sender, const char *signal, const std::function<bool()> &done, int timeoutMs = 60000)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(sender, signal, &loop, SLOT(quit()));
+    timeout.start(timeoutMs);
+    while (!done()) {
+        if (!timeout.isActive())
+            return false;
+        loop.exec();
+    }
+    return true;
+}
+
+// The wall clock in milliseconds, as the page's performance.timeOrigin counts it.
+double epochMilliseconds()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(system_clock::now().time_since_epoch()).count();
+}
 
 double milliseconds(const std::function<void()> &work)
 {
@@ -120,8 +150,8 @@ struct Opened
     double toFirstPage = 0;
 };
 
-// From the screen appearing to the controller reading and the first page composed as the
-// navigator is served it.
+// From the screen appearing to the controller reading and the first chapter composed as the
+// navigator would be served it: the controller alone, with no window and nothing drawn.
 Opened openInReader(AppState &appState, const QUuid &id)
 {
     Opened opened;
@@ -175,13 +205,16 @@ QObject *findNamed(QObject *root, const QString &name)
 
 struct OnScreen
 {
-    double firstPage = -1;
-    double pageReady = -1;
+    double painted = -1; // the chapter painted in place
+    double firstContentfulPaint = -1; // the page's first text painted, maybe not yet in place
+    double located = -1; // the page script's first report of where it is
+    double pageReady = -1; // the page script connected
     double pagePass = -1;
 };
 
-// From the screen appearing to the navigator's page script reporting where it is (the first
-// chapter loaded, styled and laid out), then one highlight pass in that page.
+// The tap (the reader's screen made in a window of its own, with the real navigator) to the
+// chapter painted, as the page itself reports its first contentful paint; then one highlight
+// pass in that page. Every wait returns on the signal it waits for.
 OnScreen openOnScreen(QQmlEngine &engine, const QUuid &id)
 {
     OnScreen figures;
@@ -190,38 +223,85 @@ OnScreen openOnScreen(QQmlEngine &engine, const QUuid &id)
     std::unique_ptr<QObject> window(component.create());
     if (!window)
         return figures;
+    QObject *loader = window->property("loader").value<QObject *>();
+    const auto controller = [&]() -> EpubReaderController * {
+        QObject *item = loader->property("item").value<QObject *>();
+        return item ? item->property("controller").value<EpubReaderController *>() : nullptr;
+    };
+    const double tapped = epochMilliseconds();
     QElapsedTimer timer;
     timer.start();
     QMetaObject::invokeMethod(window.get(), "open", Q_ARG(QVariant, QVariant(uuidText(id))));
-    const auto controller = [&]() -> EpubReaderController * {
-        QObject *loader = window->property("loader").value<QObject *>();
-        QObject *item = loader ? loader->property("item").value<QObject *>() : nullptr;
-        return item ? item->property("controller").value<EpubReaderController *>() : nullptr;
-    };
-    double made = -1, ready = -1;
-    if (!QTest::qWaitFor([&] { return controller() != nullptr; }, 60000))
+    if (!waitOn(loader, SIGNAL(itemChanged()), [&] { return controller() != nullptr; }))
         return figures;
-    made = timer.nsecsElapsed() / 1e6;
-    QObject::connect(controller()->bridge(), &EpubPageBridge::pageReady, [&] {
-        if (ready < 0)
-            ready = timer.nsecsElapsed() / 1e6;
+    EpubReaderController *reader = controller();
+    QObject::connect(reader->bridge(), &EpubPageBridge::pageReady, window.get(), [&] {
+        if (figures.pageReady < 0)
+            figures.pageReady = timer.nsecsElapsed() / 1e6;
     });
-    if (!QTest::qWaitFor(
-            [&] { return controller() && controller()->currentLocator().has_value(); }, 60000))
+    if (!waitOn(reader,
+            SIGNAL(locationChanged()), [&] { return reader->currentLocator().has_value(); }))
         return figures;
-    figures.pageReady = ready;
-    (void)made;
-    figures.firstPage = timer.nsecsElapsed() / 1e6;
+    figures.located = timer.nsecsElapsed() / 1e6;
+
+    // The page writes into its title when its chapter is painted: the first frame after it
+    // reported where it is (laid out, styled, in place), or its first contentful paint when that
+    // came later; both on the wall clock. Timers never run in the application world, so the
+    // frame after is a second animation frame.
     QObject *view = findNamed(window.get(), QStringLiteral("epubWebView"));
-    const int before = window->property("answers").toInt();
+    const int answered = window->property("answers").toInt();
+    const QString painted = QStringLiteral("painted ");
+    const auto paintedAt = [&]() -> std::optional<std::pair<double, double>> {
+        const QString title = view->property("title").toString();
+        if (!title.startsWith(painted))
+            return std::nullopt;
+        const QStringList times = title.mid(painted.size()).split(u' ');
+        return std::pair{ times.value(0).toDouble(), times.value(1).toDouble() };
+    };
+    QMetaObject::invokeMethod(window.get(), "evaluate", Q_ARG(QVariant, QVariant::fromValue(view)),
+        Q_ARG(QVariant,
+            QStringLiteral(
+                "(function () { let fcp = -1, frame = -1;"
+                " const done = function () { if (fcp >= 0 && frame >= 0)"
+                " document.title = 'painted ' + Math.max(fcp, frame) + ' ' + fcp; };"
+                " new PerformanceObserver(function (list) { for (const e of list.getEntries())"
+                " if (e.name === 'first-contentful-paint') {"
+                " fcp = performance.timeOrigin + e.startTime; done(); } })"
+                ".observe({ type: 'paint', buffered: true });"
+                " requestAnimationFrame(function () { requestAnimationFrame(function () {"
+                " frame = performance.timeOrigin + performance.now(); done(); }); });"
+                " return 0; })()")));
+    if (waitOn(
+            view, SIGNAL(titleChanged()), [&] { return paintedAt().has_value(); }, 20000)) {
+        figures.painted = paintedAt()->first - tapped;
+        figures.firstContentfulPaint = paintedAt()->second - tapped;
+    }
+
+    // The observer's answer, then the pass's.
     QMetaObject::invokeMethod(window.get(), "evaluate", Q_ARG(QVariant, QVariant::fromValue(view)),
         Q_ARG(QVariant,
             QStringLiteral("(function () { const t = performance.now();"
                            " window.__quillmereNavigator.redraw();"
                            " return performance.now() - t; })()")));
-    if (QTest::qWaitFor([&] { return window->property("answers").toInt() > before; }, 20000))
+    if (waitOn(
+            window.get(),
+            SIGNAL(answersChanged()),
+                [&] { return window->property("answers").toInt() >= answered + 2; }, 20000))
         figures.pagePass = window->property("result").toDouble();
     return figures;
+}
+
+// The first window of a book, then the best of three later ones, each closed before the next.
+std::pair<OnScreen, OnScreen> openOnScreenRepeatedly(QQmlEngine &engine, const QUuid &id)
+{
+    const OnScreen first = openOnScreen(engine, id);
+    OnScreen later;
+    for (int run = 0; run < 3; ++run) {
+        const OnScreen again = openOnScreen(engine, id);
+        if (later.painted < 0 || (again.painted >= 0 && again.painted < later.painted))
+            later = again;
+    }
+    return { first, later };
 }
 
 QUuid import(AppState &appState, const QString &path)
@@ -257,8 +337,8 @@ void runBook(AppState &appState, QQmlEngine &engine, const QString &folder, int 
         bestFirst = std::min(bestFirst, opened.toFirstPage);
         opened.controller->close();
     }
-    std::printf("  open → first page (controller open, first chapter read and composed; best of "
-                "3): %.1f ms (reading state at %.1f ms)\n",
+    std::printf("  controller only, nothing drawn: open → first chapter read and composed (best of "
+                "3) %.1f ms (reading state at %.1f ms)\n",
         bestFirst, bestReading);
 
     PublicationPositions positions;
@@ -296,11 +376,13 @@ void runBook(AppState &appState, QQmlEngine &engine, const QString &folder, int 
         reader.highlightSignature();
         decorations = reader.decorationsFor(0);
     });
-    const OnScreen cold = openOnScreen(engine, id);
-    const OnScreen screen = openOnScreen(engine, id);
-    std::printf("  in a window: open → first page shown %.0f ms (page script connected at %.0f "
-                "ms); the first window after the others closed %.0f ms\n",
-        screen.firstPage, screen.pageReady, cold.firstPage);
+    const auto [cold, screen] = openOnScreenRepeatedly(engine, id);
+    for (const auto &[name, figures] :
+        { std::pair{ "first open", cold }, std::pair{ "later opens (best of 3)", screen } })
+        std::printf("  in a window, %s: tap → chapter painted %.0f ms (first contentful paint "
+                    "%.0f, page script connected %.0f, located %.0f)\n",
+            name, figures.painted, figures.firstContentfulPaint, figures.pageReady,
+            figures.located);
     std::printf("  the page's highlight pass (%lld highlights on it, in the page script) %.1f ms\n",
         static_cast<long long>(reader.decorationsFor(0).size()), screen.pagePass);
     std::printf("  highlight pass (300 highlights: signature and the page's decorations, %lld "
@@ -372,10 +454,10 @@ int main(int argc, char *argv[])
         readerOpen = std::min(readerOpen, opened.toFirstPage);
         opened.controller->close();
     }
-    openOnScreen(engine, id);
-    const OnScreen screen = openOnScreen(engine, id);
-    std::printf("\n20,000 spine items and contents entries: Publication::open %.0f ms, open → "
-                "first page in the reader %.0f ms (best of 3), shown in a window %.0f ms\n",
-        publicationOpen, readerOpen, screen.firstPage);
+    const auto [cold, screen] = openOnScreenRepeatedly(engine, id);
+    std::printf("\n20,000 spine items and contents entries: Publication::open %.0f ms, controller "
+                "only (nothing drawn) open → first chapter composed %.0f ms (best of 3); in a "
+                "window tap → chapter painted, first open %.0f ms, later opens %.0f ms\n",
+        publicationOpen, readerOpen, cold.painted, screen.painted);
     return 0;
 }

@@ -1,14 +1,18 @@
-// Load and save of a large library, and hashing a large file next to sha256sum.
-// Library sizes 500, 5,000 and 20,000 books with 20 notes each.
+// Load and save of a large library, and hashing a large file next to `openssl dgst -sha256`,
+// which uses the CPU's SHA instructions as ContentHasher does.
+// Library sizes 500, 5,000 and 20,000 books with 20 notes each; the index write of the two
+// larger ones beside dd writing the same bytes with conv=fsync.
 // Usage: bench_library [hash size in MB, default 512]
 #include "Book.h"
 #include "BookLibrary.h"
+#include "BookLibraryWriter.h"
 #include "ContentHasher.h"
 #include "LocalFileSystem.h"
 
 #include "../support/GeneratedNotes.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -132,6 +136,60 @@ void benchLoadAndSave(const QString &folder, int bookCount)
     std::printf("  index bytes %s the encoded list\n", same ? "equal" : "DIFFER FROM");
 }
 
+// One index write as a save makes it (the old index kept as the backup, the new one written
+// and synced, moved in place), beside dd writing the same bytes to a new file and syncing it.
+void benchIndexWrite(const QString &folder, int bookCount)
+{
+    const QString index = folder + "/write/library.json";
+    const QString copy = folder + "/write/dd-copy.json";
+    const QString bytesFile = folder + "/write/bytes.json";
+    QDir().mkpath(folder + "/write");
+    EncodedBooks encoded;
+    for (const Book &b : largeLibrary(bookCount, 20))
+        encoded.append(std::make_shared<const EncodedBook>(b));
+    const QByteArray bytes = BookLibraryWriter::joined(encoded);
+    for (const QString &path : { index, bytesFile }) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return;
+        }
+    }
+    BookLibraryWriter writer({ folder + "/write/Books", index, index + ".bak", index + ".corrupt" },
+        std::make_shared<LocalFileSystem>(), std::nullopt);
+    writer.writeNow(encoded); // the first write decodes the index it found; later ones trust it
+
+    constexpr int runs = 7;
+    std::vector<double> writes, dds;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        writer.writeNow(encoded);
+        writes.push_back(timer.nsecsElapsed() / 1e6);
+
+        QFile::remove(copy);
+        QProcess dd;
+        timer.restart();
+        dd.start(QStringLiteral("dd"),
+            { "if=" + bytesFile, "of=" + copy, QStringLiteral("bs=4M"),
+                QStringLiteral("conv=fsync"), QStringLiteral("status=none") });
+        if (!dd.waitForFinished(120000) || dd.exitCode() != 0) {
+            std::fprintf(stderr, "dd failed\n");
+            return;
+        }
+        dds.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    QFile written(index);
+    QFile backup(index + ".bak");
+    const bool same = written.open(QIODevice::ReadOnly) && backup.open(QIODevice::ReadOnly)
+        && written.readAll() == bytes && backup.readAll() == bytes;
+    std::printf("index write, %d books (%.1f MB): %.1f ms, dd conv=fsync of the same bytes "
+                "%.1f ms, ratio %.2f (aim <= 2); index and backup %s\n",
+        bookCount, bytes.size() / 1e6, median(writes), median(dds), median(writes) / median(dds),
+        same ? "hold the bytes" : "DIFFER");
+    QDir(folder + "/write").removeRecursively();
+}
+
 void benchHash(const QString &folder, qint64 megabytes)
 {
     const QString path = folder + "/big.bin";
@@ -165,14 +223,15 @@ void benchHash(const QString &folder, qint64 megabytes)
 
         timer.restart();
         QProcess process;
-        process.start("sha256sum", { path });
+        // -r prints the digest first, as sha256sum does.
+        process.start("openssl", { "dgst", "-sha256", "-r", path });
         process.waitForFinished(-1);
         theirs.push_back(timer.nsecsElapsed() / 1e6);
         theirDigest = QString::fromLatin1(process.readAllStandardOutput().left(64));
     }
     const double a = median(ours), b = median(theirs);
-    std::printf("hash %lld MB: ContentHasher %.0f ms (%.2f GB/s), sha256sum %.0f ms, ratio %.2f "
-                "(aim <= 1.2), digests %s\n",
+    std::printf("hash %lld MB: ContentHasher %.0f ms (%.2f GB/s), openssl dgst -sha256 %.0f ms, "
+                "ratio %.2f (aim <= 1.2), digests %s\n",
         static_cast<long long>(megabytes), a, megabytes * 1.048576 / a, b, a / b,
         ourDigest == theirDigest ? "agree" : "DIFFER");
     QFile::remove(path);
@@ -190,6 +249,8 @@ int main(int argc, char **argv)
         return 1;
     for (const int count : { 500, 5000, 20000 })
         benchLoadAndSave(dir.path(), count);
+    for (const int count : { 5000, 20000 })
+        benchIndexWrite(dir.path(), count);
     benchHash(dir.path(), megabytes);
     return 0;
 }

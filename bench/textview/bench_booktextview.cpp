@@ -172,13 +172,18 @@ int main(int argc, char *argv[])
 
     view->setContentY((view->contentHeight() - view->height()) * 0.4);
     landed = false;
+    double shownMs = -1;
+    const QMetaObject::Connection shown = QObject::connect(
+        view, &BookTextView::pageShown, view, [&] { shownMs = shownMs < 0 ? ms(timer) : shownMs; });
     timer.restart();
     view->setFontSize(22);
     waitFor([&] { return landed; });
+    QObject::disconnect(shown);
     const int before = swapped;
     waitFor([&] { return swapped > before; });
-    std::printf("font size 20 -> 22 relaid and shown: %.0f ms, fraction kept at %.4f\n", ms(timer),
-        view->contentY() / (view->contentHeight() - view->height()));
+    std::printf("font size 20 -> 22 relaid and shown: %.0f ms (first page at %.0f ms), fraction "
+                "kept at %.4f\n",
+        ms(timer), shownMs, view->contentY() / (view->contentHeight() - view->height()));
 
     // A well-annotated book: 2,000 highlights, one every 3,500 units, and a long selection.
     std::vector<BookTextHighlight> highlights;

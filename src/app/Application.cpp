@@ -85,11 +85,21 @@ int runApplication(int argc, char *argv[])
     parser.process(app);
     const QStringList files = filesFromArguments(parser.positionalArguments());
 
-    SingleInstance instance(SingleInstance::defaultFolder());
+    // One process per library, whatever runtime folder each session has: the lock lies
+    // beside the library. Files handed over from the moment it listens are kept until the
+    // library is open, so none is acknowledged and then lost during the keychain's wait.
+    const StoreBaseFolders bases = StoreBaseFolders::standard();
+    SingleInstance instance(bases.applicationSupport, SingleInstance::defaultSocketFolder());
+    QStringList handedOver;
+    const QMetaObject::Connection keepHandedOver
+        = QObject::connect(&instance, &SingleInstance::filesReceived, &app,
+            [&handedOver](const QStringList &paths) { handedOver << paths; });
     if (!instance.claim()) {
         if (instance.sendToPrimary(files))
             return 0;
-        std::fputs(qPrintable(QStringLiteral("墨舟已经在运行，但没有响应。\n")), stderr);
+        std::fputs(qPrintable(QStringLiteral("墨舟的书库已在另一处打开，但无法把文件交给它。"
+                                             "这次启动没有改动书库。\n")),
+            stderr);
         return 1;
     }
 
@@ -100,12 +110,13 @@ int runApplication(int argc, char *argv[])
     const std::unique_ptr<AppLockController> appLock = AppLockController::createDefault();
     SceneMonitor scene(appLock.get());
 
-    const LibraryLocation location = StoreLocation::choose(StoreBaseFolders::standard());
+    const LibraryLocation location = StoreLocation::choose(bases);
     AppState::Options options;
     options.allowOrphanCleanup = location.allowsOrphanCleanup();
     options.backgroundWork = true;
     AppState appState(
         std::make_unique<BookLibrary>(location.booksFolder, location.indexFile), options);
+    QObject::disconnect(keepHandedOver);
     QObject::connect(&instance, &SingleInstance::filesReceived, &appState,
         [&appState](const QStringList &paths) { appState.importFiles(paths); });
 
@@ -123,8 +134,9 @@ int runApplication(int argc, char *argv[])
     if (engine.rootObjects().isEmpty())
         return 1;
     scene.watch(qobject_cast<QWindow *>(engine.rootObjects().constFirst()));
-    if (!files.isEmpty())
-        QTimer::singleShot(0, &appState, [&appState, files] { appState.importFiles(files); });
+    const QStringList toImport = files + handedOver;
+    if (!toImport.isEmpty())
+        QTimer::singleShot(0, &appState, [&appState, toImport] { appState.importFiles(toImport); });
     return app.exec();
 }
 

@@ -11,25 +11,30 @@ class QLockFile;
 
 namespace quillmere {
 
-// One running application per user: the first launch holds a lock file and listens on a socket
-// in the user's private runtime folder; a later launch hands its file paths over and exits, so
-// two processes never rewrite the library from stale copies.
+// One process per library: the first launch holds a lock file beside the library and listens
+// on a socket in the user's private runtime folder, whose place it notes beside the lock; a
+// later launch on the same library, whatever its own runtime folder, hands its file paths to
+// it and exits, so two processes never rewrite the library from stale copies.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
-    // `folder` must be private to the user (the runtime folder, mode 0700).
-    explicit SingleInstance(const QString &folder, QObject *parent = nullptr);
+    // `libraryFolder`: where the library's folder lies (the data folder), shared by every
+    // session that opens this library. `socketFolder` must be private to the user (the
+    // runtime folder, mode 0700).
+    SingleInstance(
+        const QString &libraryFolder, const QString &socketFolder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    static QString defaultFolder();
+    static QString defaultSocketFolder();
 
-    // True when this process now owns the application; it then listens for later launches.
+    // True when this process now owns the library; it then listens for later launches.
+    // Connect to filesReceived first: a hand-over is answered only once it was emitted.
     bool claim();
-    // From a later launch: hands the paths to the running one. False when none answered.
-    // The running one answers only once its window is up, which takes seconds on a slow or
-    // busy machine (and longer while the keychain asks to be unlocked): wait long enough.
+    // From a later launch: hands the paths to the running one. False when none could be
+    // reached (none took the files). The running one answers as soon as it has the files;
+    // it may still be starting, so it is looked for a few seconds.
     bool sendToPrimary(const QStringList &paths, int timeoutMs = 20000);
 
 signals:
@@ -38,7 +43,8 @@ signals:
 private:
     void acceptConnection();
 
-    QString m_folder;
+    QString m_libraryFolder;
+    QString m_socketFolder;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };

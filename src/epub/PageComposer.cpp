@@ -274,22 +274,17 @@ QByteArray propertyValue(const xmlAttr *attribute)
     return result;
 }
 
-// An address, or an animated value, that would run script when followed or loaded.
-bool isScriptUrl(const xmlAttr *attribute, const QByteArray &value)
+// An address, or an animated value (a list of them, say), that would run script when followed or
+// loaded. Whatever the attribute's name: it costs nothing to drop such a value elsewhere.
+bool holdsScriptUrl(const QByteArray &value)
 {
-    static const QList<QByteArray> names
-        = { "href", "src", "action", "formaction", "data", "poster", "background", "lowsrc",
-              "dynsrc", "cite", "longdesc", "srcset", "to", "from", "by", "values" };
-    if (!attribute->name
-        || !names.contains(QByteArray(reinterpret_cast<const char *>(attribute->name)).toLower()))
-        return false;
     QByteArray compact;
     for (const char c : value) {
         if (static_cast<unsigned char>(c) > 0x20)
             compact += c;
     }
     compact = compact.toLower();
-    return compact.startsWith("javascript:") || compact.startsWith("vbscript:");
+    return compact.contains("javascript:") || compact.contains("vbscript:");
 }
 
 void replaceText(xmlNode *node, const QByteArray &text)
@@ -310,6 +305,97 @@ QByteArray textOf(const xmlNode *node)
     return text;
 }
 
+bool isDocument(const xmlNode *node)
+{
+    return node == nullptr || node->type == XML_DOCUMENT_NODE
+        || node->type == XML_HTML_DOCUMENT_NODE;
+}
+
+// Handlers, script addresses and documents held in an attribute go; sizes in a style follow
+// the reader's scale.
+void cleanAttributes(xmlNode *element, bool scale)
+{
+    xmlAttr *attribute = element->properties;
+    while (attribute) {
+        xmlAttr *following = attribute->next;
+        const xmlChar *name = attribute->name;
+        const bool dropped = !name || xmlStrncasecmp(name, xml("on"), 2) == 0
+            || xmlStrcasecmp(name, xml("srcdoc")) == 0 || holdsScriptUrl(propertyValue(attribute));
+        if (dropped) {
+            xmlRemoveProp(attribute);
+        } else if (scale && !attribute->ns && xmlStrcasecmp(name, xml("style")) == 0) {
+            const QByteArray scaledStyle = PageComposer::scaleFontSizes(
+                propertyValue(attribute), true, isDocument(element->parent));
+            xmlSetProp(element, name, xml(scaledStyle.constData()));
+        }
+        attribute = following;
+    }
+}
+
+// The pseudo-attributes of an instruction (`type="text/css" href="a.css"`), or nothing when they
+// are not plainly written.
+std::optional<QList<std::pair<QByteArray, QByteArray>>> pseudoAttributes(const QByteArray &text)
+{
+    QList<std::pair<QByteArray, QByteArray>> result;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    for (;;) {
+        while (i < n && isSpace(text.at(i)))
+            ++i;
+        if (i == n)
+            return result;
+        qsizetype k = i;
+        while (k < n && (isIdentChar(text.at(k)) || text.at(k) == ':'))
+            ++k;
+        if (k == i || k + 1 >= n || text.at(k) != '='
+            || (text.at(k + 1) != '"' && text.at(k + 1) != '\''))
+            return std::nullopt;
+        const QByteArray name = text.mid(i, k - i);
+        const qsizetype end = text.indexOf(text.at(k + 1), k + 2);
+        if (end < 0)
+            return std::nullopt;
+        for (const auto &[seen, value] : result) {
+            if (seen == name)
+                return std::nullopt;
+        }
+        result.append({ name, text.mid(k + 2, end - k - 2) });
+        i = end + 1;
+        if (i < n && !isSpace(text.at(i)))
+            return std::nullopt;
+    }
+}
+
+// A CSS style sheet instruction, written anew from what it plainly says; anything else (XSLT
+// above all, which would replace the page) is no instruction of ours.
+std::optional<QByteArray> styleSheetInstruction(const xmlNode *instruction)
+{
+    if (!instruction->name || xmlStrcmp(instruction->name, xml("xml-stylesheet")) != 0)
+        return std::nullopt;
+    const auto attributes = pseudoAttributes(textOf(instruction));
+    if (!attributes)
+        return std::nullopt;
+    QByteArray type;
+    QByteArray href;
+    for (const auto &[name, value] : *attributes) {
+        if (name == "type")
+            type = value;
+        else if (name == "href")
+            href = value;
+        else if (name != "media" && name != "title" && name != "charset")
+            return std::nullopt;
+    }
+    if (type != "text/css" || href.isEmpty() || href.contains('&') || href.contains('<')
+        || holdsScriptUrl(href))
+        return std::nullopt;
+    return "type=\"text/css\" href=\"" + href + "\"";
+}
+
+void drop(xmlNode *node)
+{
+    xmlUnlinkNode(node);
+    xmlFreeNode(node);
+}
+
 // Takes out what would run script or change the page's rules; scales the publisher's sizes
 // outside pictures, whose text is laid out in the picture's own units.
 void clean(xmlNode *node, bool html, bool scale = true)
@@ -318,51 +404,38 @@ void clean(xmlNode *node, bool html, bool scale = true)
     while (child) {
         xmlNode *next = child->next;
         if (child->type == XML_ELEMENT_NODE) {
-            const bool drop = named(child, "script")
+            const bool dropped = named(child, "script")
                 || (named(child, "meta")
                     && (xmlHasProp(child, xml("http-equiv"))
                         || (html && xmlHasProp(child, xml("charset")))));
-            if (drop) {
-                xmlUnlinkNode(child);
-                xmlFreeNode(child);
+            if (dropped) {
+                drop(child);
                 child = next;
                 continue;
             }
             const bool scaleHere = scale && !named(child, "svg");
-            xmlAttr *attribute = child->properties;
-            while (attribute) {
-                xmlAttr *following = attribute->next;
-                const bool handler
-                    = attribute->name && xmlStrncasecmp(attribute->name, xml("on"), 2) == 0;
-                if (handler || isScriptUrl(attribute, propertyValue(attribute))) {
-                    xmlRemoveProp(attribute);
-                } else if (scaleHere && attribute->name && !attribute->ns
-                    && xmlStrcasecmp(attribute->name, xml("style")) == 0) {
-                    const QByteArray scaledStyle
-                        = PageComposer::scaleFontSizes(propertyValue(attribute), true,
-                            child->parent == nullptr || child->parent->type == XML_DOCUMENT_NODE
-                                || child->parent->type == XML_HTML_DOCUMENT_NODE);
-                    xmlSetProp(child, attribute->name, xml(scaledStyle.constData()));
-                }
-                attribute = following;
-            }
-            if (named(child, "style") && scaleHere)
-                replaceText(child, PageComposer::scaleFontSizes(textOf(child)));
-            else
+            cleanAttributes(child, scaleHere);
+            if (named(child, "style")) {
+                QByteArray text = textOf(child);
+                if (scaleHere)
+                    text = PageComposer::scaleFontSizes(text);
+                // The engine reads a style inside a picture as markup, where our parser read
+                // text: no tag may start in it.
+                if (html)
+                    text.replace('<', "\\3c ");
+                replaceText(child, text);
+            } else {
                 clean(child, html, scaleHere);
-        } else if (child->type == XML_PI_NODE) {
-            // Only a CSS style sheet may come through an instruction; XSLT would replace the page.
-            const QByteArray content = textOf(child);
-            const bool css = child->name && xmlStrcmp(child->name, xml("xml-stylesheet")) == 0
-                && content.contains("text/css");
-            if (!css) {
-                xmlUnlinkNode(child);
-                xmlFreeNode(child);
             }
+        } else if (child->type == XML_PI_NODE) {
+            const auto instruction = html ? std::nullopt : styleSheetInstruction(child);
+            if (instruction)
+                xmlNodeSetContent(child, xml(instruction->constData()));
+            else
+                drop(child);
         } else if (html && child->type == XML_COMMENT_NODE) {
             // An HTML parser may end a comment elsewhere than ours did.
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
+            drop(child);
         }
         child = next;
     }
@@ -386,16 +459,24 @@ xmlNode *import(const xmlNode *source, xmlDoc *doc, xmlNs *ns)
     return node;
 }
 
-// The head of the page, made when the document has none.
+// The head of the page, made when the document has none. On the HTML route it becomes the root's
+// first child wherever the parser put it: anything written before it would make the engine start
+// the body there, and our policy would land outside the head, where it holds nothing.
 xmlNode *headOf(xmlNode *root, bool html)
 {
-    for (xmlNode *child = root->children; child; child = child->next) {
+    xmlNode *head = nullptr;
+    for (xmlNode *child = root->children; child && !head; child = child->next) {
         if (named(child, "head") && (html || inXhtml(child)))
-            return child;
-        if (child->type == XML_ELEMENT_NODE)
+            head = child;
+        else if (!html && child->type == XML_ELEMENT_NODE)
             break;
     }
-    xmlNode *head = xmlNewDocNode(root->doc, html ? nullptr : root->ns, xml("head"), nullptr);
+    if (!head)
+        head = xmlNewDocNode(root->doc, html ? nullptr : root->ns, xml("head"), nullptr);
+    else if (!html || head == root->children)
+        return head;
+    else
+        xmlUnlinkNode(head);
     if (root->children)
         xmlAddPrevSibling(root->children, head);
     else
@@ -423,8 +504,60 @@ bool prepend(xmlNode *head, const QByteArray &headMarkup, bool html)
     return true;
 }
 
+// The writer puts a namespace name between quotes as it is: what would end the attribute or
+// start markup is written as a reference instead, so the page stays well-formed.
+void escapeNamespaces(xmlNode *node)
+{
+    for (xmlNode *child = node->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        for (xmlNs *ns = child->nsDef; ns; ns = ns->next) {
+            if (!ns->href)
+                continue;
+            const QByteArray href(reinterpret_cast<const char *>(ns->href));
+            // The parser keeps an ampersand of the name as a character reference.
+            const QByteArray name = QByteArray(href).replace("&#38;", "&");
+            QByteArray escaped;
+            for (const char c : name) {
+                switch (c) {
+                case '&':
+                    escaped += "&amp;";
+                    break;
+                case '<':
+                    escaped += "&lt;";
+                    break;
+                case '>':
+                    escaped += "&gt;";
+                    break;
+                case '"':
+                    escaped += "&quot;";
+                    break;
+                case '\t':
+                    escaped += "&#9;";
+                    break;
+                case '\n':
+                    escaped += "&#10;";
+                    break;
+                case '\r':
+                    escaped += "&#13;";
+                    break;
+                default:
+                    escaped += c;
+                }
+            }
+            if (escaped != href) {
+                xmlFree(const_cast<xmlChar *>(ns->href));
+                ns->href = xmlStrdup(xml(escaped.constData()));
+            }
+        }
+        escapeNamespaces(child);
+    }
+}
+
+// Written last: the namespace names are no longer the parsed ones afterwards.
 QByteArray dump(xmlDoc *doc)
 {
+    escapeNamespaces(reinterpret_cast<xmlNode *>(doc));
     xmlChar *bytes = nullptr;
     int size = 0;
     xmlDocDumpMemoryEnc(doc, &bytes, &size, "UTF-8");
@@ -509,7 +642,7 @@ QByteArray composeHtml(const QByteArray &document, const QByteArray &headMarkup)
         }
         root = html;
     }
-    clean(root, true);
+    clean(reinterpret_cast<xmlNode *>(doc.get()), true);
     if (!prepend(headOf(root, true), headMarkup, true))
         return QByteArray();
     // Text goes out as UTF-8 rather than as character references.
@@ -528,11 +661,68 @@ QByteArray composeHtml(const QByteArray &document, const QByteArray &headMarkup)
     return result;
 }
 
+// A document of no page kind, shown as a page: the book's tree, cleaned, in the body of an XHTML
+// page of ours.
+QByteArray composeXmlPage(const QByteArray &document, const QByteArray &headMarkup)
+{
+    const QByteArray empty = "<html xmlns=\"" + QByteArray(xhtmlNamespace) + "\"><body/></html>";
+    const XmlDocument page(empty);
+    xmlNode *root = page.root();
+    const XmlDocument parsed(document);
+    if (parsed.isValid() && !declaresEntities(parsed.root()->doc)) {
+        clean(reinterpret_cast<xmlNode *>(parsed.root()->doc), false);
+        if (xmlNode *copy = xmlDocCopyNode(parsed.root(), root->doc, 1))
+            xmlAddChild(root->children, copy);
+    }
+    if (!prepend(headOf(root, false), headMarkup, false))
+        return QByteArray();
+    return dump(root->doc);
+}
+
+bool isToken(const QByteArray &text)
+{
+    static const QByteArray punctuation = "!#$%&'*+-.^_`|~";
+    if (text.isEmpty())
+        return false;
+    for (const char c : text) {
+        const bool alphanumeric = isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alphanumeric && !punctuation.contains(c))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+QByteArray PageComposer::mediaTypeEssence(const QString &mediaType)
+{
+    const QByteArray type = mediaType.section(u';', 0, 0).trimmed().toLower().toUtf8();
+    const qsizetype slash = type.indexOf('/');
+    if (slash < 0 || !isToken(type.left(slash)) || !isToken(type.mid(slash + 1)))
+        return {};
+    return type;
+}
+
+QByteArray PageComposer::servedType(const QString &mediaType)
+{
+    // The engine guesses the kind of what says it is of none, and a guess could be a page.
+    static const QList<QByteArray> unknown
+        = { "unknown/unknown", "application/unknown", "*/*", "application/x-unknown-content-type" };
+    const QByteArray essence = mediaTypeEssence(mediaType);
+    return essence.isEmpty() || unknown.contains(essence) ? QByteArray("application/octet-stream")
+                                                          : essence;
+}
 
 bool PageComposer::isContentDocument(const QString &mediaType)
 {
-    return mediaType == QLatin1String(xhtmlType) || mediaType == QLatin1String(htmlType);
+    const QByteArray essence = mediaTypeEssence(mediaType);
+    return essence == xhtmlType || essence == htmlType;
+}
+
+bool PageComposer::isXmlResource(const QString &mediaType)
+{
+    const QByteArray essence = mediaTypeEssence(mediaType);
+    return !isContentDocument(mediaType) && (essence.endsWith("+xml") || essence.endsWith("/xml"));
 }
 
 PageComposer::Page PageComposer::compose(
@@ -540,11 +730,22 @@ PageComposer::Page PageComposer::compose(
 {
     if (document.size() >= std::numeric_limits<int>::max())
         return { QByteArray(), htmlType };
-    if (mediaType == QLatin1String(xhtmlType)) {
+    if (mediaTypeEssence(mediaType) == xhtmlType) {
         if (auto page = composeXhtml(document, headMarkup))
             return { std::move(*page), xhtmlType };
     }
     return { composeHtml(document, headMarkup), htmlType + "; charset=utf-8" };
+}
+
+PageComposer::Page PageComposer::composeXml(
+    const QByteArray &document, const QByteArray &headMarkup)
+{
+    if (document.size() >= std::numeric_limits<int>::max())
+        return { QByteArray(), xhtmlType };
+    // An XHTML page under another XML type is a page like any other.
+    if (auto page = composeXhtml(document, headMarkup))
+        return { std::move(*page), xhtmlType };
+    return { composeXmlPage(document, headMarkup), xhtmlType };
 }
 
 QByteArray PageComposer::cleanXmlResource(const QByteArray &document)

@@ -106,7 +106,10 @@ void TestAppState::existingMessageKeptOnSuccess()
     state->setAlertMessage(QStringLiteral("之前的消息"));
     state->importFiles({ fx.source("a.txt") });
     QCOMPARE(*state->alertMessage(), QStringLiteral("之前的消息"));
+    // A failure's summary is never lost behind a message still shown: it comes next.
     state->importFiles({ fx.source("b.txt") });
+    QCOMPARE(*state->alertMessage(), QStringLiteral("之前的消息"));
+    state->dismissAlert(QStringLiteral("之前的消息"));
     QCOMPARE(*state->alertMessage(), QStringLiteral("b.txt：书架里已经有这本书：a"));
 }
 

@@ -3,7 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaProperty>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,7 @@ private slots:
     void saveNamesTheTarget_data();
     void saveNamesTheTarget();
     void activatingOpensFoldersAndAcceptsFiles();
+    void placesAreReadAgainOnEachOpening();
 
 private:
     QStringList names(const FolderBrowser &browser) const;
@@ -189,6 +192,40 @@ void FolderBrowserTest::activatingOpensFoldersAndAcceptsFiles()
     QCOMPARE(browser.folder(), m_dir->path());
     QVERIFY(browser.activateRow(3));
     QCOMPARE(browser.chosenPaths().size(), 1);
+}
+
+// A folder made after the dialog first opened shows among the places the next time it opens,
+// for the view as well: the list tells it that it changed.
+void FolderBrowserTest::placesAreReadAgainOnEachOpening()
+{
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QVERIFY(!downloads.isEmpty());
+    QDir(downloads).removeRecursively();
+    const auto labels = [](const QObject &browser) {
+        QStringList found;
+        for (const QVariant &place : browser.property("places").toList())
+            found << place.toMap().value(QStringLiteral("label")).toString();
+        return found;
+    };
+
+    FolderBrowser browser;
+    QVERIFY(browser.openFolder({}));
+    QVERIFY(!labels(browser).contains(QStringLiteral("下载")));
+    QCOMPARE(labels(browser).first(), QStringLiteral("主文件夹"));
+    const QMetaProperty places
+        = browser.metaObject()->property(browser.metaObject()->indexOfProperty("places"));
+    QVERIFY(places.hasNotifySignal());
+    QSignalSpy changed(&browser, places.notifySignal());
+
+    QVERIFY(QDir().mkpath(downloads));
+    QVERIFY(browser.openFolder({}));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(labels(browser).contains(QStringLiteral("下载")));
+    QCOMPARE(labels(browser).last(), QStringLiteral("计算机"));
+    // Nothing new: nothing to tell.
+    QVERIFY(browser.openFolder({}));
+    QCOMPARE(changed.count(), 1);
+    QDir(downloads).removeRecursively();
 }
 
 QTEST_MAIN(FolderBrowserTest)

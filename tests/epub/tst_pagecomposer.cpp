@@ -75,8 +75,9 @@ bool hasScriptAttribute(const xmlNode *node)
         xmlChar *value = xmlNodeListGetString(node->doc, attribute->children, 1);
         const QByteArray text = QByteArray(reinterpret_cast<const char *>(value)).toLower();
         xmlFree(value);
-        if (QByteArray(reinterpret_cast<const char *>(attribute->name)).toLower().startsWith("on")
-            || text.contains("javascript:"))
+        const QByteArray name
+            = QByteArray(reinterpret_cast<const char *>(attribute->name)).toLower();
+        if (name.startsWith("on") || name == "srcdoc" || text.contains("javascript:"))
             return true;
     }
     return false;
@@ -98,6 +99,13 @@ private slots:
     void fontSizes_data();
     void fontSizes();
     void fontSizesInThePage();
+    void mediaTypes_data();
+    void mediaTypes();
+    void styleSheetInstructions_data();
+    void styleSheetInstructions();
+    void xmlShownAsAPage_data();
+    void xmlShownAsAPage();
+    void namespaceNamesAreEscaped();
 };
 
 void PageComposerTest::ourHeadComesFirst_data()
@@ -141,6 +149,41 @@ void PageComposerTest::ourHeadComesFirst_data()
     QTest::newRow("XML that is no XHTML page is served as HTML")
         << QByteArray("<html><head/><body><p>a</p></body></html>") << QString::fromLatin1(xhtml)
         << served;
+    QTest::newRow("text before the head and an image inside a picture's style") << QByteArray(
+        "<html><<head><title>t</title></head><body><p>a</p><svg><style><img src=x "
+        "onerror=\"x()\"></style></svg></body></html>") << html << served;
+    QTest::newRow("a body before the head")
+        << QByteArray("<html><body><p>a</p></body><head><script>x()</script></head></html>") << html
+        << served;
+    QTest::newRow("the root's attributes on the HTML route") << QByteArray(
+        "<html onclick=\"x()\" data-x=\"javascript:x()\"><head></head><body>a"
+        "</body></html>") << html << served;
+    QTest::newRow("the root's attributes on the XHTML route")
+        << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\" onclick=\"x()\"><head/>"
+                      "<body><p>a</p></body></html>")
+        << QString::fromLatin1(xhtml) << xhtml;
+    QTest::newRow("a frame whose document is an attribute")
+        << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head/><body><iframe "
+                      "srcdoc=\"&lt;script&gt;x()&lt;/script&gt;\"/></body></html>")
+        << QString::fromLatin1(xhtml) << xhtml;
+    QTest::newRow("an animated list of addresses")
+        << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head/><body><svg "
+                      "xmlns=\"http://www.w3.org/2000/svg\"><a><set attributeName=\"href\" "
+                      "values=\"#a; JaVa&#9;script:x()\"/><text>a</text></a></svg></body></html>")
+        << QString::fromLatin1(xhtml) << xhtml;
+    QTest::newRow("XHTML typed in capitals with parameters")
+        << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><script>x()</script>"
+                      "</head><body><p>a</p></body></html>")
+        << QStringLiteral("Application/XHTML+XML; charset=utf-8") << xhtml;
+    QTest::newRow("HTML typed in capitals")
+        << QByteArray("<html><head><script>x()</script></head><body>a</body></html>")
+        << QStringLiteral("TEXT/HTML") << served;
+    QTest::newRow("XSLT whose media says CSS")
+        << QByteArray("<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" "
+                      "media=\"text/css\" href=\"t.xsl\"?><html "
+                      "xmlns=\"http://www.w3.org/1999/xhtml\"><head/><body><p>a</p></body>"
+                      "</html>")
+        << QString::fromLatin1(xhtml) << xhtml;
     QTest::newRow("XHTML with scripts of every kind")
         << QByteArray("<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"t.xsl\"?>"
                       "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
@@ -177,8 +220,23 @@ void PageComposerTest::ourHeadComesFirst()
         0);
     QCOMPARE(parsed.count(hasScriptAttribute), 0);
     QVERIFY(!page.data.toLower().contains("<script"));
-    if (page.mimeType == xhtml)
+    QVERIFY(!page.data.contains("<?xml-stylesheet"));
+    if (page.mimeType == xhtml) {
         QVERIFY(XmlDocument(page.data).isValid());
+    } else {
+        // As the engine's HTML parser reads it: the root's start tag, the head, our policy.
+        const qsizetype policyAt = page.data.indexOf("<meta http-equiv=");
+        const QByteArray before = page.data.left(policyAt);
+        QVERIFY2(before.startsWith("<!DOCTYPE html>\n<html"), before.constData());
+        QVERIFY2(before.endsWith("><head>"), before.constData());
+        QCOMPARE(before.count('<'), 3);
+        // No tag may start inside a style: the engine could read one there as markup.
+        QCOMPARE(parsed.count([](const xmlNode *node) {
+            return XmlDocument::localName(node) == u"style"
+                && XmlDocument::text(node).contains(u'<');
+        }),
+            0);
+    }
 }
 
 void PageComposerTest::nothingBeforeOurHead()
@@ -347,6 +405,162 @@ void PageComposerTest::fontSizesInThePage()
     QVERIFY(page.data.contains("style=\"font-size:8px\""));
     // Our own sheet is left as it is.
     QVERIFY(page.data.contains("html{color:red}"));
+}
+
+void PageComposerTest::mediaTypes_data()
+{
+    QTest::addColumn<QString>("declared");
+    QTest::addColumn<QByteArray>("served");
+    QTest::addColumn<bool>("page");
+    QTest::addColumn<bool>("xml");
+
+    QTest::newRow("XHTML") << QStringLiteral("application/xhtml+xml")
+                           << QByteArray("application/xhtml+xml") << true << false;
+    QTest::newRow("XHTML in capitals") << QStringLiteral("Application/XHTML+XML")
+                                       << QByteArray("application/xhtml+xml") << true << false;
+    QTest::newRow("HTML with a charset")
+        << QStringLiteral("text/html;charset=utf-8") << QByteArray("text/html") << true << false;
+    QTest::newRow("HTML in capitals, spaced parameters")
+        << QStringLiteral(" TEXT/HTML ; charset=gb18030") << QByteArray("text/html") << true
+        << false;
+    QTest::newRow("SVG") << QStringLiteral("image/SVG+xml") << QByteArray("image/svg+xml") << false
+                         << true;
+    QTest::newRow("XML") << QStringLiteral("application/xml") << QByteArray("application/xml")
+                         << false << true;
+    QTest::newRow("XML as text") << QStringLiteral("Text/XML; charset=utf-8")
+                                 << QByteArray("text/xml") << false << true;
+    QTest::newRow("XSLT") << QStringLiteral("application/xslt+xml")
+                          << QByteArray("application/xslt+xml") << false << true;
+    QTest::newRow("a style sheet")
+        << QStringLiteral("text/css") << QByteArray("text/css") << false << false;
+    QTest::newRow("a picture") << QStringLiteral("image/png") << QByteArray("image/png") << false
+                               << false;
+    QTest::newRow("none") << QString() << QByteArray("application/octet-stream") << false << false;
+    QTest::newRow("not a type") << QStringLiteral("text/ html")
+                                << QByteArray("application/octet-stream") << false << false;
+    QTest::newRow("a type the engine would guess")
+        << QStringLiteral("unknown/unknown") << QByteArray("application/octet-stream") << false
+        << false;
+}
+
+void PageComposerTest::mediaTypes()
+{
+    QFETCH(QString, declared);
+    QFETCH(QByteArray, served);
+    QFETCH(bool, page);
+    QFETCH(bool, xml);
+    QCOMPARE(PageComposer::servedType(declared), served);
+    QCOMPARE(PageComposer::isContentDocument(declared), page);
+    QCOMPARE(PageComposer::isXmlResource(declared), xml);
+}
+
+void PageComposerTest::styleSheetInstructions_data()
+{
+    QTest::addColumn<QByteArray>("instruction");
+    QTest::addColumn<QByteArray>("kept");
+
+    QTest::newRow("CSS") << QByteArray("type=\"text/css\" href=\"a.css\"")
+                         << QByteArray("type=\"text/css\" href=\"a.css\"");
+    QTest::newRow("CSS in single quotes, with a media")
+        << QByteArray("href='a.css' media='screen' type='text/css'")
+        << QByteArray("type=\"text/css\" href=\"a.css\"");
+    QTest::newRow("XSLT whose media says CSS")
+        << QByteArray("type=\"text/xsl\" media=\"text/css\" href=\"t.xsl\"") << QByteArray();
+    QTest::newRow("XSLT whose title says CSS")
+        << QByteArray("href=\"t.xsl\" title=\"text/css\"") << QByteArray();
+    QTest::newRow("two types") << QByteArray("type=\"text/css\" type=\"text/xsl\" href=\"t.xsl\"")
+                               << QByteArray();
+    QTest::newRow("CSS written for another parser")
+        << QByteArray("type=\"text/css\"href=\"t.xsl\"") << QByteArray();
+    QTest::newRow("XML as the type")
+        << QByteArray("type=\"application/xml\" href=\"t.xsl\"") << QByteArray();
+}
+
+void PageComposerTest::styleSheetInstructions()
+{
+    QFETCH(QByteArray, instruction);
+    QFETCH(QByteArray, kept);
+    const PageComposer::Page page = PageComposer::compose("<?xml version=\"1.0\"?><?xml-stylesheet "
+            + instruction
+            + "?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head/><body><p>a</p></body></html>",
+        QString::fromLatin1(xhtml), markup);
+    QCOMPARE(page.mimeType, xhtml);
+    if (kept.isEmpty())
+        QVERIFY2(!page.data.contains("<?xml-stylesheet"), page.data.constData());
+    else
+        QVERIFY2(page.data.contains("<?xml-stylesheet " + kept + "?>"), page.data.constData());
+}
+
+void PageComposerTest::xmlShownAsAPage_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("text");
+
+    const QByteArray frame = "<h:iframe xmlns:h=\"http://www.w3.org/1999/xhtml\" "
+                             "srcdoc=\"&lt;script&gt;x()&lt;/script&gt;\"/>";
+    QTest::newRow("SVG with a frame in it")
+        << "<svg xmlns=\"http://www.w3.org/2000/svg\" onload=\"x()\"><script>x()</script>"
+           "<foreignObject width=\"10\" height=\"10\">"
+            + frame + "</foreignObject><text>图</text></svg>"
+        << QStringLiteral("图");
+    QTest::newRow("XML with a frame in it")
+        << "<?xml-stylesheet type=\"text/xsl\" href=\"t.xsl\"?><root>" + frame
+            + "<item>条目</item></root>"
+        << QStringLiteral("条目");
+    QTest::newRow("XHTML under an XML type")
+        << QByteArray("<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><script>x()</script>"
+                      "</head><body><p>正文</p></body></html>")
+        << QStringLiteral("正文");
+    QTest::newRow("not well-formed") << QByteArray("<svg><text>图</svg>") << QString();
+}
+
+void PageComposerTest::xmlShownAsAPage()
+{
+    QFETCH(QByteArray, document);
+    QFETCH(QString, text);
+    const PageComposer::Page page = PageComposer::composeXml(document, markup);
+    QCOMPARE(page.mimeType, xhtml);
+    QVERIFY2(XmlDocument(page.data).isValid(), page.data.constData());
+    const Parsed parsed(page);
+    QCOMPARE(
+        XmlDocument::namespaceUri(parsed.root()), QStringLiteral("http://www.w3.org/1999/xhtml"));
+    const QList<xmlNode *> head = parsed.headElements();
+    QVERIFY(head.size() >= 2);
+    QCOMPARE(XmlDocument::attribute(head.at(0), "content"), QString::fromLatin1(policy));
+    QCOMPARE(XmlDocument::attribute(head.at(1), "id"), QStringLiteral("quillmere-style"));
+    QCOMPARE(parsed.count([](const xmlNode *node) { return XmlDocument::is(node, "script"); }), 0);
+    QCOMPARE(parsed.count(hasScriptAttribute), 0);
+    QVERIFY(!page.data.contains("<?xml-stylesheet"));
+    QVERIFY(XmlDocument::text(parsed.root()).contains(text));
+    // As a picture the same resource is cleaned alike.
+    const QByteArray picture = PageComposer::cleanXmlResource(document);
+    QVERIFY(
+        !picture.contains("srcdoc") && !picture.contains("<script") && !picture.contains("onload"));
+}
+
+void PageComposerTest::namespaceNamesAreEscaped()
+{
+    const QByteArray document = "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
+                                "xmlns:x=\"urn:a&lt;b&amp;c&quot;d'e&gt;\"><head/><body><x:note "
+                                "x:kind=\"k\">注</x:note></body></html>";
+    const XmlDocument book(document);
+    const QString uri = XmlDocument::namespaceUri(
+        XmlDocument::firstChild(XmlDocument::firstChild(book.root(), "body"), "note"));
+    QVERIFY(uri.startsWith(QStringLiteral("urn:a<b")));
+    for (const PageComposer::Page &page :
+        { PageComposer::compose(document, QString::fromLatin1(xhtml), markup),
+            PageComposer::composeXml(document, markup),
+            PageComposer::Page{ PageComposer::cleanXmlResource(document), xhtml } }) {
+        QCOMPARE(page.mimeType, xhtml);
+        const XmlDocument served(page.data);
+        QVERIFY2(served.isValid(), page.data.constData());
+        // The book's namespace, as the parser names it.
+        const Parsed parsed(page);
+        const int notes = parsed.count([&](const xmlNode *node) {
+            return XmlDocument::is(node, "note") && XmlDocument::namespaceUri(node) == uri;
+        });
+        QCOMPARE(notes, 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(PageComposerTest)

@@ -699,8 +699,9 @@ void EpubControllerTest::searchAfterAPause()
     const auto controller = open();
     controller->setShowSearch(true);
     SearchSession *search = controller->searchSession();
+    // Typed on before the pause ran out (a wait here could overrun it on a busy machine).
     search->setQuery(QStringLiteral("第"));
-    QTest::qWait(EpubSearchBackend::pauseMilliseconds / 2);
+    QCoreApplication::processEvents();
     search->setQuery(QStringLiteral("第二"));
     QVERIFY(search->isSearching());
     QCOMPARE(search->notice(), QStringLiteral("正在搜索…"));
@@ -943,7 +944,7 @@ void EpubControllerTest::bookWithoutTextCannotBeSearched()
     search->setQuery(QStringLiteral("画"));
     QVERIFY(!search->isSearching());
     QCOMPARE(search->notice(), QStringLiteral("这个 EPUB 不支持全文搜索。"));
-    QTest::qWait(EpubSearchBackend::pauseMilliseconds + 100);
+    QTest::qWait(400); // past the 300 ms pause
     QCOMPARE(search->searchesStarted(), 0);
 }
 

@@ -11,12 +11,16 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QNetworkDatagram>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <cstdio>
 #include <memory>
@@ -34,7 +38,17 @@ ApplicationWindow {
     property var result: undefined
     property int answers: 0
     function open(id) { loader.setSource("qrc:/qt/qml/Quillmere/epubreader/EPUBReaderView.qml", { book: { bookId: id } }) }
-    function evaluate(view, code) { view.runJavaScript(code, function(r) { result = r; answers++ }) }
+    // The page's own world runs no script: the page is read from our script's world.
+    function evaluate(view, code) { view.runJavaScript(code, 1, function(r) { result = r; answers++ }) }
+    // Console lines of a book's script, from any frame.
+    property int scriptLines: 0
+    function watchConsole(view) {
+        scriptLines = 0
+        view.javaScriptConsoleMessage.connect(function(level, message) {
+            if (message.indexOf("book script ran") >= 0)
+                scriptLines++
+        })
+    }
     Loader { id: loader; anchors.fill: parent }
 }
 )";
@@ -50,8 +64,9 @@ struct Chapter
 };
 
 // A book of the given chapters, each in the spine, with a contents entry per chapter.
-EpubFixture bookOf(const QByteArray &title, const QList<Chapter> &chapters,
-    const QList<std::pair<QByteArray, QByteArray>> &resources = {})
+// Resources without a type are typed by their names' ends.
+EpubFixture bookOf(
+    const QByteArray &title, const QList<Chapter> &chapters, const QList<Chapter> &resources = {})
 {
     static int serial = 0;
     ++serial;
@@ -69,10 +84,15 @@ EpubFixture bookOf(const QByteArray &title, const QList<Chapter> &chapters,
             + "章</a></li>";
     }
     for (qsizetype i = 0; i < resources.size(); ++i) {
-        const QByteArray type = resources.at(i).first.endsWith(".svg") ? "image/svg+xml"
-            : resources.at(i).first.endsWith(".css")                   ? "text/css"
-                                                                       : "application/xml";
-        manifest += "<item id=\"r" + QByteArray::number(i) + "\" href=\"" + resources.at(i).first
+        const QByteArray &name = resources.at(i).name;
+        QByteArray type = resources.at(i).type;
+        if (type.isEmpty()) {
+            type = name.endsWith(".svg") ? "image/svg+xml"
+                : name.endsWith(".css")  ? "text/css"
+                : name.endsWith(".xsl")  ? "application/xslt+xml"
+                                         : "application/xml";
+        }
+        manifest += "<item id=\"r" + QByteArray::number(i) + "\" href=\"" + name
             + "\" media-type=\"" + type + "\"/>";
     }
     EpubFixture epub;
@@ -90,8 +110,8 @@ EpubFixture bookOf(const QByteArray &title, const QList<Chapter> &chapters,
         else
             epub.add("OEBPS/" + chapter.name, chapter.data);
     }
-    for (const auto &[name, data] : resources)
-        epub.add("OEBPS/" + name, data);
+    for (const Chapter &resource : resources)
+        epub.add("OEBPS/" + resource.name, resource.data);
     return epub;
 }
 
@@ -102,14 +122,59 @@ QByteArray page(const QByteArray &body, const QByteArray &head = {})
         + head + "</head><body>" + body + "</body></html>";
 }
 
-// Every way a chapter's own script could run; each sets window.ran or adds a frame.
-const QByteArray attempts
-    = "<p id=\"text\">正文</p><img src=\"missing.png\" alt=\"\" onerror=\"window.ran = "
-      "'onerror'\"/>"
-      "<a id=\"link\" href=\"javascript:void(window.ran = 'link')\">链接</a>"
-      "<iframe src=\"javascript:parent.ran = 'frame url'\"></iframe>"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" "
-      "onload=\"window.ran = 'svg'\"><script>window.ran = 'svg script';</script></svg>";
+// A peer connection that gathers candidates against STUN and TURN servers on the UDP listener.
+QByteArray peerScript()
+{
+    return "try { var peer = new RTCPeerConnection({ iceServers: [{ urls: "
+           "['stun:127.0.0.1:UDP', 'turn:127.0.0.1:UDP?transport=udp'], username: 'u', "
+           "credential: 'c' }] }); peer.createDataChannel('d'); peer.createOffer().then("
+           "function (offer) { return peer.setLocalDescription(offer); }); window.peer = peer; }"
+           " catch (e) {}";
+}
+
+// A book's script, were it to run anywhere in the page: it marks the top page, writes a console
+// line, and tries the network by TCP and, through a peer connection, by UDP. TCP and UDP stand
+// for the listeners' ports. No double quote, ampersand or "<", so it fits any markup.
+QByteArray bookScript(const QByteArray &label)
+{
+    return "top.document.title = 'ran'; top.document.documentElement.setAttribute('data-ran', '"
+        + label + "'); console.log('book script ran: " + label + "'); fetch('http://127.0.0.1:TCP/"
+        + label + "').catch(function () {}); new Image().src = 'http://127.0.0.1:TCP/i'; "
+        + peerScript();
+}
+
+// The ordinary ways for a page's script to run.
+QByteArray attempts(const QByteArray &label)
+{
+    return "<p id=\"text\">正文</p><img src=\"missing.png\" alt=\"\" onerror=\""
+        + bookScript(label + " onerror")
+        + "\"/><a id=\"link\" href=\"javascript:" + bookScript(label + " link")
+        + "\">链接</a><iframe src=\"javascript:" + bookScript(label + " frame url")
+        + "\"></iframe><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" "
+          "onload=\""
+        + bookScript(label + " svg") + "\"><script>" + bookScript(label + " svg script")
+        + "</script></svg>";
+}
+
+QByteArray inlineScript(const QByteArray &label)
+{
+    return "<script>" + bookScript(label) + "</script>";
+}
+
+// A frame whose document is held in an attribute, written for XML.
+QByteArray srcdocFrame(const QByteArray &label)
+{
+    return "<h:iframe xmlns:h=\"http://www.w3.org/1999/xhtml\" srcdoc=\"&lt;script&gt;"
+        + bookScript(label) + "&lt;/script&gt;\"/>";
+}
+
+QByteArray svgWithAFrame(const QByteArray &label)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"200\">"
+           "<foreignObject width=\"300\" height=\"150\">"
+        + srcdocFrame(label)
+        + "</foreignObject><text id=\"text\" x=\"10\" y=\"180\">正文</text></svg>";
+}
 
 } // namespace
 
@@ -125,6 +190,7 @@ private slots:
     void sandboxIsOffForRootAlone();
     void noBookScriptRuns_data();
     void noBookScriptRuns();
+    void peerConnectionsSendNothing();
     void framesOfTheBookRunNoScript();
     void refusedChapterShowsItsFailure();
     void fontScaleReachesEveryText();
@@ -144,12 +210,32 @@ private:
     }
 
     AppTestEnvironment *m_env = nullptr;
+    // Where a book's script would reach the network, and what it would write.
+    QTcpServer m_tcp;
+    QUdpSocket m_udp;
+    int m_connections = 0;
+    int m_datagrams = 0;
+
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_window;
 };
 
 void EpubPageTest::initTestCase()
 {
+    QVERIFY(m_tcp.listen(QHostAddress::LocalHost));
+    connect(&m_tcp, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
+            ++m_connections;
+            socket->deleteLater();
+        }
+    });
+    QVERIFY(m_udp.bind(QHostAddress::LocalHost));
+    connect(&m_udp, &QUdpSocket::readyRead, this, [this] {
+        while (m_udp.hasPendingDatagrams()) {
+            m_udp.receiveDatagram();
+            ++m_datagrams;
+        }
+    });
     m_env = &AppTestEnvironment::instance();
     ReaderSettings::useSharedStore(&m_env->defaults());
     m_engine = std::make_unique<QQmlEngine>();
@@ -226,74 +312,165 @@ void EpubPageTest::sandboxIsOffForRootAlone()
 
 void EpubPageTest::noBookScriptRuns_data()
 {
-    QTest::addColumn<QByteArray>("type");
-    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QList<Chapter>>("chapters");
+    QTest::addColumn<QList<Chapter>>("resources");
     QTest::addColumn<QByteArray>("served");
 
-    const QByteArray inline_ = "<script>window.ran = 'inline'; document.title = 'ran';</script>";
-    QTest::newRow("XHTML") << xhtmlType << page(attempts, inline_) << xhtmlType;
-    QTest::newRow("XHTML with a refresh to a script address")
-        << xhtmlType
-        << page(attempts,
-               "<meta http-equiv=\"refresh\" content=\"0;url=javascript:window.ran='refresh'\"/>"
-               "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src "
-               "'unsafe-inline'\"/>"
-                   + inline_)
-        << xhtmlType;
-    QTest::newRow("HTML: a comment holding a head") << QByteArray("text/html")
-                                                    << "<!DOCTYPE html><!-- <head> --><html><head>"
-            + inline_ + "<title>章</title></head><body>" + attempts + "</body></html>"
-                                                    << QByteArray("text/html");
-    QTest::newRow("HTML: an attribute holding a head") << QByteArray("text/html")
-                                                       << "<html data-x=\"<head>\"><head>" + inline_
-            + "<title>章</title></head><body>" + attempts + "</body></html>"
-                                                       << QByteArray("text/html");
-    QTest::newRow("HTML: a comment its parsers end in different places") << QByteArray("text/html")
-                                                                         << "<!-- x --!>" + inline_
-            + " --><html><head><title>章</title></head><body>" + attempts + "</body></html>"
-                                                                         << QByteArray("text/html");
+    const QByteArray html = "text/html";
+    const QList<Chapter> none;
+    // Ways that were closed before the page's own script was turned off.
+    QTest::newRow("XHTML: scripts, handlers, script addresses")
+        << QList<Chapter>{ { "c1.xhtml", xhtmlType, page(attempts("x"), inlineScript("x")) } }
+        << none << xhtmlType;
+    QTest::newRow("XHTML: a refresh to a script address, a policy of its own")
+        << QList<Chapter>{ { "c1.xhtml", xhtmlType,
+               page(attempts("r"),
+                   "<meta http-equiv=\"refresh\" content=\"0;url=javascript:" + bookScript("r")
+                       + "\"/><meta http-equiv=\"Content-Security-Policy\" content=\"script-src "
+                         "'unsafe-inline'\"/>"
+                       + inlineScript("r")) } }
+        << none << xhtmlType;
+    QTest::newRow("HTML: a comment holding a head") << QList<Chapter>{ { "c1.xhtml", html,
+        "<!DOCTYPE html><!-- <head> --><html><head>" + inlineScript("c")
+            + "<title>章</title></head><body>" + attempts("c") + "</body></html>" } }
+                                                    << none << html;
+    QTest::newRow("HTML: an attribute holding a head") << QList<Chapter>{ { "c1.xhtml", html,
+        "<html data-x=\"<head>\"><head>" + inlineScript("a") + "<title>章</title></head><body>"
+            + attempts("a") + "</body></html>" } } << none
+                                                       << html;
+    QTest::newRow("HTML: a comment its parsers end in different places")
+        << QList<Chapter>{ { "c1.xhtml", html,
+               "<!-- x --!>" + inlineScript("e") + " --><html><head><title>章</title></head><body>"
+                   + attempts("e") + "</body></html>" } }
+        << none << html;
+    QTest::newRow("HTML: an image inside a picture's style") << QList<Chapter>{ { "c1.xhtml", html,
+        "<html><head><title>章</title></head><body><p id=\"text\">正文</p><svg><style><img "
+        "src=x onerror=\""
+            + bookScript("style") + "\"></style></svg></body></html>" } }
+                                                             << none << html;
     QTest::newRow("XHTML: a comment holding a head in the prolog")
-        << xhtmlType
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- <head> -->\n<html "
-           "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>章</title>"
-            + inline_ + "</head><body>" + attempts + "</body></html>"
+        << QList<Chapter>{ { "c1.xhtml", xhtmlType,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- <head> -->\n<html "
+               "xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>章</title>"
+                   + inlineScript("p") + "</head><body>" + attempts("p") + "</body></html>" } }
+        << none << xhtmlType;
+    QTest::newRow("XHTML: prefixed elements") << QList<Chapter>{ { "c1.xhtml", xhtmlType,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:html "
+        "xmlns:x=\"http://www.w3.org/1999/xhtml\"><x:head><x:title>章</x:title><x:script>"
+            + bookScript("prefixed")
+            + "</x:script></x:head><x:body><x:p id=\"text\">正文</x:p><x:img "
+              "src=\"missing.png\" alt=\"\" onerror=\""
+            + bookScript("prefixed onerror") + "\"/></x:body></x:html>" } }
+                                              << none << xhtmlType;
+    QTest::newRow("malformed XHTML") << QList<Chapter>{
+        { "c1.xhtml", xhtmlType, page(attempts("m") + "<br>&nbsp;", inlineScript("m")) }
+    } << none << html;
+    QTest::newRow("XHTML: frames from data and from an attribute")
+        << QList<Chapter>{ { "c1.xhtml", xhtmlType,
+               page("<p id=\"text\">正文</p><iframe src=\"data:text/html,&lt;script&gt;"
+                   + bookScript("data") + "&lt;/script&gt;\"></iframe>" + srcdocFrame("srcdoc")) } }
+        << none << xhtmlType;
+
+    // An XSLT instruction passed for a style sheet; its script would replace the page.
+    const QByteArray xslt
+        = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+          "xmlns=\"http://www.w3.org/1999/xhtml\"><xsl:template match=\"/\"><html><head><title>章"
+          "</title><xsl:element name=\"script\">"
+        + bookScript("xslt")
+        + "</xsl:element></head><body><p id=\"text\">正文</p></body></html></xsl:template>"
+          "</xsl:stylesheet>";
+    QTest::newRow("XSLT whose media says CSS")
+        << QList<Chapter>{ { "c1.xhtml", xhtmlType,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?xml-stylesheet type=\"text/xsl\" "
+               "media=\"text/css\" href=\"t.xsl\"?>\n"
+                   + page("<p id=\"text\">正文</p>").mid(39) } }
+        << QList<Chapter>{ { "t.xsl", {}, xslt } } << xhtmlType;
+    // Pictures and other XML shown as pages, with a frame whose document is an attribute.
+    QTest::newRow("an SVG frame holding a frame")
+        << QList<Chapter>{ { "c1.xhtml", xhtmlType,
+               page("<p id=\"text\">正文</p><iframe src=\"pic.svg\"></iframe>") } }
+        << QList<Chapter>{ { "pic.svg", {}, svgWithAFrame("svg frame") } } << xhtmlType;
+    QTest::newRow("an XML frame holding a frame")
+        << QList<Chapter>{ { "c1.xhtml", xhtmlType,
+               page("<p id=\"text\">正文</p><iframe src=\"data.xml\"></iframe>") } }
+        << QList<Chapter>{ { "data.xml", {}, "<root>" + srcdocFrame("xml frame") + "</root>" } }
         << xhtmlType;
-    QTest::newRow("XHTML: prefixed elements")
-        << xhtmlType
-        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:html "
-                      "xmlns:x=\"http://www.w3.org/1999/xhtml\"><x:head><x:title>章</x:title>"
-                      "<x:script>window.ran = 'inline';</x:script></x:head><x:body>"
-                      "<x:p id=\"text\">正文</x:p><x:img src=\"missing.png\" alt=\"\" "
-                      "onerror=\"window.ran = 'onerror'\"/></x:body></x:html>")
+    QTest::newRow("an SVG in the reading order holding a frame")
+        << QList<Chapter>{ { "pic.svg", "image/svg+xml", svgWithAFrame("svg page") } } << none
         << xhtmlType;
-    QTest::newRow("malformed XHTML")
-        << xhtmlType << page(attempts + "<br>&nbsp;", inline_) << QByteArray("text/html");
+    // Media types written otherwise than the lower-case essence.
+    const QByteArray raw = "<html><head><title>章</title>" + inlineScript("type")
+        + "</head><body><p id=\"text\">正文</p></body></html>";
+    QTest::newRow("HTML typed with a charset")
+        << QList<Chapter>{ { "c1.xhtml", "text/html;charset=utf-8", raw } } << none << html;
+    QTest::newRow("HTML typed in capitals")
+        << QList<Chapter>{ { "c1.xhtml", "TEXT/HTML", raw } } << none << html;
+    QTest::newRow("an XHTML frame typed in capitals")
+        << QList<Chapter>{ { "c1.xhtml", xhtmlType,
+               page("<p id=\"text\">正文</p><iframe src=\"f.xhtml\"></iframe>") } }
+        << QList<Chapter>{ { "f.xhtml", "Application/XHTML+XML",
+               page("<p>框</p>", inlineScript("frame type")) } }
+        << xhtmlType;
+    // Text before the head: the engine would start the body there, our policy in it.
+    QTest::newRow("HTML: text before the head, an image inside a picture's style")
+        << QList<Chapter>{ { "c1.xhtml", html,
+               "<html><<head><title>章</title></head><body><p id=\"text\">正文</p><svg><style>"
+               "<img src=x onerror=\""
+                   + bookScript("before head") + "\"></style></svg></body></html>" } }
+        << none << html;
+    // A script that only opens a peer connection: UDP is all it sends.
+    QTest::newRow("a peer connection") << QList<Chapter>{ { "c1.xhtml", "TEXT/HTML",
+        "<html><head><title>章</title><script>" + peerScript()
+            + "</script></head><body><p id=\"text\">正文</p></body></html>" } }
+                                       << none << html;
+    // A book that uses script for nothing its text needs reads as before.
+    QTest::newRow("script for nothing essential") << QList<Chapter>{ { "c1.xhtml", xhtmlType,
+        page("<p id=\"text\">正文</p><p class=\"note\">注释</p>",
+            "<script>document.querySelector('.note').classList.add('shown');</script>") } }
+                                                  << none << xhtmlType;
 }
 
 void EpubPageTest::noBookScriptRuns()
 {
-    QFETCH(QByteArray, type);
-    QFETCH(QByteArray, document);
+    QFETCH(QList<Chapter>, chapters);
+    QFETCH(QList<Chapter>, resources);
     QFETCH(QByteArray, served);
-    const QUuid id = importBook(bookOf("脚本", { { "c1.xhtml", type, document } }),
-        QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u':')
-            + QStringLiteral(".epub"));
+    const auto withPorts = [this](QList<Chapter> list) {
+        for (Chapter &chapter : list) {
+            chapter.data.replace(
+                "127.0.0.1:TCP", "127.0.0.1:" + QByteArray::number(m_tcp.serverPort()));
+            chapter.data.replace(
+                "127.0.0.1:UDP", "127.0.0.1:" + QByteArray::number(m_udp.localPort()));
+        }
+        return list;
+    };
+    static int serial = 0;
+    const QUuid id = importBook(bookOf("脚本", withPorts(chapters), withPorts(resources)),
+        QStringLiteral("hostile-%1.epub").arg(++serial));
     QVERIFY(!id.isNull());
+    m_connections = 0;
+    m_datagrams = 0;
     openReader(id);
-    // A click on the script link and time for handlers, frames and refreshes.
+    QMetaObject::invokeMethod(
+        m_window.get(), "watchConsole", Q_ARG(QVariant, QVariant::fromValue<QObject *>(webView())));
+    // A click on the script link and time for handlers, frames, refreshes and peers.
     evaluate(QStringLiteral("(function () { const a = document.getElementById('link');"
                             " if (a) a.click(); return 0; })()"));
-    QTest::qWait(700);
-    QCOMPARE(
-        evaluate(QStringLiteral("String(window.ran)")).toString(), QStringLiteral("undefined"));
-    QCOMPARE(evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("章"));
+    QTest::qWait(1500);
+    QCOMPARE(evaluate(QStringLiteral("String(document.documentElement.getAttribute('data-ran'))"))
+                 .toString(),
+        QStringLiteral("null"));
+    QVERIFY(evaluate(QStringLiteral("document.title")).toString() != QStringLiteral("ran"));
+    QCOMPARE(m_window->property("scriptLines").toInt(), 0);
+    QCOMPARE(m_connections, 0);
+    QCOMPARE(m_datagrams, 0);
+    // The chapter shows its text, in our style, under our policy.
     QCOMPARE(
         evaluate(QStringLiteral("document.contentType")).toString(), QString::fromLatin1(served));
     QCOMPARE(
         evaluate(QStringLiteral("document.querySelector('parsererror') === null")).toBool(), true);
     QCOMPARE(evaluate(QStringLiteral("document.getElementById('text').textContent")).toString(),
         QStringLiteral("正文"));
-    // Our policy and style open the real head.
     QCOMPARE(evaluate(QStringLiteral("document.head.firstElementChild.getAttribute('http-equiv')"))
                  .toString(),
         QStringLiteral("Content-Security-Policy"));
@@ -307,6 +484,25 @@ void EpubPageTest::noBookScriptRuns()
         QStringLiteral("rgb(253, 251, 246)"));
     QVERIFY(evaluate(QStringLiteral("location.href")).toString().startsWith(u"epub:"));
     QCOMPARE(controller()->resourceIndex(), 0);
+}
+
+void EpubPageTest::peerConnectionsSendNothing()
+{
+    // Even a script that does run (ours, in its own world) reaches no peer.
+    const QUuid id
+        = importBook(bookOf("对等", { { "c1.xhtml", xhtmlType, page("<p id=\"text\">正文</p>") } }),
+            QStringLiteral("peer.epub"));
+    QVERIFY(!id.isNull());
+    m_datagrams = 0;
+    openReader(id);
+    QByteArray script = peerScript();
+    script.replace("127.0.0.1:UDP", "127.0.0.1:" + QByteArray::number(m_udp.localPort()));
+    evaluate(QString::fromUtf8(script + " 0"));
+    QTRY_VERIFY(m_datagrams > 0
+        || evaluate(QStringLiteral("window.peer ? window.peer.iceGatheringState : 'none'"))
+            == QStringLiteral("complete"));
+    QTest::qWait(500);
+    QCOMPARE(m_datagrams, 0);
 }
 
 void EpubPageTest::framesOfTheBookRunNoScript()
@@ -328,7 +524,7 @@ void EpubPageTest::framesOfTheBookRunNoScript()
         bookOf("框架",
             { { "c1.xhtml", xhtmlType, page(body) },
                 { "c2.xhtml", xhtmlType, page("<p>二</p>", "<script>" + adds + "</script>") } },
-            { { "pic.svg", svg }, { "data.xml", xml } }),
+            { { "pic.svg", {}, svg }, { "data.xml", {}, xml } }),
         QStringLiteral("frames.epub"));
     QVERIFY(!id.isNull());
     openReader(id);
@@ -410,7 +606,7 @@ void EpubPageTest::fontScaleReachesEveryText()
                                         page(body,
                                             "<link rel=\"stylesheet\" href=\"book.css\"/>"
                                             "<style>h3{font-size:16pt}</style>") } },
-                                    { { "book.css", css } }),
+                                    { { "book.css", {}, css } }),
         QStringLiteral("sizes.epub"));
     QVERIFY(!id.isNull());
     const QString measure = QStringLiteral(

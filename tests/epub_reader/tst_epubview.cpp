@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QJsonDocument>
 #include <QQmlComponent>
@@ -38,7 +39,8 @@ ApplicationWindow {
     property var result: undefined
     property int answers: 0
     function open(id) { loader.setSource("qrc:/qt/qml/Quillmere/epubreader/EPUBReaderView.qml", { book: { bookId: id } }) }
-    function evaluate(view, code) { view.runJavaScript(code, function(r) { result = r; answers++ }) }
+    // The page's own world runs no script: the page is read from our script's world.
+    function evaluate(view, code) { view.runJavaScript(code, 1, function(r) { result = r; answers++ }) }
     // In the world of the reader's own page script.
     function evaluateInNavigator(view, code) {
         view.runJavaScript(code, 1, function(r) { result = r; answers++ })
@@ -458,6 +460,36 @@ void EpubViewTest::selectionBecomesAHighlight()
     const QPoint atWindow = webView()->mapToScene(inView).toPoint();
     const QColor painted = image.pixelColor(atWindow);
     QVERIFY2(painted.blue() < painted.red() - 40, qPrintable(painted.name()));
+    // Yellow at 0.4 over the page: the colour met most often across the box (the rest is
+    // glyphs), against the page just left of it.
+    const QVariantList box = evaluate(
+        QStringLiteral("(function () { const r = document.querySelector('.quillmere-decoration')"
+                       ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()"))
+                                 .toList();
+    QCOMPARE(box.size(), 4);
+    const QRectF boxInView(
+        box.at(0).toDouble(), box.at(1).toDouble(), box.at(2).toDouble(), box.at(3).toDouble());
+    QVERIFY(boxInView.left() > 10 && boxInView.width() > 10);
+    const QColor page = image.pixelColor(
+        webView()->mapToScene(QPointF(boxInView.left() - 6, boxInView.center().y())).toPoint());
+    QHash<QRgb, int> seen;
+    QRgb common = 0;
+    for (int i = 1; i < 20; ++i) {
+        for (int j = 1; j < 5; ++j) {
+            const QPointF point(boxInView.left() + boxInView.width() * i / 20,
+                boxInView.top() + boxInView.height() * j / 5);
+            const QRgb rgb = image.pixel(webView()->mapToScene(point).toPoint());
+            if (++seen[rgb] > seen.value(common))
+                common = rgb;
+        }
+    }
+    const QColor expected = QColor::fromRgbF(float(0.4 + page.redF() * 0.6),
+        float(0.8 * 0.4 + page.greenF() * 0.6), float(page.blueF() * 0.6));
+    QVERIFY2(qAbs(qRed(common) - expected.red()) <= 2
+            && qAbs(qGreen(common) - expected.green()) <= 2
+            && qAbs(qBlue(common) - expected.blue()) <= 2,
+        qPrintable(QStringLiteral("%1 over %2, expected %3")
+                       .arg(QColor(common).name(), page.name(), expected.name())));
     m_env->appState().removeNote(stored.notes.last().id(), m_sampleID);
     QTRY_COMPARE(
         evaluate(QStringLiteral("document.querySelectorAll('.quillmere-decoration').length"))
@@ -591,25 +623,22 @@ void EpubViewTest::highlightsAcrossBlocksAfterReopening()
         " (out[b.dataset.id] = out[b.dataset.id] || []).push([r.left, r.top, r.width, r.height]); }"
         " return JSON.stringify(out); })()");
     // The box of the first line of each highlight sits on its text; checked after reopening,
-    // after the layout above it changes and after a resize.
-    const auto checkDrawn = [&](const QString &screenshot) {
-        QVariantMap drawn;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (drawn
-                = QJsonDocument::fromJson(evaluate(boxes).toString().toUtf8()).toVariant().toMap())
-                    .size()
-                == 2,
-            10000);
-        QTest::qWait(200);
-        const QImage image = window()->grabWindow();
-        QVERIFY(image.save(ViewProbe::screenshotPath(screenshot)));
-        const QStringList starts = { QStringLiteral("丁"), QStringLiteral("2") };
-        const QStringList elements
-            = { QStringLiteral("body > p:nth-of-type(1)"), QStringLiteral("#s2") };
+    // after the layout above it changes and after a resize. The boxes follow their text a frame
+    // after the page lays out anew, so the wait is for them to sit there, not merely to exist.
+    const QStringList starts = { QStringLiteral("丁"), QStringLiteral("2") };
+    const QStringList elements
+        = { QStringLiteral("body > p:nth-of-type(1)"), QStringLiteral("#s2") };
+    const auto misplaced = [&](QList<QPointF> &corners) -> QString {
+        corners.clear();
+        const QVariantMap drawn
+            = QJsonDocument::fromJson(evaluate(boxes).toString().toUtf8()).toVariant().toMap();
+        if (drawn.size() != 2)
+            return QStringLiteral("%1 highlights drawn").arg(drawn.size());
         for (int i = 0; i < 2; ++i) {
             const QVariantList rects = drawn.value(uuidText(notes.at(i).id())).toList();
             // Two blocks: at least two lines.
-            QVERIFY2(rects.size() >= 2, qPrintable(screenshot));
+            if (rects.size() < 2)
+                return QStringLiteral("%1 boxes").arg(rects.size());
             const QVariantList text = evaluate(
                 QStringLiteral("(function () { const n = document.querySelector('%1').firstChild;"
                                " const r = document.createRange(); const at = n.data.indexOf('%2');"
@@ -625,11 +654,26 @@ void EpubViewTest::highlightsAcrossBlocksAfterReopening()
                     left = rect.toList().at(0).toDouble();
                 }
             }
-            QVERIFY2(qAbs(top - text.at(1).toDouble()) < 4,
-                qPrintable(QStringLiteral("%1: box at %2, text at %3")
-                               .arg(screenshot, QString::number(top), text.at(1).toString())));
-            QVERIFY(qAbs(left + 1 - text.at(0).toDouble()) < 4);
-            const QPoint inWindow = webView()->mapToScene(QPointF(left + 4, top + 4)).toPoint();
+            if (qAbs(top - text.at(1).toDouble()) >= 4
+                || qAbs(left + 1 - text.at(0).toDouble()) >= 4)
+                return QStringLiteral("box at %1, %2, text at %3, %4")
+                    .arg(QString::number(left), QString::number(top), text.at(0).toString(),
+                        text.at(1).toString());
+            corners << QPointF(left + 4, top + 4);
+        }
+        return {};
+    };
+    const auto checkDrawn = [&](const QString &screenshot) {
+        QList<QPointF> corners;
+        QString problem;
+        QTRY_VERIFY_WITH_TIMEOUT((problem = misplaced(corners)).isEmpty(), 10000);
+        QTest::qWait(200);
+        QVERIFY2((problem = misplaced(corners)).isEmpty(),
+            qPrintable(QStringLiteral("%1: %2").arg(screenshot, problem)));
+        const QImage image = window()->grabWindow();
+        QVERIFY(image.save(ViewProbe::screenshotPath(screenshot)));
+        for (const QPointF &corner : corners) {
+            const QPoint inWindow = webView()->mapToScene(corner).toPoint();
             if (window()->contentItem()->contains(inWindow)) {
                 const QColor painted = image.pixelColor(inWindow);
                 QVERIFY2(painted.blue() < painted.red() - 40, qPrintable(painted.name()));
@@ -653,10 +697,21 @@ void EpubViewTest::highlightsAcrossBlocksAfterReopening()
     window()->setWidth(520);
     checkDrawn(QStringLiteral("epub-highlights-narrow"));
     window()->setWidth(900);
+    // The page keeps the place it was opened at while it lays out anew, until the reader moves:
+    // let the widening land before moving on.
+    checkDrawn(QStringLiteral("epub-highlights-wide"));
 
-    // A place in the third section titles its bookmark by it.
-    evaluate(QStringLiteral("document.getElementById('s3').scrollIntoView(); 0"));
-    QTRY_COMPARE(controller()->currentLocator()->title, QStringLiteral("第3章"));
+    // A place in the third section titles its bookmark by it. A press first, as a reader's own
+    // scrolling starts: until then the page keeps the place it was opened at through a late
+    // relayout (the font size put back above), and would take the reader back there.
+    const auto inThirdSection = [&] {
+        if (controller()->currentLocator() && controller()->currentLocator()->title == u"第3章")
+            return true;
+        evaluate(QStringLiteral("window.dispatchEvent(new MouseEvent('mousedown'));"
+                                " document.getElementById('s3').scrollIntoView(); 0"));
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(inThirdSection(), 10000);
     controller()->addBookmark();
     QCOMPARE(book(id).bookmarks.last().title, QStringLiteral("第3章"));
 }

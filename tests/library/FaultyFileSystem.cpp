@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace quillmere {
 
@@ -39,10 +40,10 @@ private:
 
 } // namespace
 
-void FaultyFileSystem::failOn(Op op, const QString &pathSuffix, int skip)
+void FaultyFileSystem::failOn(Op op, const QString &pathSuffix, int skip, Throws throws)
 {
     std::lock_guard lock(m_mutex);
-    m_faults.append(Fault{ op, pathSuffix, skip });
+    m_faults.append(Fault{ op, pathSuffix, skip, throws });
 }
 
 int FaultyFileSystem::calls(Op op, const QString &pathSuffix) const
@@ -56,7 +57,7 @@ int FaultyFileSystem::calls(Op op, const QString &pathSuffix) const
     return n;
 }
 
-bool FaultyFileSystem::record(Op op, const QString &path)
+const FaultyFileSystem::Fault *FaultyFileSystem::record(Op op, const QString &path)
 {
     std::lock_guard lock(m_mutex);
     m_calls.append(Call{ op, path });
@@ -67,19 +68,24 @@ bool FaultyFileSystem::record(Op op, const QString &path)
             --fault.skip;
             continue;
         }
-        return true;
+        return &fault;
     }
-    return false;
+    return nullptr;
 }
 
 void FaultyFileSystem::check(Op op, const QString &path)
 {
-    if (!record(op, path))
+    const Fault *fault = record(op, path);
+    if (!fault)
         return;
+    if (fault->throws == Throws::outOfMemory)
+        throw std::bad_alloc();
     const auto operation = [op] {
         switch (op) {
         case Op::write:
+        case Op::rename:
             return FileSystemError::Operation::write;
+        case Op::link:
         case Op::copy:
             return FileSystemError::Operation::copy;
         case Op::remove:
@@ -99,6 +105,11 @@ FileSystem::Kind FaultyFileSystem::kind(const QString &path, bool followSymbolic
 {
     m_calls.append(Call{ Op::kind, path });
     return m_real.kind(path, followSymbolicLinks);
+}
+
+std::optional<FileSystem::Stamp> FaultyFileSystem::stamp(const QString &path) const
+{
+    return m_real.stamp(path);
 }
 
 QByteArray FaultyFileSystem::readFile(const QString &path)
@@ -129,6 +140,26 @@ void FaultyFileSystem::copyFile(const QString &source, const QString &destinatio
 {
     check(Op::copy, destination);
     m_real.copyFile(source, destination);
+}
+
+QString FaultyFileSystem::linkAside(const QString &source, const QString &target)
+{
+    check(Op::link, target);
+    return m_real.linkAside(source, target);
+}
+
+QString FaultyFileSystem::writeAside(const QString &target, const QList<QByteArrayView> &parts)
+{
+    if (m_writeHook)
+        m_writeHook(target);
+    check(Op::write, target);
+    return m_real.writeAside(target, parts);
+}
+
+void FaultyFileSystem::rename(const QString &from, const QString &to)
+{
+    check(Op::rename, to);
+    m_real.rename(from, to);
 }
 
 void FaultyFileSystem::removeFile(const QString &path)

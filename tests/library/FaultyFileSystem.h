@@ -16,11 +16,27 @@ namespace quillmere {
 class FaultyFileSystem : public FileSystem
 {
 public:
-    enum class Op { kind, read, open, readMidway, write, copy, remove, createDirectories, list };
+    enum class Op {
+        kind,
+        read,
+        open,
+        readMidway,
+        write,
+        copy,
+        remove,
+        createDirectories,
+        list,
+        link, // the path is the target the second name is made for
+        rename, // the path is where the file goes
+    };
+    // What an injected failure throws: the file system's error, or what no file operation
+    // of ours throws (an allocation failure).
+    enum class Throws { fileSystemError, outOfMemory };
 
     // Fails `op` on paths ending with `pathSuffix` (every path when empty), after `skip`
     // calls that succeed; the fault stays until cleared.
-    void failOn(Op op, const QString &pathSuffix = QString(), int skip = 0);
+    void failOn(Op op, const QString &pathSuffix = QString(), int skip = 0,
+        Throws throws = Throws::fileSystemError);
     void clearFaults()
     {
         std::lock_guard lock(m_mutex);
@@ -37,10 +53,14 @@ public:
     }
 
     Kind kind(const QString &path, bool followSymbolicLinks = true) const override;
+    std::optional<Stamp> stamp(const QString &path) const override;
     QByteArray readFile(const QString &path) override;
     std::unique_ptr<QIODevice> openForReading(const QString &path) override;
     void writeFileAtomically(const QString &path, const QByteArray &bytes) override;
     void copyFile(const QString &source, const QString &destination) override;
+    QString linkAside(const QString &source, const QString &target) override;
+    QString writeAside(const QString &target, const QList<QByteArrayView> &parts) override;
+    void rename(const QString &from, const QString &to) override;
     void removeFile(const QString &path) override;
     void createDirectories(const QString &path) override;
     QStringList listDirectory(const QString &path) override;
@@ -51,6 +71,7 @@ private:
         Op op;
         QString suffix;
         int skip;
+        Throws throws;
     };
     struct Call
     {
@@ -58,7 +79,7 @@ private:
         QString path;
     };
 
-    bool record(Op op, const QString &path);
+    const Fault *record(Op op, const QString &path);
     void check(Op op, const QString &path);
 
     LocalFileSystem m_real;

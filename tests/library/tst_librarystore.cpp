@@ -5,6 +5,9 @@
 #include "BookLibraryError.h"
 #include "FileSystemError.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -12,6 +15,13 @@
 #include <atomic>
 #include <mutex>
 #include <thread>
+
+#include <csignal>
+#include <cstdio>
+#include <new>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace quillmere;
 using Op = FaultyFileSystem::Op;
@@ -70,8 +80,20 @@ private slots:
     void largeIndexDecodesAsTheStrictReaderDoes_data();
     void largeIndexDecodesAsTheStrictReaderDoes();
     void backgroundSavesCoalesceAndFinishBeforeExit();
-    void backgroundSaveFailureIsReported();
+    void backgroundSaveFailureIsTakenBack();
     void backgroundDeleteKeepsFilesUntilSaved();
+
+    void indexDamagedWhileRunningNeverReplacesBackup_data();
+    void indexDamagedWhileRunningNeverReplacesBackup();
+    void damagedIndexWithoutCorruptCopy_data();
+    void damagedIndexWithoutCorruptCopy();
+    void backupIsTheOldIndexNotACopy();
+    void foreignFailuresAtLoad_data();
+    void foreignFailuresAtLoad();
+    void strayTemporaryFilesRemoved();
+    void largeIndexDecodesWhenThreadsCannotStart();
+    void backupLinkedToIndexIsMadeApart();
+    void largeSaveIsTheEncodedList();
 };
 
 void LibraryStoreTest::loadSituations_data()
@@ -223,8 +245,9 @@ void LibraryStoreTest::failedSaveLeavesIndexAndBook_data()
     QTest::addColumn<int>("op");
     QTest::addColumn<QString>("path");
     QTest::newRow("index write") << int(Op::write) << QStringLiteral("library.json");
-    QTest::newRow("backup write") << int(Op::write) << QStringLiteral("library.json.bak");
-    QTest::newRow("index read for the backup") << int(Op::read) << QStringLiteral("library.json");
+    QTest::newRow("second name for the backup")
+        << int(Op::link) << QStringLiteral("library.json.bak");
+    QTest::newRow("backup put in place") << int(Op::rename) << QStringLiteral("library.json.bak");
     QTest::newRow("books folder creation") << int(Op::createDirectories) << QStringLiteral("Books");
     // A real failure, no double needed: a folder where the backup belongs.
     QTest::newRow("folder in the backup's place") << -1 << QString();
@@ -367,7 +390,7 @@ void LibraryStoreTest::failedLoadSaveFailsWhenUnreadableIndexCannotBeKept()
     LibraryFolder folder;
     writeBytes(folder.index(), "damaged");
     const auto library = folder.open();
-    folder.fileSystem->failOn(Op::write, QStringLiteral(".corrupt"));
+    folder.fileSystem->failOn(Op::rename, QStringLiteral(".corrupt"));
     writeBytes(folder.outside() + QStringLiteral("/n.txt"), "n");
 
     const auto error = libraryErrorOf(
@@ -506,53 +529,364 @@ void LibraryStoreTest::backgroundSavesCoalesceAndFinishBeforeExit()
     QCOMPARE(folder.fileSystem->calls(Op::write, QStringLiteral("library.json")), 2);
 }
 
-void LibraryStoreTest::backgroundSaveFailureIsReported()
+// A failed background save is taken back as a failed save on the caller's thread would be,
+// together with what was changed on top of it, and each change hears of it.
+void LibraryStoreTest::backgroundSaveFailureIsTakenBack()
 {
     LibraryFolder folder;
     const QList<Book> books = twoBooks();
-    writeBytes(folder.index(), Book::encodeList(books));
+    const QByteArray original = Book::encodeList(books);
+    writeBytes(folder.index(), original);
     const auto library = folder.open();
-    QStringList messages;
-    std::mutex mutex;
-    library->writeInBackground([&](const QString &message) {
-        std::lock_guard lock(mutex);
-        messages << message;
-    });
+    std::atomic_int settled = 0;
+    library->writeInBackground([&] { ++settled; });
     folder.fileSystem->failOn(Op::write, QStringLiteral("library.json"));
     library->updateTitle(books.at(0).id(), QStringLiteral("改"));
+    const quint64 first = library->lastSave();
+    library->addBookmark(Bookmark(QUuid::createUuid(), Date(3), QStringLiteral("书签"), 0.5,
+                             std::nullopt, std::nullopt),
+        books.at(1).id());
+    const quint64 second = library->lastSave();
+    QVERIFY(second > first);
     library->flush();
+    QVERIFY(settled > 0);
     QCOMPARE(library->books().at(0).title, QStringLiteral("改"));
-    {
-        std::lock_guard lock(mutex);
-        QCOMPARE(messages.size(), 1);
-        QVERIFY(messages.first().startsWith(QStringLiteral("保存书库信息失败：")));
+    const QList<BookLibrary::SaveOutcome> outcomes = library->settleSaves();
+    QCOMPARE(outcomes.size(), 2);
+    QCOMPARE(outcomes.at(0).save, first);
+    QCOMPARE(outcomes.at(1).save, second);
+    for (const BookLibrary::SaveOutcome &outcome : outcomes) {
+        QVERIFY(outcome.failure);
+        QVERIFY2(outcome.failure->startsWith(QStringLiteral("保存书库信息失败：")),
+            qPrintable(*outcome.failure));
     }
-    // Memory kept the change: the next save writes it.
+    QCOMPARE(library->books(), books);
+    QCOMPARE(readBytes(folder.index()), original);
+
     folder.fileSystem->clearFaults();
     library->markOpened(books.at(1).id(), Date(5));
     library->flush();
+    const QList<BookLibrary::SaveOutcome> later = library->settleSaves();
+    QCOMPARE(later.size(), 1);
+    QVERIFY(!later.first().failure);
+    QCOMPARE(library->books().at(0).title, books.at(0).title);
     QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
 }
 
 // The index on disk may still name a deleted book while its save has not landed: its copy
-// stays until one has.
+// stays until one has, and a delete whose save failed keeps both.
 void LibraryStoreTest::backgroundDeleteKeepsFilesUntilSaved()
 {
     LibraryFolder folder;
     const QList<Book> books = twoBooks();
     writeBytes(folder.index(), Book::encodeList(books));
     writeBytes(folder.bookFile(books.at(0).fileName), "copy");
+    writeBytes(folder.bookFile(books.at(1).fileName), "copy");
     const auto library = folder.open();
     library->writeInBackground({});
     folder.fileSystem->failOn(Op::write, QStringLiteral("library.json"));
     library->deleteBook(books.at(0).id());
     library->flush();
-    QVERIFY(fileExists(folder.bookFile(books.at(0).fileName)));
+    library->settleSaves();
+    QCOMPARE(library->books(), books);
     folder.fileSystem->clearFaults();
     library->markOpened(books.at(1).id(), Date(9));
     library->flush();
-    QVERIFY(!fileExists(folder.bookFile(books.at(0).fileName)));
+    QVERIFY(fileExists(folder.bookFile(books.at(0).fileName)));
+    library->deleteBook(books.at(1).id());
+    library->flush();
+    QVERIFY(!fileExists(folder.bookFile(books.at(1).fileName)));
+    QVERIFY(fileExists(folder.bookFile(books.at(0).fileName)));
     QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
+}
+
+// Another program (a sync tool, a restore) damages the index while the library is open: the
+// save that follows keeps those bytes aside and leaves the good backup alone.
+void LibraryStoreTest::indexDamagedWhileRunningNeverReplacesBackup_data()
+{
+    QTest::addColumn<bool>("afterASave");
+    QTest::addColumn<QString>("how");
+    for (const bool afterASave : { false, true }) {
+        const char *when = afterASave ? "after a save" : "before the first save";
+        for (const char *how : { "garbage written in place", "cut in half in place",
+                 "garbage file moved in", "same size, other bytes" }) {
+            QTest::addRow("%s, %s", how, when) << afterASave << QString::fromLatin1(how);
+        }
+    }
+}
+
+void LibraryStoreTest::indexDamagedWhileRunningNeverReplacesBackup()
+{
+    QFETCH(bool, afterASave);
+    QFETCH(QString, how);
+
+    LibraryFolder folder;
+    const QList<Book> books = twoBooks();
+    const QByteArray good = Book::encodeList(books);
+    const QByteArray older = Book::encodeList(oneBook());
+    writeBytes(folder.index(), good);
+    writeBytes(folder.backup(), older);
+    const auto library = folder.open();
+    QVERIFY(library->didLoadValidIndex());
+    QByteArray backupBefore = older;
+    if (afterASave) {
+        library->updateTitle(books.at(0).id(), QStringLiteral("存过一次"));
+        QCOMPARE(readBytes(folder.backup()), good);
+        backupBefore = good;
+    }
+
+    const QByteArray current = readBytes(folder.index());
+    QByteArray damaged;
+    if (how == QLatin1String("garbage written in place")) {
+        damaged = "not a book list";
+        writeBytes(folder.index(), damaged);
+    } else if (how == QLatin1String("cut in half in place")) {
+        damaged = current.left(current.size() / 2);
+        writeBytes(folder.index(), damaged);
+    } else if (how == QLatin1String("garbage file moved in")) {
+        damaged = "{\"id\":";
+        writeBytes(folder.outside() + QStringLiteral("/elsewhere"), damaged);
+        QVERIFY(::rename(QFile::encodeName(folder.outside() + QStringLiteral("/elsewhere")),
+                    QFile::encodeName(folder.index()))
+            == 0);
+    } else {
+        damaged = current;
+        damaged[damaged.size() - 1] = '}';
+        writeBytes(folder.index(), damaged);
+        // As another program would, later than our own write: not within the same tick of
+        // the file system's clock, which is all a file's time can tell apart.
+        QFile file(folder.index());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(
+            QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime));
+    }
+
+    library->updateTitle(books.at(1).id(), QStringLiteral("损坏之后"));
+    QCOMPARE(readBytes(folder.backup()), backupBefore);
+    QCOMPARE(readBytes(folder.corrupt()), damaged);
+    QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
+    // The save after that is an ordinary one again.
+    const QByteArray saved = readBytes(folder.index());
+    library->updateTitle(books.at(1).id(), QStringLiteral("再存一次"));
+    QCOMPARE(readBytes(folder.backup()), saved);
+    QCOMPARE(readBytes(folder.corrupt()), damaged);
+}
+
+// The damaged bytes could not be kept aside: with a backup that decodes the save goes on and
+// the backup stays; without one the save fails and the damaged index is all that is left.
+void LibraryStoreTest::damagedIndexWithoutCorruptCopy_data()
+{
+    QTest::addColumn<QByteArray>("backup");
+    QTest::addColumn<bool>("saves");
+    QTest::newRow("backup decodes") << Book::encodeList(oneBook()) << true;
+    QTest::newRow("backup damaged too") << QByteArray("[{") << false;
+    QTest::newRow("no backup") << missing << false;
+}
+
+void LibraryStoreTest::damagedIndexWithoutCorruptCopy()
+{
+    QFETCH(QByteArray, backup);
+    QFETCH(bool, saves);
+
+    LibraryFolder folder;
+    const QList<Book> books = twoBooks();
+    writeBytes(folder.index(), Book::encodeList(books));
+    if (backup != missing)
+        writeBytes(folder.backup(), backup);
+    const auto library = folder.open();
+    writeBytes(folder.index(), "damaged");
+    folder.fileSystem->failOn(Op::rename, QStringLiteral(".corrupt"));
+
+    const auto error
+        = libraryErrorOf([&] { library->updateTitle(books.at(0).id(), QStringLiteral("新题")); });
+    QCOMPARE(!error, saves);
+    QCOMPARE(readBytes(folder.backup()), backup);
+    QVERIFY(!fileExists(folder.corrupt()));
+    if (saves) {
+        QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
+    } else {
+        QCOMPARE(error->kind(), BookLibraryError::Kind::persistenceFailed);
+        QCOMPARE(readBytes(folder.index()), QByteArray("damaged"));
+        QCOMPARE(library->books(), books);
+    }
+    QCOMPARE(QDir(folder.root()).entryList(QDir::Files | QDir::Hidden).size(),
+        backup == missing ? 1 : 2);
+}
+
+// The old index becomes the backup as it is: its file is not read or written again.
+void LibraryStoreTest::backupIsTheOldIndexNotACopy()
+{
+    LibraryFolder folder;
+    const QList<Book> books = twoBooks();
+    const QByteArray good = Book::encodeList(books);
+    writeBytes(folder.index(), good);
+    const auto library = folder.open();
+    const auto before = folder.fileSystem->stamp(folder.index());
+    QVERIFY(before);
+    folder.fileSystem->clearCalls();
+
+    library->updateTitle(books.at(0).id(), QStringLiteral("新题"));
+    QCOMPARE(readBytes(folder.backup()), good);
+    const auto backup = folder.fileSystem->stamp(folder.backup());
+    QVERIFY(backup);
+    QCOMPARE(backup->inode, before->inode);
+    QCOMPARE(folder.fileSystem->calls(Op::read), 0);
+    QCOMPARE(folder.fileSystem->calls(Op::write), 1);
+    QCOMPARE(folder.fileSystem->calls(Op::write, QStringLiteral(".bak")), 0);
+}
+
+// What no file operation of ours throws (out of memory, here) ends as an unreadable file.
+void LibraryStoreTest::foreignFailuresAtLoad_data()
+{
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<bool>("withBackup");
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<bool>("fromBackup");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("index, no backup")
+        << QStringLiteral("library.json") << false << 0 << false << true;
+    QTest::newRow("index, good backup")
+        << QStringLiteral("library.json") << true << 1 << true << false;
+    QTest::newRow("backup, index damaged")
+        << QStringLiteral("library.json.bak") << true << 0 << false << true;
+}
+
+void LibraryStoreTest::foreignFailuresAtLoad()
+{
+    QFETCH(QString, failing);
+    QFETCH(bool, withBackup);
+    QFETCH(int, loaded);
+    QFETCH(bool, fromBackup);
+    QFETCH(bool, failed);
+
+    LibraryFolder folder;
+    writeBytes(folder.index(),
+        failing.endsWith(QStringLiteral(".bak")) ? QByteArray("damaged")
+                                                 : Book::encodeList(twoBooks()));
+    if (withBackup)
+        writeBytes(folder.backup(), Book::encodeList(oneBook()));
+    folder.fileSystem->failOn(Op::read, failing, 0, FaultyFileSystem::Throws::outOfMemory);
+
+    const auto library = folder.open();
+    QCOMPARE(library->books().size(), loaded);
+    QCOMPARE(library->didRecoverFromBackup(), fromBackup);
+    QCOMPARE(library->didFailToLoadIndex(), failed);
+}
+
+// A save killed midway leaves its temporary file beside the index; only those names go.
+void LibraryStoreTest::strayTemporaryFilesRemoved()
+{
+    LibraryFolder folder;
+    writeBytes(folder.index(), Book::encodeList(twoBooks()));
+    const QStringList stray = { QStringLiteral("library.json.aB3xYz"),
+        QStringLiteral("library.json.bak.Q9w2Ek"), QStringLiteral("library.json.corrupt.ZZZZZZ") };
+    const QStringList others = { QStringLiteral("library.json.bak"),
+        QStringLiteral("library.json.backup"), QStringLiteral("library.json.aB3xY"),
+        QStringLiteral("library.json.aB3xYz7"), QStringLiteral("library.json.ab-xyz"),
+        QStringLiteral("other.json.aB3xYz"), QStringLiteral("library.json.notes.aB3xYz") };
+    for (const QString &name : stray + others)
+        writeBytes(folder.root() + u'/' + name, "[");
+    QVERIFY(QDir().mkpath(folder.root() + QStringLiteral("/library.json.Folder")));
+
+    const auto library = folder.open();
+    QCOMPARE(fileExists(folder.root() + QStringLiteral("/library.json.aB3xYz")), true);
+    QStringList removed = library->removeStrayTemporaryFiles();
+    removed.sort();
+    QStringList expected = stray;
+    expected.sort();
+    QCOMPARE(removed, expected);
+    for (const QString &name : stray)
+        QVERIFY(!fileExists(folder.root() + u'/' + name));
+    for (const QString &name : others)
+        QVERIFY2(fileExists(folder.root() + u'/' + name), qPrintable(name));
+    QVERIFY(QFileInfo(folder.root() + QStringLiteral("/library.json.Folder")).isDir());
+    QCOMPARE(library->books().size(), 2);
+}
+
+// With too little address space for the decoder's threads, a large index still decodes (on
+// the threads that did start) instead of ending the process. Run in a child, whose limit
+// can't touch the test's own threads; sanitizers reserve far more than any limit allows.
+void LibraryStoreTest::largeIndexDecodesWhenThreadsCannotStart()
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUILLMERE_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(QUILLMERE_SANITIZED)
+    QSKIP("the address space limit can't be used under a sanitizer");
+#else
+    QList<Book> books;
+    for (int i = 0; i < 6000; ++i)
+        books.append(makeBook(QStringLiteral("第%1本").arg(i)));
+    const QByteArray bytes = Book::encodeList(books);
+    QVERIFY(bytes.size() > (1 << 20));
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // An abort must end the child at once, not start the test library's crash report.
+        std::signal(SIGABRT, SIG_DFL);
+        long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        if (pages <= 0)
+            ::_exit(3);
+        // Room for the decoded books, not for a thread's stack (8 MiB each).
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (6 << 20);
+        const struct rlimit cap = { limit, limit };
+        if (::setrlimit(RLIMIT_AS, &cap) != 0)
+            ::_exit(3);
+        int status = 1;
+        try {
+            status = decodeBookList(bytes).size() == books.size() ? 0 : 1;
+        } catch (const std::bad_alloc &) {
+            status = 2; // not even the books fit: the limit is too tight to tell anything
+        } catch (const Error &) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "the decoder ended the process");
+    if (WEXITSTATUS(status) == 2 || WEXITSTATUS(status) == 3)
+        QSKIP("this machine's memory layout leaves no room for the test");
+    QCOMPARE(WEXITSTATUS(status), 0);
+#endif
+}
+
+// A save killed between its two moves leaves the backup and the index one file; at the next
+// start they are made two, so damage written into the index can't reach the backup.
+void LibraryStoreTest::backupLinkedToIndexIsMadeApart()
+{
+    LibraryFolder folder;
+    const QByteArray good = Book::encodeList(twoBooks());
+    writeBytes(folder.index(), good);
+    QCOMPARE(::link(QFile::encodeName(folder.index()).constData(),
+                 QFile::encodeName(folder.backup()).constData()),
+        0);
+    const auto library = folder.open();
+    QCOMPARE(library->books().size(), 2);
+    writeBytes(folder.index(), "damaged in place");
+    QCOMPARE(readBytes(folder.backup()), good);
+}
+
+// Written from thousands of parts, more than one system call takes at once.
+void LibraryStoreTest::largeSaveIsTheEncodedList()
+{
+    LibraryFolder folder;
+    QList<Book> books;
+    for (int i = 0; i < 5000; ++i)
+        books.append(makeBook(QStringLiteral("第%1本").arg(i)));
+    writeBytes(folder.index(), Book::encodeList(books));
+    const auto library = folder.open();
+    library->updateTitle(books.at(4999).id(), QStringLiteral("最后一本"));
+    QCOMPARE(readBytes(folder.index()), Book::encodeList(library->books()));
+    QCOMPARE(readBytes(folder.backup()), Book::encodeList(books));
 }
 
 QTEST_GUILESS_MAIN(LibraryStoreTest)

@@ -20,10 +20,11 @@ public:
 
     SearchTexts texts() const override
     {
+        // One that keeps the older hits has no words of its own for the wait.
         return { .title = QStringLiteral("搜索"),
             .prompt = QStringLiteral("搜索本书"),
             .hint = QStringLiteral("输入关键词"),
-            .searching = QStringLiteral("正在搜索…"),
+            .searching = keeps ? QString() : QStringLiteral("正在搜索…"),
             .unavailable = {},
             .header = QStringLiteral("%1 个结果"),
             .notFound = QStringLiteral("没有「%1」") };
@@ -53,9 +54,14 @@ protected:
 
 struct HandSearch
 {
+    explicit HandSearch(bool keeps = false)
+    {
+        backend->keeps = keeps;
+        session = std::make_unique<SearchSession>(std::unique_ptr<SearchBackend>(backend));
+    }
+
     HandBackend *backend = new HandBackend;
-    std::unique_ptr<SearchSession> session
-        = std::make_unique<SearchSession>(std::unique_ptr<SearchBackend>(backend));
+    std::unique_ptr<SearchSession> session;
 };
 
 QStringList words(int count, const QString &word)
@@ -127,14 +133,16 @@ void SearchSessionTest::pagesStopAtTheLimit()
     QCOMPARE(search.backend->hits().last(), QStringLiteral("乙"));
 }
 
-// The older hits stay listed until the newer search has its own; then they are replaced.
+// The older hits stay listed until the newer search has its own; then they are replaced. While a
+// newer query runs the list shows only what belongs to it: never the hint beside a typed query,
+// never an older query's not-found, but an empty list where there are no older hits.
 void SearchSessionTest::olderHitsStayWhileTheBackendSaysSo()
 {
-    HandSearch search;
-    search.backend->keeps = true;
+    HandSearch search(true);
     SearchSession &session = *search.session;
     session.setQuery(QStringLiteral("桃"));
-    QCOMPARE(session.state(), SearchSession::Prompt);
+    QCOMPARE(session.state(), SearchSession::Searching);
+    QCOMPARE(session.notice(), QString());
     search.backend->end(0, { QStringLiteral("桃花"), QStringLiteral("桃林") });
     QCoreApplication::processEvents();
     QCOMPARE(session.count(), 2);
@@ -151,6 +159,21 @@ void SearchSessionTest::olderHitsStayWhileTheBackendSaysSo()
     QCOMPARE(session.state(), SearchSession::NotFound);
     QCOMPARE(session.notFoundText(), QStringLiteral("没有「桃源」"));
     QCOMPARE(session.notice(), QStringLiteral("没有「桃源」"));
+
+    session.setQuery(QStringLiteral("桃源记"));
+    QCOMPARE(session.state(), SearchSession::Searching);
+    QCOMPARE(session.notFoundText(), QString());
+    QCOMPARE(session.notice(), QString());
+    search.backend->end(2, { QStringLiteral("桃源记") });
+    QCoreApplication::processEvents();
+    QCOMPARE(session.state(), SearchSession::Results);
+
+    // Emptied while a search runs: the hint at once.
+    session.setQuery(QStringLiteral("桃源记序"));
+    session.setQuery(QStringLiteral(" "));
+    QCOMPARE(session.state(), SearchSession::Prompt);
+    QCOMPARE(session.count(), 0);
+    QCOMPARE(session.notice(), QStringLiteral("输入关键词"));
 }
 
 void SearchSessionTest::nothingToSearchIsNotFoundAtOnce()

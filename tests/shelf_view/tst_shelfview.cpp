@@ -570,9 +570,13 @@ void TestShelfView::alertShowsAboveReader()
     QTRY_VERIFY(property("appAlert", "opened").toBool());
     QCOMPARE(
         property("appAlertMessage", "text").toString(), QStringLiteral("保存进度失败：磁盘已满"));
-    // A newer message replaces the shown one; closing clears only what was shown.
+    // A newer message waits for the shown one to be closed; closing clears only what was shown.
     state().setAlertMessage(QStringLiteral("<b>第二条</b>"));
+    QCOMPARE(
+        property("appAlertMessage", "text").toString(), QStringLiteral("保存进度失败：磁盘已满"));
+    clickNamed("appAlertOK");
     QTRY_COMPARE(property("appAlertMessage", "text").toString(), QStringLiteral("<b>第二条</b>"));
+    QTRY_VERIFY(property("appAlert", "opened").toBool());
     QCOMPARE(property("appAlertMessage", "textFormat").toInt(), int(Qt::PlainText));
     screenshot("alert-over-reader");
     clickNamed("appAlertOK");

@@ -88,10 +88,9 @@ void DesktopPortalTest::cleanup()
 {
     if (!m_portal)
         return;
-    m_host.stop();
+    QVERIFY(m_host.stop());
     m_portal = nullptr;
-    // Let the bus tell everyone the name is gone before the next test looks for it.
-    QTRY_VERIFY(
+    QVERIFY(
         !QDBusConnection::sessionBus().interface()->isServiceRegistered(FakePortalHost::service));
 }
 

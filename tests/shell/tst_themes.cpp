@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 using namespace quillmere;
@@ -42,6 +44,8 @@ private slots:
     void coverPalette();
     void palettesAreTheDesignedPairs();
     void appColoursFollowTheAppearance();
+    void badgeTextReadsInBothAppearances_data();
+    void badgeTextReadsInBothAppearances();
 
     void readerThemeFromRawValue_data();
     void readerThemeFromRawValue();
@@ -127,6 +131,57 @@ void ThemesTest::appColoursFollowTheAppearance()
     QVERIFY(sameColor(forViews.accent(), 0.18, 0.44, 0.37));
     // A reader's paper stays paper in dark appearance.
     QVERIFY(sameColor(ReaderTheme(ReaderTheme::paper).backgroundColor(), 0.992, 0.984, 0.965));
+}
+
+namespace {
+
+// The contrast ratio of two opaque colours, from their relative luminance.
+double contrast(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+            + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor &top, double alpha, const QColor &under)
+{
+    return QColor::fromRgbF(float(top.redF() * alpha + under.redF() * (1 - alpha)),
+        float(top.greenF() * alpha + under.greenF() * (1 - alpha)),
+        float(top.blueF() * alpha + under.blueF() * (1 - alpha)));
+}
+
+} // namespace
+
+void ThemesTest::badgeTextReadsInBothAppearances_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// A format badge's text over its fill (the accent at 12 % over a book's card) reads at 4.5:1 or
+// better, as small text must.
+void ThemesTest::badgeTextReadsInBothAppearances()
+{
+    QFETCH(bool, dark);
+    Appearance appearance({ dark, false }, false);
+    const AppThemeObject forViews(appearance);
+    const QColor text = forViews.property("accentText").value<QColor>();
+    QVERIFY(text.isValid());
+    const QColor fill = over(forViews.accent(), 0.12, forViews.card());
+    QVERIFY2(contrast(text, fill) >= 4.5,
+        qPrintable(
+            QStringLiteral("%1 on %2: %3:1")
+                .arg(text.name(), fill.name(), QString::number(contrast(text, fill), 'f', 2))));
+    if (!dark)
+        QCOMPARE(text, forViews.accent());
 }
 
 void ThemesTest::readerThemeFromRawValue_data()

@@ -180,6 +180,16 @@ void TestTextDecoder::detectEncoding_data()
             many[at & ~qsizetype(1)] = '\x80';
         QTest::newRow("gb18030 with a stray byte every 300") << many << E();
     }
+    {
+        // A large GB18030 book whose head is English but for a few Chinese words: read as
+        // UTF-8 its head has few enough bad sequences for a file this size to forgive, but the
+        // clean reading wins.
+        QString text = repeated(english, 1000000);
+        for (qsizetype at = 2000; at < 60000; at += 20000)
+            text.insert(at, u"中文"_qs);
+        QTest::newRow("gb18030 english head with a few chinese words")
+            << encoded(text, "gb18030") << E(TextEncoding::gb18030);
+    }
     QTest::newRow("big5 chinese") << encoded(novelTraditional, "windows-950-2000")
                                   << E(TextEncoding::big5);
 
@@ -543,6 +553,23 @@ void TestTextDecoder::damagedFiles_data()
             << utf8 << E() << T(a + fffd + b + fffd + fffd + c) << u"UTF-8"_qs;
     }
     {
+        // A 1 MiB book with one character overwritten by a letter inside the detection head:
+        // its two leftover bytes are two bad sequences, few for sixteen 64 KiB windows.
+        const QString book = repeated(simplified, 360000);
+        const qsizetype at = 10000;
+        QByteArray bytes = encoded(book.left(at), "UTF-8");
+        const qsizetype overwritten = bytes.size();
+        bytes += encoded(book.mid(at), "UTF-8");
+        QVERIFY(bytes.size() >= 1048576);
+        QCOMPARE(encoded(book.mid(at, 1), "UTF-8").size(), 3);
+        bytes[overwritten] = 'x';
+        const QString repaired = book.left(at) + u'x' + fffd + fffd + book.mid(at + 1);
+        QTest::newRow("utf-8 book overwritten in the head")
+            << bytes << E() << T(repaired) << u"UTF-8"_qs;
+        QTest::newRow("forced utf-8 book overwritten in the head")
+            << bytes << E(TextEncoding::utf8) << T(repaired) << u"UTF-8"_qs;
+    }
+    {
         // The head is clean; beyond it a bad byte every few hundred bytes.
         QByteArray bytes = gb;
         for (qsizetype at = 80000; at + 1 < bytes.size(); at += 400)
@@ -602,6 +629,11 @@ void TestTextDecoder::damagedFiles()
         QCOMPARE(error.localizedDescription(), encodingOrError);
         QVERIFY(!reports.contains(1.0));
     }
+    // The whole-buffer decode forgives the same damage.
+    const std::optional<DecodedText> whole = TextDecoder::decode(data, forced);
+    QCOMPARE(whole.has_value(), expected.has_value());
+    if (whole)
+        QCOMPARE(whole->text, *expected);
     // Nothing is written back.
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), data);

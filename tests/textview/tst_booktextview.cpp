@@ -193,19 +193,23 @@ void TestBookTextView::largeTextShowsAPreviewFirst()
     QVERIFY2(
         std::abs(page.lastReport() - 0.5) < 0.05, qPrintable(QString::number(page.lastReport())));
 
-    // A font change keeps the line at the top in view, preview and whole table alike.
+    // A font change keeps the fraction of the scrollable height, not the line at the top: the
+    // preview stands near it, the whole table on it.
     const Top before = topOf(page);
+    const double fraction = page.lastReport();
     shown.clear();
     page.view->setFontSize(26);
     QTRY_VERIFY_WITH_TIMEOUT(!shown.empty() && shown.back().exact, 20000);
     QCOMPARE(shown.size(), std::size_t(2));
     QVERIFY(!shown[0].exact);
     QCOMPARE(shown[0].reports, before.reports);
+    QVERIFY(std::abs(page.view->contentY() / page.span() - fraction) < 1e-9);
+    QVERIFY(std::abs(page.lastReport() - fraction) < 1e-9);
     const TextLineTable *table = page.view->lineTable();
-    const int line = table->lineForOffset(before.offset);
-    QCOMPARE(shown[1].offset, table->lineStart(line));
-    QCOMPARE(shown[0].offset, shown[1].offset);
-    QCOMPARE(page.lastReport(), page.view->contentY() / page.span());
+    const double previewAt
+        = (BookTextView::kTopInset + table->lineY(table->lineForOffset(shown[0].offset)))
+        / page.span();
+    QVERIFY2(std::abs(previewAt - fraction) < 0.05, qPrintable(QString::number(previewAt)));
 }
 
 void TestBookTextView::reopeningKeepsThePlace_data()
@@ -458,9 +462,8 @@ void TestBookTextView::highlightsCutToTheText()
     for (int i = 0; i < offsets.size(); ++i) {
         const QRectF box = page.view->rectForOffset(offsets[i]);
         QVERIFY(!box.isEmpty());
-        const QColor expected = colors[i].isValid()
-            ? blend(colors[i], BookTextView::kHighlightAlpha, background)
-            : background;
+        const QColor expected
+            = colors[i].isValid() ? blend(colors[i], 0.38, background) : background;
         const QColor seen = image.pixelColor(box.center().toPoint());
         QVERIFY2(near(seen, expected),
             qPrintable(QStringLiteral("offset %1: %2, expected %3")
@@ -507,8 +510,7 @@ void TestBookTextView::layersFollowTheScroll()
             *box = QRectF(box->topLeft() * scale, box->size() * scale);
     }
     const QImage image = page.window.grabWindow();
-    QVERIFY(near(image.pixelColor(marked.center().toPoint()),
-        blend(red, BookTextView::kHighlightAlpha, background)));
+    QVERIFY(near(image.pixelColor(marked.center().toPoint()), blend(red, 0.38, background)));
     QVERIFY(near(image.pixelColor(selected.center().toPoint()),
         blend(page.view->selectionColor(), page.view->selectionColor().alphaF(), background)));
     QVERIFY(near(image.pixelColor(plain.center().toPoint()), background));

@@ -1,9 +1,12 @@
+#include "textview/LaidOutText.h"
 #include "textview/TextLineLayouter.h"
 #include "textview/TextLinePass.h"
+#include "textview/TextShapeable.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QTest>
+#include <QTextLayout>
 #include <QThreadPool>
 
 #include <optional>
@@ -83,6 +86,7 @@ private slots:
     void cancelledPassNeverDelivers();
     void paragraphsAndLineEnds_data();
     void paragraphsAndLineEnds();
+    void unshapeableScriptsLayOutQuietly();
 };
 
 void TestTextLineTable::segmentedAndParallelMatchWholeParagraphs_data()
@@ -275,6 +279,43 @@ void TestTextLineTable::paragraphsAndLineEnds()
         laidOut.append(text.mid(start, TextLineLayouter::lineEnd(*table, text, i) - start));
     }
     QCOMPARE(laidOut, lines);
+}
+
+QStringList fontWarnings;
+QMutex fontWarningsMutex;
+QtMessageHandler previousHandler = nullptr;
+
+void collectFontWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(u"OpenType support missing"_qs)) {
+        QMutexLocker lock(&fontWarningsMutex);
+        fontWarnings.append(message);
+        return;
+    }
+    previousHandler(type, context, message);
+}
+
+// Syriac, Devanagari and Khmer need shaping tables of their own; a book holding them is laid
+// out and drawn on every thread without Qt trying each installed family for them and warning.
+void TestTextLineTable::unshapeableScriptsLayOutQuietly()
+{
+    const QString others = u"ܫܠܡܐ ܥܠܡܐ नमस्ते សួស្តី"_qs;
+    const QString text = repeated(kHan + others + u"，😀 مرحبا Ωμέγα。\n"_qs, 20000);
+    previousHandler = qInstallMessageHandler(collectFontWarnings);
+    const auto table = runPass(text, style(400), 64);
+    LaidOutText laidOut(text, style(400), 0, 0, table);
+    for (int i = 0; i < std::min(table->lineCount(), 50); ++i)
+        QCOMPARE(laidOut.lineLayout(i)->lineCount(), 1);
+    qInstallMessageHandler(previousHandler);
+    QCOMPARE(fontWarnings, QStringList());
+
+    // Unit for unit, and what every font draws stays as it is.
+    const QString shaped = shapeableText(text);
+    QCOMPARE(shaped.size(), text.size());
+    QCOMPARE(shaped.count(kHan), text.count(kHan));
+    QVERIFY(shaped.contains(u"，😀 مرحبا Ωμέγα。"_qs));
+    const QString book = repeated(kHan + u"，😀 Ωμέγα。\n"_qs, 1000);
+    QVERIFY(shapeableText(book).isSharedWith(book));
 }
 
 QTEST_MAIN(TestTextLineTable)

@@ -38,6 +38,14 @@ public:
             throw FileSystemError(FileSystemError::Operation::write, path, QStringLiteral("满了"));
         LocalFileSystem::writeFileAtomically(path, bytes);
     }
+    QString writeAside(const QString &target, const QList<QByteArrayView> &parts) override
+    {
+        ++writes;
+        if (failWrites)
+            throw FileSystemError(
+                FileSystemError::Operation::write, target, QStringLiteral("满了"));
+        return LocalFileSystem::writeAside(target, parts);
+    }
     void copyFile(const QString &source, const QString &destination) override
     {
         if (failWrites)

@@ -27,6 +27,7 @@ QVariantMap place(const QString &label, const QString &path)
 
 FolderBrowser::FolderBrowser(QObject *parent)
     : QAbstractListModel(parent)
+    , m_places(currentPlaces())
 {
 }
 
@@ -137,7 +138,7 @@ bool FolderBrowser::canAccept() const
     return !m_selected.isEmpty();
 }
 
-QVariantList FolderBrowser::places()
+QVariantList FolderBrowser::currentPlaces()
 {
     QVariantList result{ place(dialogText("主文件夹"), QDir::homePath()) };
     const std::pair<QStandardPaths::StandardLocation, const char *> named[] = {
@@ -171,6 +172,10 @@ bool FolderBrowser::setFolder(const QString &path)
 
 bool FolderBrowser::openFolder(const QUrl &folder)
 {
+    if (QVariantList places = currentPlaces(); places != m_places) {
+        m_places = std::move(places);
+        emit placesChanged();
+    }
     if (folder.isEmpty())
         return setFolder(QDir::homePath());
     return setFolder(folder.isLocalFile() ? folder.toLocalFile() : folder.toString());

@@ -29,7 +29,7 @@ class FolderBrowser : public QAbstractListModel
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
     Q_PROPERTY(bool canAccept READ canAccept NOTIFY selectionChanged)
     Q_PROPERTY(int currentRow READ currentRow NOTIFY selectionChanged)
-    Q_PROPERTY(QVariantList places READ places CONSTANT)
+    Q_PROPERTY(QVariantList places READ places NOTIFY placesChanged)
 
 public:
     enum Role { NameRole = Qt::UserRole + 1, PathRole, IsFolderRole, SelectedRole };
@@ -59,12 +59,14 @@ public:
     int selectionCount() const { return int(m_selected.size()); }
     bool canAccept() const;
     int currentRow() const { return m_current; }
-    // {label, path} of home, documents, desktop and downloads, where they exist.
-    static QVariantList places();
+    // {label, path} of home, desktop, documents and downloads, where they exist, and the root;
+    // read again each time the dialog opens a folder, as folders come and go.
+    const QVariantList &places() const { return m_places; }
+    static QVariantList currentPlaces();
 
     // Lists a folder; false, with `errorText` set and the old listing kept, when it cannot be read.
     Q_INVOKABLE bool setFolder(const QString &path);
-    // A file: URL; an empty one opens the home folder.
+    // A file: URL; an empty one opens the home folder. The dialog opens with it.
     Q_INVOKABLE bool openFolder(const QUrl &folder);
     Q_INVOKABLE bool goUp();
     // A click on a row: alone, with Ctrl (toggle) or with Shift (range from the last click).
@@ -84,6 +86,7 @@ signals:
     void filtersChanged();
     void fileNameChanged();
     void selectionChanged();
+    void placesChanged();
 
 private:
     struct Entry
@@ -98,6 +101,7 @@ private:
     void setSelection(const QSet<int> &rows, int current);
 
     QString m_folder;
+    QVariantList m_places;
     QList<Entry> m_entries;
     QSet<int> m_selected;
     int m_anchor = -1;

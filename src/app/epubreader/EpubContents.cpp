@@ -12,7 +12,7 @@ FlatContents<Link> flattenEpubContents(const QList<Link> &links)
 
 ContentsModel::Sheet epubContentsSheet()
 {
-    return { QString(), QString(), 1 };
+    return { QString(), QString(), 0 };
 }
 
 } // namespace quillmere

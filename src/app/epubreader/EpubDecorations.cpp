@@ -39,14 +39,14 @@ QVariantList EpubDecorations::forResource(
         if (entryOf(locator->href) != entry)
             continue;
         QColor tint = HighlightColors::uiColor(note.color);
-        tint.setAlphaF(float(HighlightColors::highlightAlpha));
+        tint.setAlphaF(float(HighlightColors::decorationAlpha));
         list << QVariantMap{ { QStringLiteral("id"), uuidText(note.id()) },
             { QStringLiteral("tint"), tint.name(QColor::HexArgb) },
             { QStringLiteral("css"),
                 QStringLiteral("rgba(%1,%2,%3,%4)")
                     .arg(QString::number(tint.red()), QString::number(tint.green()),
                         QString::number(tint.blue()),
-                        QString::number(HighlightColors::highlightAlpha)) },
+                        QString::number(HighlightColors::decorationAlpha)) },
             { QStringLiteral("before"), locator->textBefore.value_or(QString()) },
             { QStringLiteral("highlight"), *locator->textHighlight },
             { QStringLiteral("after"), locator->textAfter.value_or(QString()) } };

@@ -2,6 +2,7 @@
 
 #include "EpubPageBridge.h"
 #include "EpubRequestInterceptor.h"
+#include "EpubWebEngine.h"
 
 namespace quillmere {
 
@@ -32,6 +33,7 @@ bool EpubNavigatorLink::attach(QObject *object, std::shared_ptr<const Publicatio
         return false;
     if (m_profile == profile)
         return true;
+    noteEpubWebEngineStarting();
     detach();
     m_profile = profile;
     delete m_handler;

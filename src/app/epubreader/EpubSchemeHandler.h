@@ -3,6 +3,7 @@
 #include "EpubAddressing.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -13,8 +14,9 @@ namespace quillmere {
 
 class Publication;
 
-// Serves one open book to its navigator as epub://<book-uuid>/<entry>. Content documents get our
-// head markup (content policy, theme) first; anything outside the book is not found.
+// Serves one open book to its navigator as epub://<book-uuid>/<entry>. Every page it serves (an
+// XHTML or HTML document, or an SVG or other XML document shown as a page) gets our head markup
+// (content policy, theme) first; anything outside the book is not found.
 class EpubSchemeHandler : public QWebEngineUrlSchemeHandler
 {
     Q_OBJECT
@@ -33,6 +35,9 @@ public:
     // The content policy of every page: the book's own resources and data, never a script of
     // the book, never the network.
     static QByteArray contentSecurityPolicy();
+
+    // Whether a request's headers ask for a page to show rather than a picture or a style sheet.
+    static bool asksForPage(const QMap<QByteArray, QByteArray> &headers);
 
 signals:
     // A page of the book the archive would not give (damaged, over its cap): the navigator gets

@@ -26,6 +26,7 @@ public:
     std::optional<int> typingPause() const override { return pauseMilliseconds; }
     bool isSearchable() const override { return m_searchable; }
     bool styledSnippets() const override { return true; }
+    bool semiboldLabels() const override { return true; }
     bool start(const std::shared_ptr<SearchRun> &run) override;
 
     // "…last 36 characters<b>match</b>first 36…", escaped; the title or "匹配" without context.

@@ -16,16 +16,18 @@ class HighlightColors : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QStringList allCases READ allCases CONSTANT)
-    Q_PROPERTY(qreal alpha READ alpha CONSTANT)
+    Q_PROPERTY(qreal decorationAlpha READ decorationAlphaValue CONSTANT)
 
 public:
     using QObject::QObject;
 
     // Opaque; whoever paints a highlight lowers the alpha itself.
     static QColor uiColor(HighlightColor color);
-    // The one alpha of a stored highlight over the page, in every reader.
-    static constexpr qreal highlightAlpha = 0.38;
-    static qreal alpha() { return highlightAlpha; }
+    // A stored highlight over the page: behind the TXT text, and as an EPUB decoration or a PDF
+    // annotation.
+    static constexpr qreal textViewAlpha = 0.38;
+    static constexpr qreal decorationAlpha = 0.4;
+    static qreal decorationAlphaValue() { return decorationAlpha; }
 
     QStringList allCases() const;
     Q_INVOKABLE QString resolved(const QString &storedValue) const;

@@ -83,6 +83,8 @@ public:
     virtual bool isSearchable() const { return true; }
     // Snippets are styled text (escaped book text with <b> around the match), not plain text.
     virtual bool styledSnippets() const { return false; }
+    // A row's label (its section's title) is set semibold rather than regular.
+    virtual bool semiboldLabels() const { return false; }
 
     // Starts searching `run->query()` (trimmed, never empty); false when there is nothing to
     // search, which the session takes as a search without hits.

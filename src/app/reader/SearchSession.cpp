@@ -55,6 +55,8 @@ SearchSession::SearchSession(std::unique_ptr<SearchBackend> backend, QObject *pa
 {
     m_backend->m_session = this;
     m_pause.setSingleShot(true);
+    // A coarse timer may end the pause early.
+    m_pause.setTimerType(Qt::PreciseTimer);
     connect(&m_pause, &QTimer::timeout, this, &SearchSession::start);
 }
 
@@ -161,11 +163,14 @@ void SearchSession::reset()
 
 SearchSession::State SearchSession::state() const
 {
-    if (m_listedQuery.isEmpty())
+    // The query as typed decides, not the one an older list belongs to: a newer search shows
+    // the older hits or, where there were none, its own wait, never the hint or another
+    // query's not-found.
+    if (m_query.trimmed().isEmpty())
         return Prompt;
     if (count() > 0)
         return Results;
-    if (m_searching && !m_listIsOlder)
+    if (m_searching)
         return Searching;
     return NotFound;
 }

@@ -35,6 +35,7 @@ class SearchSession : public QObject
     Q_PROPERTY(QString prompt READ prompt CONSTANT)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(bool styledSnippets READ styledSnippets CONSTANT)
+    Q_PROPERTY(bool semiboldLabels READ semiboldLabels CONSTANT)
 
 public:
     // What the list shows, decided in this order.
@@ -73,6 +74,7 @@ public:
     const QString &prompt() const { return m_texts.prompt; }
     const QString &title() const { return m_texts.title; }
     bool styledSnippets() const { return m_backend->styledSnippets(); }
+    bool semiboldLabels() const { return m_backend->semiboldLabels(); }
 
 signals:
     void queryChanged();

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -27,17 +26,14 @@ AppState::AppState(std::unique_ptr<BookLibrary> library, Options options, QObjec
           static_cast<MetadataScanStore &>(*this), m_options.metadataExtractor))
 {
     if (m_options.backgroundWork) {
-        QPointer<AppState> self(this);
-        m_library->writeInBackground([self](const QString &message) {
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, message] {
-                    if (self)
-                        self->setAlertMessage(message);
-                },
-                Qt::QueuedConnection);
+        // Posted to this object, so nothing arrives once it is gone; the library's flush in
+        // the destructor waits for the writer's last call.
+        m_library->writeInBackground([this] {
+            QMetaObject::invokeMethod(this, &AppState::savesSettled, Qt::QueuedConnection);
         });
     }
+    // This process alone opens the library (the instance lock): no save of another is running.
+    m_library->removeStrayTemporaryFiles();
     const bool recovered = m_library->didRecoverFromBackup();
     if (!recovered && m_options.allowOrphanCleanup)
         m_library->cleanupOrphanedFiles();
@@ -69,6 +65,16 @@ std::optional<Book> AppState::book(const QUuid &id) const
 
 void AppState::setAlertMessage(std::optional<QString> message)
 {
+    if (message && m_alertMessage) {
+        m_waitingAlerts.append(*message);
+        return;
+    }
+    if (!message && !m_waitingAlerts.isEmpty()) {
+        // The next one shows even when its text is the same: it is a message of its own.
+        m_alertMessage = m_waitingAlerts.takeFirst();
+        emit alertMessageChanged();
+        return;
+    }
     if (message == m_alertMessage)
         return;
     m_alertMessage = std::move(message);
@@ -84,6 +90,31 @@ void AppState::dismissAlert(const QString &shownMessage)
 {
     if (m_alertMessage && *m_alertMessage == shownMessage)
         setAlertMessage(std::nullopt);
+}
+
+bool AppState::whenSaved(quint64 saveBefore, const SaveHandler &handler)
+{
+    if (!m_library->writesInBackground() || m_library->lastSave() == saveBefore)
+        return false;
+    m_saveHandlers.insert(m_library->lastSave(), handler);
+    return true;
+}
+
+void AppState::savesSettled()
+{
+    const QList<BookLibrary::SaveOutcome> outcomes = m_library->settleSaves();
+    const bool anyFailed = std::any_of(outcomes.cbegin(), outcomes.cend(),
+        [](const BookLibrary::SaveOutcome &o) { return o.failure.has_value(); });
+    // The library took the failed changes back: show the list as it now is first.
+    if (anyFailed)
+        reload();
+    for (const BookLibrary::SaveOutcome &outcome : outcomes) {
+        const SaveHandler handler = m_saveHandlers.take(outcome.save);
+        if (handler)
+            handler(outcome.failure);
+        else if (outcome.failure && outcome.save == 0)
+            setAlertMessage(*outcome.failure);
+    }
 }
 
 QList<Book> AppState::displayOrder(const QList<Book> &books)
@@ -164,11 +195,26 @@ QList<QUuid> AppState::updateMetadata(
 {
     QList<BookLibrary::MetadataUpdate> updates;
     updates.reserve(results.size());
-    for (const MetadataScanStore::Result &r : results)
+    QHash<QUuid, QString> titles; // before the scan: a failed save names the book so
+    for (const MetadataScanStore::Result &r : results) {
         updates.append({ r.bookID, r.title, r.author, r.coverJPEGData, true });
-    return m_library->updateMetadata(updates, [&](const QUuid &bookID, const Error &error) {
-        failed.append({ bookID, error.localizedDescription() });
+        if (const std::optional<Book> b = m_library->book(r.bookID))
+            titles.insert(r.bookID, b->title);
+    }
+    const quint64 saveBefore = m_library->lastSave();
+    const QList<QUuid> stored
+        = m_library->updateMetadata(updates, [&](const QUuid &bookID, const Error &error) {
+              failed.append({ bookID, error.localizedDescription() });
+          });
+    whenSaved(saveBefore, [this, stored, titles](const std::optional<QString> &failure) {
+        if (!failure)
+            return;
+        QStringList lines;
+        for (const QUuid &id : stored)
+            lines << tr("更新《%1》的封面信息失败：%2").arg(titles.value(id), *failure);
+        setAlertMessage(lines.join(u'\n'));
     });
+    return stored;
 }
 
 void AppState::metadataStored(const QList<QUuid> &)
@@ -225,6 +271,14 @@ void AppState::importFiles(
     }
 }
 
+struct AppState::ImportBatch
+{
+    std::deque<ImportQueue::Outcome> outcomes;
+    QList<Book> added;
+    bool saved = false; // its save has ended (or it needed none)
+    QString saveFailure;
+};
+
 void AppState::takeImports(bool quitting)
 {
     if (!m_imports)
@@ -237,46 +291,73 @@ void AppState::takeImports(bool quitting)
         if (o.prepared)
             prepared.append(*o.prepared);
     }
-    QList<Book> added;
-    QString saveFailure;
+    auto batch = std::make_shared<ImportBatch>();
+    batch->outcomes = std::move(outcomes);
+    const quint64 saveBefore = m_library->lastSave();
     try {
-        added = m_library->addPrepared(prepared);
+        batch->added = m_library->addPrepared(prepared);
     } catch (const Error &error) {
-        saveFailure = error.localizedDescription();
+        batch->saveFailure = error.localizedDescription();
     }
     if (quitting)
         return;
     reload();
+    // The summary waits for the save: a book whose record did not reach the disk is reported
+    // as failed, its copy and record already gone.
+    m_importBatches.push_back(batch);
+    const bool waits = whenSaved(saveBefore, [this, batch](const std::optional<QString> &failure) {
+        batch->saved = true;
+        if (failure) {
+            batch->saveFailure = *failure;
+            batch->added.clear();
+        }
+        finishImportBatches();
+    });
+    batch->saved = !waits;
+    finishImportBatches();
+}
 
-    qsizetype next = 0;
-    for (const ImportQueue::Outcome &o : outcomes) {
-        const auto summary = std::find_if(m_importSummaries.begin(), m_importSummaries.end(),
-            [&](const ImportSummary &s) { return s.job == o.job; });
-        if (summary == m_importSummaries.end())
-            continue;
-        if (o.prepared) {
-            if (saveFailure.isEmpty())
-                summary->imported.append(added.at(next++));
-            else
-                summary->lines << tr("%1：%2").arg(lastPathComponent(o.path), saveFailure);
-        } else {
-            summary->lines << tr("%1：%2").arg(lastPathComponent(o.path), o.failure);
+void AppState::finishImportBatches()
+{
+    while (!m_importBatches.empty() && m_importBatches.front()->saved) {
+        const std::shared_ptr<ImportBatch> batch = m_importBatches.front();
+        m_importBatches.pop_front();
+        qsizetype next = 0;
+        for (const ImportQueue::Outcome &o : batch->outcomes) {
+            const auto summary = std::find_if(m_importSummaries.begin(), m_importSummaries.end(),
+                [&](const ImportSummary &s) { return s.job == o.job; });
+            if (summary == m_importSummaries.end())
+                continue;
+            if (o.prepared) {
+                if (batch->saveFailure.isEmpty())
+                    summary->imported.append(batch->added.at(next++));
+                else
+                    summary->lines
+                        << tr("%1：%2").arg(lastPathComponent(o.path), batch->saveFailure);
+            } else {
+                summary->lines << tr("%1：%2").arg(lastPathComponent(o.path), o.failure);
+            }
+            if (!o.endsJob)
+                continue;
+            const ImportSummary done = *summary;
+            m_importSummaries.erase(summary);
+            for (const Book &b : done.imported)
+                scheduleMetadataRefresh(b, false);
+            if (!done.lines.isEmpty()) {
+                const QString prefix = done.imported.isEmpty()
+                    ? QString()
+                    : tr("已导入 %1 本。\n\n").arg(done.imported.size());
+                setAlertMessage(prefix + done.lines.join(u'\n'));
+            }
+            if (m_importSummaries.isEmpty())
+                emit importingChanged();
+            emit importFinished();
         }
-        if (!o.endsJob)
-            continue;
-        const ImportSummary done = *summary;
-        m_importSummaries.erase(summary);
-        for (const Book &b : done.imported)
-            scheduleMetadataRefresh(b, false);
-        if (!done.lines.isEmpty()) {
-            const QString prefix = done.imported.isEmpty()
-                ? QString()
-                : tr("已导入 %1 本。\n\n").arg(done.imported.size());
-            setAlertMessage(prefix + done.lines.join(u'\n'));
-        }
-        if (m_importSummaries.isEmpty())
-            emit importingChanged();
-        emit importFinished();
+    }
+    // Samples asked for meanwhile are checked against every book the imports stored.
+    if (m_samplesWaiting && !isImporting()) {
+        m_samplesWaiting = false;
+        importBundledSamples();
     }
 }
 
@@ -307,6 +388,11 @@ void AppState::importBundledSamples()
         QString name;
         QString extension;
     };
+    // A running import may be copying one of them: its books are known once it has ended.
+    if (isImporting()) {
+        m_samplesWaiting = true;
+        return;
+    }
     const Sample samples[] = { { QStringLiteral("桃花源记"), QStringLiteral("txt") },
         { QStringLiteral("岳阳楼记"), QStringLiteral("pdf") },
         { QStringLiteral("古文两篇"), QStringLiteral("epub") } };
@@ -325,11 +411,17 @@ void AppState::importBundledSamples()
             lines << tr("缺少示例文件 %1.%2").arg(sample.name, sample.extension);
             continue;
         }
+        const quint64 saveBefore = m_library->lastSave();
         try {
             imported << m_library->importBook(*path, false, std::nullopt);
         } catch (const Error &error) {
             lines << tr("%1：%2").arg(sample.name, error.localizedDescription());
+            continue;
         }
+        whenSaved(saveBefore, [this, name = sample.name](const std::optional<QString> &failure) {
+            if (failure)
+                setAlertMessage(tr("%1：%2").arg(name, *failure));
+        });
     }
     if (!imported.isEmpty())
         reload();
@@ -341,12 +433,19 @@ void AppState::importBundledSamples()
 
 template <typename Edit> void AppState::editLibrary(Edit &&edit, bool reportFailure)
 {
+    const quint64 saveBefore = m_library->lastSave();
     try {
         edit(*m_library);
     } catch (const Error &error) {
         if (reportFailure)
             setAlertMessage(error.localizedDescription());
         return;
+    }
+    if (reportFailure) {
+        whenSaved(saveBefore, [this](const std::optional<QString> &failure) {
+            if (failure)
+                setAlertMessage(*failure);
+        });
     }
     reload();
 }

@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +60,8 @@ public:
     std::optional<Book> book(const QUuid &id) const override;
 
     const std::optional<QString> &alertMessage() const { return m_alertMessage; }
+    // A message while another is shown waits for it to be dismissed; none is dropped.
+    // Clearing shows the next one waiting.
     void setAlertMessage(std::optional<QString> message);
     QString alertMessageText() const { return m_alertMessage.value_or(QString()); }
     void setAlertMessageText(const QString &message);
@@ -102,6 +106,15 @@ signals:
     void metadataRefreshRequested(const QUuid &bookID, bool force);
 
 private:
+    struct ImportBatch;
+    // What happens once the save of a change has ended; `failure` when it failed, and then
+    // the library has already taken the change back.
+    using SaveHandler = std::function<void(const std::optional<QString> &failure)>;
+    // With the writer thread: `handler` runs when the save made since `saveBefore` ends. False
+    // when no save was made (or it already ended, without the writer thread).
+    bool whenSaved(quint64 saveBefore, const SaveHandler &handler);
+    void savesSettled();
+    void finishImportBatches();
     void publishAll();
     void takeImports(bool quitting);
     void republish(const QList<QUuid> &bookIDs);
@@ -128,6 +141,11 @@ private:
         QStringList lines;
     };
     QList<ImportSummary> m_importSummaries; // one per import still running, in order
+    // Books taken from the queue, reported in order once their save has ended.
+    std::deque<std::shared_ptr<ImportBatch>> m_importBatches;
+    QHash<quint64, SaveHandler> m_saveHandlers;
+    QStringList m_waitingAlerts;
+    bool m_samplesWaiting = false; // asked for while an import was running
     std::unique_ptr<ImportQueue> m_imports;
     // Last: its destructor waits for extractions that still refer to this object.
     std::unique_ptr<MetadataScanScheduler> m_metadataScans;

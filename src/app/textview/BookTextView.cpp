@@ -223,10 +223,11 @@ LineTableDriver::Request BookTextView::wantedLayout() const
 TextLinePass::Preview BookTextView::previewPlace() const
 {
     TextLinePass::Preview preview;
-    if (m_lines.shown() && (m_hasRestored || m_movedInPreview)) {
+    if (m_lines.shown() && m_movedInPreview) {
         preview.anchor = m_lines.shown()->anchorAt(m_contentY).first;
     } else {
-        preview.fraction = std::isfinite(m_initialProgress) ? m_initialProgress : 0;
+        // A restyle keeps the fraction, like the first opening.
+        preview.fraction = clampFraction(m_hasRestored ? m_currentProgress : m_initialProgress);
         preview.scrollExtra = kTopInset + kBottomInset - height();
         preview.topInset = kTopInset;
     }
@@ -257,17 +258,18 @@ void BookTextView::previewLanded(qint64 anchor, bool wasBusy)
 void BookTextView::tableLanded(const LineTableDriver::Landing &landing)
 {
     if (landing.replacesPreview) {
-        // A book opened at a fraction and left alone goes to that exact fraction: the estimate's
-        // place would be saved and, estimated again on reopening, drift. Otherwise the same text
-        // stays where it is on screen and the fraction it now gives is exact.
-        const bool toFraction = !m_hasRestored && !m_movedInPreview;
+        // A book opened or restyled and left alone goes to the exact fraction it had: the
+        // estimate's place would be saved and, estimated again, drift. After a move in the
+        // preview the same text stays where it is on screen and the fraction it now gives is
+        // exact.
+        const bool toFraction = !m_movedInPreview;
+        m_movedInPreview = false;
         tableShown();
         stopScrollAnimation();
         m_isRestoring = true;
         if (toFraction) {
-            const double target
-                = std::isfinite(m_initialProgress) ? std::clamp(m_initialProgress, 0.0, 1.0) : 0;
-            setContentYInternal(target * span());
+            setContentYInternal(
+                clampFraction(m_hasRestored ? m_currentProgress : m_initialProgress) * span());
         } else {
             setContentYInternal(
                 m_lines.shown()->yForAnchor(landing.anchorOffset, landing.anchorDelta));
@@ -356,7 +358,7 @@ void BookTextView::setContentY(double y)
 
 void BookTextView::noteMove()
 {
-    if (m_lines.isProvisional() && !m_hasRestored)
+    if (m_lines.isProvisional())
         m_movedInPreview = true;
 }
 

@@ -76,7 +76,7 @@ class BookTextView : public QQuickItem, private LineTableDriver::Host, private T
 public:
     static constexpr qreal kTopInset = 24;
     static constexpr qreal kBottomInset = 96;
-    static constexpr qreal kHighlightAlpha = HighlightColors::highlightAlpha;
+    static constexpr qreal kHighlightAlpha = HighlightColors::textViewAlpha;
     // From this many units a pass first shows a preview: the lines around the place to show
     // laid out, the rest estimated, until the whole table lands.
     static constexpr qsizetype kPreviewFrom = LineTableDriver::kPreviewFrom;
@@ -287,8 +287,8 @@ private:
     bool m_hasRestored = false;
     bool m_isRestoreScheduled = false;
     bool m_isRestoring = false;
-    // Scrolled or jumped while a preview stood in for the first whole table: the text on screen,
-    // not the asked fraction, is then the place to keep.
+    // Scrolled or jumped while a preview stood in for a whole table: the text on screen, not the
+    // fraction it had, is then the place to keep.
     bool m_movedInPreview = false;
 
     LineTableDriver m_lines;

@@ -1,6 +1,7 @@
 #include "LaidOutText.h"
 
 #include "TextLineLayouter.h"
+#include "TextShapeable.h"
 
 #include <QTextLayout>
 
@@ -63,7 +64,7 @@ QTextLayout *LaidOutText::lineLayout(int line)
     }
     const qint64 start = m_table->lineStart(line);
     const qint64 end = lineEnd(line);
-    auto *layout = new QTextLayout(m_text.mid(start, end - start), m_font);
+    auto *layout = new QTextLayout(shapeableText(m_text.mid(start, end - start)), m_font);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);

@@ -1,5 +1,7 @@
 #include "TextLineLayouter.h"
 
+#include "TextShapeable.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
 
@@ -63,7 +65,8 @@ TextLineLayouter::TextLineLayouter(const TextLineStyle &style, int segmentLength
 qint64 TextLineLayouter::layoutSegment(const QString &text, qint64 start, qint64 limit,
     bool firstOfParagraph, bool reachesEnd, std::vector<TextLineTable::Line> &out) const
 {
-    QTextLayout layout(QString::fromRawData(text.constData() + start, limit - start), m_font);
+    QTextLayout layout(
+        shapeableText(QString::fromRawData(text.constData() + start, limit - start)), m_font);
     layout.setTextOption(wrapOption());
     layout.setCacheEnabled(false);
     layout.beginLayout();

@@ -20,6 +20,12 @@ QColor AppTheme::accent()
     return color;
 }
 
+QColor AppTheme::accentText(bool dark)
+{
+    static const QColor darkColor = rgb(0.40f, 0.70f, 0.60f);
+    return dark ? darkColor : accent();
+}
+
 QColor AppTheme::background(bool dark)
 {
     static const QColor darkColor = rgb(0.07f, 0.07f, 0.065f);

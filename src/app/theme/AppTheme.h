@@ -17,6 +17,9 @@ public:
     AppTheme() = delete;
 
     static QColor accent();
+    // The accent as small text over the theme's own surfaces: on the dark ones the accent itself
+    // is too dim to read (2.5:1), so a lighter one of the same hue.
+    static QColor accentText(bool dark);
     // Screen and card backgrounds follow the dark appearance.
     static QColor background(bool dark);
     static QColor card(bool dark);

@@ -22,6 +22,11 @@ QColor AppThemeObject::accent() const
     return AppTheme::accent();
 }
 
+QColor AppThemeObject::accentText() const
+{
+    return AppTheme::accentText(m_appearance.isDark());
+}
+
 QColor AppThemeObject::background() const
 {
     return AppTheme::background(m_appearance.isDark());

@@ -11,11 +11,12 @@ namespace quillmere {
 class Appearance;
 
 // The application colours and the appearance for the views (the QML singleton "AppTheme").
-// Background and card follow the appearance.
+// Background, card and the accent's text colour follow the appearance.
 class AppThemeObject : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QColor accent READ accent CONSTANT)
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY appearanceChanged)
     Q_PROPERTY(QColor background READ background NOTIFY appearanceChanged)
     Q_PROPERTY(QColor card READ card NOTIFY appearanceChanged)
     Q_PROPERTY(QUrl logo READ logo CONSTANT)
@@ -26,6 +27,7 @@ public:
     explicit AppThemeObject(Appearance &appearance, QObject *parent = nullptr);
 
     QColor accent() const;
+    QColor accentText() const;
     QColor background() const;
     QColor card() const;
     QUrl logo() const;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 
 namespace quillmere {
 
@@ -36,7 +37,8 @@ BookLibrary::BookLibrary(
     , m_fileSystem(fileSystem ? std::move(fileSystem) : std::make_shared<LocalFileSystem>())
     , m_clock(&Date::now)
 {
-    LoadResult result = loadBooks(m_indexURL, backupIndexURL(), corruptIndexURL(), *m_fileSystem);
+    LoadResult result
+        = loadBooksOrFail(m_indexURL, backupIndexURL(), corruptIndexURL(), *m_fileSystem);
     m_books = std::move(result.books);
     m_encodedBooks.reserve(m_books.size());
     for (const Book &b : std::as_const(m_books))
@@ -44,35 +46,42 @@ BookLibrary::BookLibrary(
     m_didRecoverFromBackup = result.fromBackup;
     m_didLoadValidIndex = result.loadedValid;
     m_didFailToLoadIndex = result.failed;
-    const auto loaded = result.failed
-        ? BookLibraryWriter::LoadedIndex::unreadable
-        : (result.fromBackup ? BookLibraryWriter::LoadedIndex::recovered
-                             : BookLibraryWriter::LoadedIndex::valid);
     m_writer
         = std::make_unique<BookLibraryWriter>(BookLibraryWriter::Paths{ m_booksDirectory,
                                                   m_indexURL, backupIndexURL(), corruptIndexURL() },
-            m_fileSystem, loaded);
+            m_fileSystem, result.trusted);
 }
 
 BookLibrary::~BookLibrary() = default;
 
-void BookLibrary::writeInBackground(std::function<void(const QString &message)> failed)
+namespace {
+
+QString persistenceMessage(const std::exception_ptr &failure)
 {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error &error) {
+        return BookLibraryError::persistenceFailed(error.localizedDescription())
+            .localizedDescription();
+    } catch (const std::exception &error) {
+        return BookLibraryError::persistenceFailed(QString::fromLocal8Bit(error.what()))
+            .localizedDescription();
+    } catch (...) {
+        return BookLibraryError::persistenceFailed(QString()).localizedDescription();
+    }
+}
+
+} // namespace
+
+void BookLibrary::writeInBackground(std::function<void()> settled)
+{
+    // Without a thread every save stays on the caller's, as before.
+    try {
+        m_writer->startThread(std::move(settled));
+    } catch (const std::system_error &) {
+        return;
+    }
     m_inBackground = true;
-    m_writer->startThread([failed = std::move(failed)](const std::exception_ptr &failure) {
-        QString message;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Error &error) {
-            message = BookLibraryError::persistenceFailed(error.localizedDescription())
-                          .localizedDescription();
-        } catch (const std::exception &error) {
-            message = BookLibraryError::persistenceFailed(QString::fromLocal8Bit(error.what()))
-                          .localizedDescription();
-        }
-        if (failed)
-            failed(message);
-    });
 }
 
 void BookLibrary::flush()
@@ -80,18 +89,86 @@ void BookLibrary::flush()
     m_writer->flush();
 }
 
+QList<BookLibrary::SaveOutcome> BookLibrary::settleSaves()
+{
+    QList<SaveOutcome> ended;
+    for (const BookLibraryWriter::Outcome &outcome : m_writer->takeOutcomes()) {
+        if (!outcome.failure) {
+            while (!m_unsettled.empty() && m_unsettled.front().save <= outcome.upTo) {
+                ended.append({ m_unsettled.front().save, std::nullopt });
+                m_unsettled.pop_front();
+            }
+            continue;
+        }
+        const QString message = persistenceMessage(outcome.failure);
+        if (m_unsettled.empty() || m_unsettled.front().save > outcome.upTo) {
+            ended.append({ 0, message });
+            continue;
+        }
+        // Later changes were made on top of the failed ones: they go too, newest first, so
+        // each undo finds the list as its change left it.
+        const bool laterSubmitted = m_unsettled.back().save > outcome.upTo;
+        QList<SaveOutcome> failed;
+        while (!m_unsettled.empty()) {
+            Unsettled change = std::move(m_unsettled.back());
+            m_unsettled.pop_back();
+            if (change.undo)
+                change.undo();
+            m_didLoadValidIndex = change.loadedValid;
+            m_didFailToLoadIndex = change.failedToLoad;
+            failed.prepend({ change.save, message });
+        }
+        ended.append(failed);
+        // A state holding them may still be written: the one put back follows it.
+        if (laterSubmitted)
+            m_writer->submit(encodedBooks());
+    }
+    return ended;
+}
+
+BookLibrary::LoadResult BookLibrary::loadBooksOrFail(const QString &indexURL,
+    const QString &backupURL, const QString &corruptURL, FileSystem &fileSystem)
+{
+    // Whatever goes wrong ends as an index that could not be read.
+    try {
+        return loadBooks(indexURL, backupURL, corruptURL, fileSystem);
+    } catch (const std::exception &) {
+    }
+    bool indexExists = true;
+    try {
+        indexExists = fileSystem.exists(indexURL);
+    } catch (const std::exception &) {
+    }
+    return LoadResult{ {}, false, false, indexExists, std::nullopt };
+}
+
 BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QString &backupURL,
     const QString &corruptURL, FileSystem &fileSystem)
 {
+    // Any failure, ours or not (memory, threads), counts as an unreadable file.
     std::optional<QByteArray> indexBytes;
+    const std::optional<FileSystem::Stamp> indexStamp = fileSystem.stamp(indexURL);
     try {
         indexBytes = fileSystem.readFile(indexURL);
-    } catch (const Error &) {
+    } catch (const std::exception &) {
     }
     if (indexBytes) {
         try {
-            return LoadResult{ decodeBookList(*indexBytes), false, true, false };
-        } catch (const Error &) {
+            LoadResult result{ decodeBookList(*indexBytes), false, true, false, std::nullopt };
+            if (indexStamp && fileSystem.stamp(indexURL) == indexStamp)
+                result.trusted = indexStamp;
+            // A save cut between its two moves leaves the backup a second name of the index:
+            // a program writing into the index would write into the backup too. Made apart.
+            const std::optional<FileSystem::Stamp> backupStamp = fileSystem.stamp(backupURL);
+            if (indexStamp && backupStamp && backupStamp->device == indexStamp->device
+                && backupStamp->inode == indexStamp->inode) {
+                try {
+                    fileSystem.writeFileAtomically(backupURL, *indexBytes);
+                } catch (const std::exception &) {
+                }
+            }
+            return result;
+        } catch (const std::exception &) {
         }
     }
 
@@ -101,8 +178,8 @@ BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QS
     try {
         backupBytes = fileSystem.readFile(backupURL);
         backupBooks = decodeBookList(backupBytes);
-    } catch (const Error &) {
-        return LoadResult{ {}, false, false, indexExists };
+    } catch (const std::exception &) {
+        return LoadResult{ {}, false, false, indexExists, std::nullopt };
     }
 
     // The unreadable index is only written over once its bytes are kept.
@@ -112,17 +189,19 @@ BookLibrary::LoadResult BookLibrary::loadBooks(const QString &indexURL, const QS
             if (!indexBytes)
                 indexBytes = fileSystem.readFile(indexURL);
             fileSystem.writeFileAtomically(corruptURL, *indexBytes);
-        } catch (const Error &) {
+        } catch (const std::exception &) {
             mayRepairIndex = false;
         }
     }
+    std::optional<FileSystem::Stamp> trusted;
     if (mayRepairIndex) {
         try {
             fileSystem.writeFileAtomically(indexURL, backupBytes);
-        } catch (const Error &) {
+            trusted = fileSystem.stamp(indexURL);
+        } catch (const std::exception &) {
         }
     }
-    return LoadResult{ std::move(backupBooks), true, true, false };
+    return LoadResult{ std::move(backupBooks), true, true, false, trusted };
 }
 
 void BookLibrary::ensureDirectories() const
@@ -131,12 +210,21 @@ void BookLibrary::ensureDirectories() const
     m_fileSystem->createDirectories(QFileInfo(m_indexURL).absolutePath());
 }
 
-void BookLibrary::persist(std::function<void()> afterSave)
+void BookLibrary::persist(std::function<void()> undo, std::function<void()> afterSave)
 {
     if (m_inBackground) {
-        m_writer->submit(encodedBooks(), std::move(afterSave));
+        m_unsettled.push_back({ 0, std::move(undo), m_didLoadValidIndex, m_didFailToLoadIndex });
+        m_lastSave = m_writer->submit(encodedBooks(), std::move(afterSave));
+        m_unsettled.back().save = m_lastSave;
     } else {
-        m_writer->writeNow(encodedBooks());
+        try {
+            m_writer->writeNow(encodedBooks());
+        } catch (const Error &error) {
+            if (undo)
+                undo();
+            throw BookLibraryError::persistenceFailed(error.localizedDescription());
+        }
+        ++m_lastSave;
         if (afterSave)
             afterSave();
     }
@@ -224,12 +312,7 @@ void BookLibrary::update(const Book &book)
         return;
     Book previous = m_books.at(index);
     replaceBook(index, book);
-    try {
-        persist();
-    } catch (const Error &error) {
-        replaceBook(index, std::move(previous));
-        throw BookLibraryError::persistenceFailed(error.localizedDescription());
-    }
+    persist([this, index, previous = std::move(previous)] { replaceBook(index, previous); });
 }
 
 void BookLibrary::edit(const QUuid &bookID, const std::function<bool(Book &)> &change)
@@ -334,9 +417,7 @@ QList<Book> BookLibrary::addPrepared(const QList<PreparedImport> &prepared)
     }
     if (added.isEmpty())
         return added;
-    try {
-        persist();
-    } catch (const Error &error) {
+    persist([this, prepared] {
         for (const PreparedImport &p : prepared) {
             discardPrepared(p);
             for (qsizetype i = m_books.size() - 1; i >= 0; --i) {
@@ -344,8 +425,7 @@ QList<Book> BookLibrary::addPrepared(const QList<PreparedImport> &prepared)
                     takeBook(i);
             }
         }
-        throw BookLibraryError::persistenceFailed(error.localizedDescription());
-    }
+    });
     return added;
 }
 
@@ -363,15 +443,11 @@ void BookLibrary::deleteBook(const QUuid &bookID)
     QList<std::optional<QString>> files{ pathInBooksDirectory(removed.fileName) };
     if (removed.coverFileName)
         files.append(pathInBooksDirectory(*removed.coverFileName));
-    try {
-        persist([this, files] {
+    persist([this, index, removed] { insertBook(index, removed); },
+        [this, files] {
             for (const auto &file : files)
                 removeQuietly(file);
         });
-    } catch (const Error &error) {
-        insertBook(index, removed);
-        throw BookLibraryError::persistenceFailed(error.localizedDescription());
-    }
 }
 
 void BookLibrary::markOpened(const QUuid &bookID, Date at)
@@ -540,20 +616,19 @@ QList<QUuid> BookLibrary::updateMetadata(
         if (a.newCover && a.previous.coverFileName && *a.previous.coverFileName != *a.newCover)
             replacedCovers.append(pathInBooksDirectory(*a.previous.coverFileName));
     }
-    try {
-        persist([this, replacedCovers] {
+    persist(
+        [this, applied] {
+            for (qsizetype i = applied.size() - 1; i >= 0; --i) {
+                const Applied &a = applied.at(i);
+                if (a.newCover && !a.previous.coverFileName)
+                    removeQuietly(joined(m_booksDirectory, *a.newCover));
+                replaceBook(a.index, a.previous);
+            }
+        },
+        [this, replacedCovers] {
             for (const auto &file : replacedCovers)
                 removeQuietly(file);
         });
-    } catch (const Error &error) {
-        for (qsizetype i = applied.size() - 1; i >= 0; --i) {
-            Applied &a = applied[i];
-            if (a.newCover && !a.previous.coverFileName)
-                removeQuietly(joined(m_booksDirectory, *a.newCover));
-            replaceBook(a.index, std::move(a.previous));
-        }
-        throw BookLibraryError::persistenceFailed(error.localizedDescription());
-    }
     return stored;
 }
 
@@ -575,6 +650,50 @@ std::optional<QString> BookLibrary::coverURL(const Book &book) const
     if (!book.coverFileName)
         return std::nullopt;
     return pathInBooksDirectory(*book.coverFileName);
+}
+
+QStringList BookLibrary::removeStrayTemporaryFiles()
+{
+    const QFileInfo index(m_indexURL);
+    const QString folder = index.absolutePath();
+    const QString ours[] = { index.fileName(), QFileInfo(backupIndexURL()).fileName(),
+        QFileInfo(corruptIndexURL()).fileName() };
+    const auto isTemporaryName = [&](const QString &name) {
+        for (const QString &target : ours) {
+            if (name.size() != target.size() + 7 || !name.startsWith(target)
+                || name.at(target.size()) != u'.')
+                continue;
+            const QStringView tail = QStringView(name).sliced(target.size() + 1);
+            const bool letters = std::all_of(tail.begin(), tail.end(),
+                [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber()); });
+            // A word such as "backup" is more likely someone's file than a random name.
+            const bool word = std::all_of(
+                tail.begin(), tail.end(), [](QChar c) { return c >= u'a' && c <= u'z'; });
+            if (letters && !word)
+                return true;
+        }
+        return false;
+    };
+    QStringList entries;
+    try {
+        entries = m_fileSystem->listDirectory(folder);
+    } catch (const Error &) {
+        return {};
+    }
+    QStringList removed;
+    for (const QString &name : std::as_const(entries)) {
+        if (!isTemporaryName(name))
+            continue;
+        const QString path = joined(folder, name);
+        if (m_fileSystem->kind(path, false) != FileSystem::Kind::regular)
+            continue;
+        try {
+            m_fileSystem->removeFile(path);
+            removed.append(name);
+        } catch (const Error &) {
+        }
+    }
+    return removed;
 }
 
 QStringList BookLibrary::cleanupOrphanedFiles()

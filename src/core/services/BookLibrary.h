@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,12 +52,25 @@ public:
     bool didFailToLoadIndex() const { return m_didFailToLoadIndex; }
 
     // From now on every save is written on a writer thread of the library's own and the
-    // operations return before it is on disk: they no longer throw for a failed save, which
-    // goes to `failed` (on the writer thread) as its persistenceFailed message, and memory
-    // keeps the change, which the next save writes again. The destructor waits for the writes.
-    void writeInBackground(std::function<void(const QString &message)> failed);
+    // operations return before it is on disk: they no longer throw for a failed save. Each
+    // change gets the number of its save (lastSave()); `settled` runs on the writer thread
+    // whenever settleSaves() has news, which the owner then calls on the library's thread.
+    // The destructor waits for the writes.
+    void writeInBackground(std::function<void()> settled);
+    bool writesInBackground() const { return m_inBackground; }
     // Returns once every save so far is on disk or has failed.
     void flush();
+    struct SaveOutcome
+    {
+        quint64 save = 0; // 0: a save of no change of the caller's (the state put back)
+        std::optional<QString> failure; // the persistenceFailed message
+    };
+    // The saves that ended since the last call, oldest first. A failed save is taken back in
+    // memory as the operation's own failure would be, and with it every change made since
+    // (their outcomes carry the same message), so memory again matches the index.
+    QList<SaveOutcome> settleSaves();
+    // The save of the latest change; 0 before the first.
+    quint64 lastSave() const { return m_lastSave; }
 
     // Where imports and scans take "now" from.
     void setClock(Clock clock) { m_clock = std::move(clock); }
@@ -146,6 +160,10 @@ public:
     };
     Changes takeChanges() { return std::exchange(m_changes, Changes{}); }
 
+    // Removes the temporary files a save killed midway left beside the index (the index's,
+    // backup's or corrupt copy's name, a dot and six letters or digits); returns their names.
+    // Only while no other process may be saving this library.
+    QStringList removeStrayTemporaryFiles();
     // Removes regular files in the books folder that no book names; returns their names.
     QStringList cleanupOrphanedFiles();
 
@@ -156,14 +174,19 @@ private:
         bool fromBackup = false;
         bool loadedValid = false;
         bool failed = false;
+        // The index file as it was found to decode.
+        std::optional<FileSystem::Stamp> trusted;
     };
 
     static LoadResult loadBooks(const QString &indexURL, const QString &backupURL,
         const QString &corruptURL, FileSystem &fileSystem);
+    static LoadResult loadBooksOrFail(const QString &indexURL, const QString &backupURL,
+        const QString &corruptURL, FileSystem &fileSystem);
     // `afterSave` runs once the state is on disk: at once without the writer thread, else
     // on it. It removes files the saved index no longer names, so they go only when it is
-    // certain that no index on disk needs them.
-    void persist(std::function<void()> afterSave = {});
+    // certain that no index on disk needs them. `undo` puts memory back when the save fails;
+    // without the writer thread the failure is then thrown as persistenceFailed.
+    void persist(std::function<void()> undo, std::function<void()> afterSave = {});
     EncodedBooks encodedBooks();
     // The only changes of `m_books`: each keeps the encoded form beside it in step.
     void replaceBook(qsizetype index, Book book);
@@ -190,6 +213,16 @@ private:
     std::shared_ptr<FileSystem> m_fileSystem;
     Clock m_clock;
     bool m_inBackground = false;
+    quint64 m_lastSave = 0;
+    // Changes whose save has not ended yet, oldest first, each with what takes it back.
+    struct Unsettled
+    {
+        quint64 save;
+        std::function<void()> undo;
+        bool loadedValid;
+        bool failedToLoad;
+    };
+    std::deque<Unsettled> m_unsettled;
     // Last: it writes from the other fields' snapshots until it is gone.
     std::unique_ptr<BookLibraryWriter> m_writer;
     Changes m_changes{ true, {} };

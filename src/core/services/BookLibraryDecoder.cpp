@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -117,8 +119,15 @@ QList<Book> decodeBookList(const QByteArray &bytes)
         }
     };
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t)
-        pool.emplace_back(work);
+    // Threads that can't be started leave their share to the others: this thread works on
+    // until every element is done.
+    try {
+        pool.reserve(threads - 1);
+        for (unsigned t = 1; t < threads; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error &) {
+    } catch (const std::bad_alloc &) {
+    }
     work();
     for (std::thread &t : pool)
         t.join();

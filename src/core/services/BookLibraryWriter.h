@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace quillmere {
 
@@ -36,10 +37,11 @@ private:
 };
 using EncodedBooks = QList<std::shared_ptr<const EncodedBook>>;
 
-// Writes the index: the backup from the previous index, then the index itself, each
-// atomically. Either now, on the caller's thread, or on one writer thread of its own, where
-// states are written in the order given and a state still waiting when a newer one comes is
-// dropped for it. The backup is always the index as it was before the state that replaced it.
+// Writes the index: the previous index kept as the backup (a second name for its file, so its
+// bytes are not written again), then the index itself, atomically. Only bytes that decode as a
+// book list become the backup; others are kept as the corrupt copy and the backup stays. Either
+// now, on the caller's thread, or on one writer thread of its own, where states are written in
+// the order given and a state still waiting when a newer one comes is dropped for it.
 class BookLibraryWriter
 {
 public:
@@ -50,15 +52,17 @@ public:
         QString backup;
         QString corrupt;
     };
-    // How the load left the index file, which the first save reads for the backup.
-    enum class LoadedIndex {
-        valid, // decoded as it lies on disk
-        recovered, // unreadable, replaced by the backup's bytes when the copy was kept
-        unreadable, // unreadable with no usable backup: kept under ".corrupt" first
+    // How one submitted state ended: written (with every state before it), or failed together
+    // with every state submitted before the failure was known that was not yet written.
+    struct Outcome
+    {
+        quint64 upTo = 0;
+        std::exception_ptr failure;
     };
-    using Failure = std::function<void(const std::exception_ptr &failure)>;
 
-    BookLibraryWriter(Paths paths, std::shared_ptr<FileSystem> fileSystem, LoadedIndex loaded);
+    // `trusted`: the index file as the load found it decodable, if it did.
+    BookLibraryWriter(Paths paths, std::shared_ptr<FileSystem> fileSystem,
+        std::optional<FileSystem::Stamp> trusted);
     BookLibraryWriter(const BookLibraryWriter &) = delete;
     BookLibraryWriter &operator=(const BookLibraryWriter &) = delete;
     // Waits for the last state.
@@ -66,18 +70,26 @@ public:
 
     // The encoded books, joined into the array. Throws the file system's failure.
     void writeNow(const EncodedBooks &books);
-    // From now on `submit` writes on the writer thread; failures go to `failed` there.
-    void startThread(Failure failed);
-    // `afterWrite` runs on the writer thread once a state holding this one is on disk (after
-    // a failed write, with the next one that succeeds).
-    void submit(EncodedBooks books, std::function<void()> afterWrite = {});
+    // From now on `submit` writes on the writer thread; `settled` runs there whenever an
+    // outcome is ready for takeOutcomes(). Throws std::system_error when no thread starts.
+    void startThread(std::function<void()> settled);
+    bool inBackground() const { return m_thread.joinable(); }
+    // Returns the state's number (from 1, rising). `afterWrite` runs on the writer thread once
+    // a state holding this one is on disk; never when it failed.
+    quint64 submit(EncodedBooks books, std::function<void()> afterWrite = {});
+    std::vector<Outcome> takeOutcomes();
     // Returns once every state submitted so far is written or has failed.
     void flush();
 
     static QByteArray joined(const EncodedBooks &books);
 
 private:
-    void write(const QByteArray &bytes);
+    void write(const EncodedBooks &books);
+    // Keeps the index about to be replaced: as the backup when it decodes (returning how that
+    // file stood when checked), else as the corrupt copy. Throws when neither the index nor
+    // the backup would then hold a book list.
+    std::optional<FileSystem::Stamp> keepPreviousIndex();
+    bool backupDecodes();
     void run();
 
     const Paths m_paths;
@@ -85,18 +97,19 @@ private:
 
     // Only touched by the one writing (under m_writeMutex).
     std::mutex m_writeMutex;
-    LoadedIndex m_loaded;
-    bool m_firstSave = true;
-    std::optional<QByteArray> m_written; // what the index holds after our last write
+    std::optional<FileSystem::Stamp> m_trusted; // the index as we last knew it to decode
 
     std::mutex m_queueMutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::optional<EncodedBooks> m_pending;
+    quint64 m_submitted = 0;
+    quint64 m_pendingUpTo = 0;
     QList<std::function<void()>> m_afterWrite;
+    std::vector<Outcome> m_outcomes;
     bool m_busy = false;
     bool m_stopping = false;
-    Failure m_failed;
+    std::function<void()> m_settled;
     std::thread m_thread;
 };
 

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace quillmere {
 
@@ -15,6 +18,16 @@ class FileSystem
 {
 public:
     enum class Kind { none, regular, directory, symbolicLink, other };
+    // Which file a path names and how it stood when looked at: a file replaced or rewritten
+    // since then has another stamp.
+    struct Stamp
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
 
     virtual ~FileSystem() = default;
 
@@ -23,6 +36,8 @@ public:
     virtual Kind kind(const QString &path, bool followSymbolicLinks = true) const = 0;
     bool exists(const QString &path) const { return kind(path) != Kind::none; }
     bool isRegularFile(const QString &path) const { return kind(path) == Kind::regular; }
+    // Absent when nothing is there or it cannot be examined.
+    virtual std::optional<Stamp> stamp(const QString &path) const = 0;
 
     // Reading refuses anything but a regular file, so a FIFO never blocks the caller.
     virtual QByteArray readFile(const QString &path) = 0;
@@ -32,6 +47,16 @@ public:
     virtual void writeFileAtomically(const QString &path, const QByteArray &bytes) = 0;
     // The same atomic write, streamed from a regular file; refuses an existing destination.
     virtual void copyFile(const QString &source, const QString &destination) = 0;
+    // A second name for the regular file at `source`, made under a fresh temporary name beside
+    // `target` (the name an atomic write of `target` would use) and returned: a hard link where
+    // the file system allows, else a copy written out and synced. The caller renames or removes it.
+    virtual QString linkAside(const QString &source, const QString &target) = 0;
+    // The parts, one after the other, written out and synced under a fresh temporary name
+    // beside `target`, which is returned: the first half of an atomic write, whose caller
+    // renames or removes it.
+    virtual QString writeAside(const QString &target, const QList<QByteArrayView> &parts) = 0;
+    // Moves `from` over `to` in one step.
+    virtual void rename(const QString &from, const QString &to) = 0;
     // Removes a file or a link, never a folder.
     virtual void removeFile(const QString &path) = 0;
     // With intermediate folders; an existing folder counts as success.

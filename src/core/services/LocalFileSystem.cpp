@@ -3,13 +3,19 @@
 #include "FileSystemError.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace quillmere {
@@ -116,6 +122,17 @@ FileSystem::Kind LocalFileSystem::kind(const QString &path, bool followSymbolicL
     return Kind::other;
 }
 
+std::optional<FileSystem::Stamp> LocalFileSystem::stamp(const QString &path) const
+{
+    struct stat st
+    {
+    };
+    if (path.isEmpty() || ::stat(nativePath(path).constData(), &st) != 0)
+        return std::nullopt;
+    return Stamp{ quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+        qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec };
+}
+
 QByteArray LocalFileSystem::readFile(const QString &path)
 {
     const std::unique_ptr<QFile> file = openRegular(path, Operation::read);
@@ -157,6 +174,163 @@ void LocalFileSystem::copyFile(const QString &source, const QString &destination
         writeAll(output, buffer.constData(), n, destination, Operation::copy);
     }
     commit(output, destination, Operation::copy);
+}
+
+namespace {
+
+QString asideName(const QString &target)
+{
+    // The pattern of Qt's own atomic writes, so a clean-up knows both by one rule.
+    static constexpr char letters[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = target + u'.';
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+    return name;
+}
+
+// A new file under a fresh name beside `target`; its name is returned.
+QString createAside(const QString &target, QFile &file)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = asideName(target);
+        file.setFileName(name);
+        errno = 0;
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            return name;
+        const int error = errno;
+        if (error != EEXIST)
+            throw FileSystemError(Operation::write, target, reasonOf(error, file));
+    }
+    throw FileSystemError::fromErrno(Operation::write, target, EEXIST);
+}
+
+// Writes what `next` hands out (empty: done) into `file`, syncs it and closes it; removes it
+// on failure.
+void fillAside(QFile &file, const QString &name, const QString &target,
+    const std::function<QByteArray(bool &failed)> &next)
+{
+    int error = 0;
+    bool failed = false;
+    for (;;) {
+        const QByteArray chunk = next(failed);
+        if (failed || chunk.isEmpty())
+            break;
+        errno = 0;
+        if (file.write(chunk) != chunk.size()) {
+            error = errno;
+            failed = true;
+            break;
+        }
+    }
+    if (!failed && ::fsync(file.handle()) != 0) {
+        error = errno;
+        failed = true;
+    }
+    if (failed) {
+        const QString reason = reasonOf(error, file);
+        file.close();
+        ::unlink(nativePath(name).constData());
+        throw FileSystemError(Operation::write, target, reason);
+    }
+    file.close();
+}
+
+} // namespace
+
+QString LocalFileSystem::linkAside(const QString &source, const QString &target)
+{
+    // A link to a link would name the link, not the bytes.
+    if (kind(source, false) == Kind::regular) {
+        const QByteArray from = nativePath(source);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString name = asideName(target);
+            if (::link(from.constData(), nativePath(name).constData()) == 0)
+                return name;
+            const int error = errno;
+            if (error == EEXIST)
+                continue;
+            if (error != EPERM && error != EXDEV && error != EMLINK && error != ENOTSUP
+                && error != ENOSYS)
+                throw FileSystemError::fromErrno(Operation::copy, source, error);
+            break;
+        }
+    }
+    // No second names here: the bytes are written out once more.
+    const std::unique_ptr<QFile> input = openRegular(source, Operation::copy);
+    QFile output;
+    const QString name = createAside(target, output);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    fillAside(output, name, target, [&](bool &failed) {
+        const qint64 n = input->read(buffer.data(), buffer.size());
+        failed = n < 0;
+        return n > 0 ? QByteArray(buffer.constData(), n) : QByteArray();
+    });
+    return name;
+}
+
+QString LocalFileSystem::writeAside(const QString &target, const QList<QByteArrayView> &parts)
+{
+    QFile output;
+    const QString name = createAside(target, output);
+    // Straight from the parts, a batch of them per call: the bytes are not gathered first.
+    std::vector<iovec> batch;
+    batch.reserve(IOV_MAX);
+    int error = 0;
+    const auto flush = [&] {
+        std::size_t first = 0;
+        while (first < batch.size()) {
+            const ssize_t n = ::writev(output.handle(), batch.data() + first,
+                int(std::min<std::size_t>(batch.size() - first, IOV_MAX)));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = errno;
+                return false;
+            }
+            // A short write: skip what went out, go on with the rest.
+            std::size_t done = std::size_t(n);
+            while (first < batch.size() && done >= batch[first].iov_len)
+                done -= batch[first++].iov_len;
+            if (first < batch.size()) {
+                batch[first].iov_base = static_cast<char *>(batch[first].iov_base) + done;
+                batch[first].iov_len -= done;
+            }
+        }
+        batch.clear();
+        return true;
+    };
+    bool written = true;
+    for (const QByteArrayView part : parts) {
+        if (part.isEmpty())
+            continue;
+        batch.push_back({ const_cast<char *>(part.data()), std::size_t(part.size()) });
+        if (batch.size() < IOV_MAX)
+            continue;
+        written = flush();
+        if (!written)
+            break;
+    }
+    if (written)
+        written = flush();
+    if (written && ::fsync(output.handle()) != 0) {
+        error = errno;
+        written = false;
+    }
+    if (!written) {
+        const QString reason = reasonOf(error, output);
+        output.close();
+        ::unlink(nativePath(name).constData());
+        throw FileSystemError(Operation::write, target, reason);
+    }
+    output.close();
+    return name;
+}
+
+void LocalFileSystem::rename(const QString &from, const QString &to)
+{
+    if (::rename(nativePath(from).constData(), nativePath(to).constData()) != 0)
+        throw FileSystemError::fromErrno(Operation::write, to, errno);
 }
 
 void LocalFileSystem::removeFile(const QString &path)

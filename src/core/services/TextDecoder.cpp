@@ -56,8 +56,11 @@ double readabilityScore(QStringView text)
     return scalars == 0 ? 0.0 : double(readable) / double(scalars);
 }
 
-// The text of data with isolated bad sequences as U+FFFD; none when the damage is more than that.
-std::optional<QString> decodeRepairing(QByteArrayView data, TextEncoding encoding, bool stripBOM)
+// The text of data with isolated bad sequences as U+FFFD; none when the damage is more than a
+// file of fileBytes may have. Detection passes the size of the file its head comes from, so it
+// forgives what the decode of the whole file will; a fileBytes of 0 forgives nothing.
+std::optional<QString> decodeRepairing(
+    QByteArrayView data, TextEncoding encoding, bool stripBOM, qint64 fileBytes)
 {
     if (stripBOM) {
         if (const auto mark = bomLength(encoding, data))
@@ -68,30 +71,33 @@ std::optional<QString> decodeRepairing(QByteArrayView data, TextEncoding encodin
         return std::nullopt;
     QString text;
     converter.append(data, true, text);
-    if (!converter.damage().isAllowedIn(data.size()))
+    if (!converter.damage().isAllowedIn(fileBytes))
         return std::nullopt;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
 }
 
-// Decodes the safe prefix, forgiving isolated bad sequences, and wants some text out of it.
-bool decodesToText(QByteArrayView data, TextEncoding encoding)
+// Decodes the safe prefix, forgiving the damage a file of fileBytes may have, and wants some text
+// out of it.
+bool decodesToText(QByteArrayView data, TextEncoding encoding, qint64 fileBytes)
 {
     const qsizetype n = TextDecoder::safePrefixLength(data, encoding);
     if (n < 1)
         return false;
-    const std::optional<QString> text = decodeRepairing(data.first(n), encoding, false);
+    const std::optional<QString> text = decodeRepairing(data.first(n), encoding, false, fileBytes);
     return text && !text->isEmpty();
 }
 
 // The platform guess: a statistical guesser that never looks at text holding a zero byte, and
-// whose answer only counts when the bytes really decode in it.
-std::optional<TextEncoding> platformGuess(QByteArrayView head)
+// whose answer only counts when the bytes really decode in it. A clean reading wins over one
+// with forgiven damage: a GB18030 head that is mostly ASCII reads as UTF-8 with a few bad
+// sequences, which a large file would forgive.
+std::optional<TextEncoding> platformGuess(QByteArrayView head, qint64 fileBytes)
 {
     if (head.isEmpty() || std::memchr(head.data(), 0, size_t(head.size())))
         return std::nullopt;
-    if (decodesToText(head, TextEncoding::utf8))
+    if (decodesToText(head, TextEncoding::utf8, 0))
         return TextEncoding::utf8;
 
     const std::unique_ptr<uchardet, void (*)(uchardet_t)> detector(uchardet_new(), uchardet_delete);
@@ -109,7 +115,11 @@ std::optional<TextEncoding> platformGuess(QByteArrayView head)
         guess = TextEncoding::gb18030;
     else if (charset == "BIG5")
         guess = TextEncoding::big5;
-    if (guess && decodesToText(head, *guess))
+    if (guess && decodesToText(head, *guess, 0))
+        return guess;
+    if (decodesToText(head, TextEncoding::utf8, fileBytes))
+        return TextEncoding::utf8;
+    if (guess && decodesToText(head, *guess, fileBytes))
         return guess;
     return std::nullopt;
 }
@@ -155,7 +165,7 @@ std::optional<TextEncoding> detectUTF16(QByteArrayView data)
     return std::nullopt;
 }
 
-std::optional<TextEncoding> detectByReadability(QByteArrayView data)
+std::optional<TextEncoding> detectByReadability(QByteArrayView data, qint64 fileBytes)
 {
     std::optional<TextEncoding> best;
     double bestScore = 0.0;
@@ -164,7 +174,8 @@ std::optional<TextEncoding> detectByReadability(QByteArrayView data)
         const qsizetype n = TextDecoder::safePrefixLength(data, candidate);
         if (n < 1)
             continue;
-        const std::optional<QString> text = decodeRepairing(data.first(n), candidate, true);
+        const std::optional<QString> text
+            = decodeRepairing(data.first(n), candidate, true, fileBytes);
         if (!text)
             continue;
         const double score = readabilityScore(*text);
@@ -197,6 +208,11 @@ qint64 readUpTo(QIODevice &device, char *buffer, qint64 max)
 
 std::optional<TextEncoding> TextDecoder::detectEncoding(QByteArrayView data)
 {
+    return detectEncoding(data, data.size());
+}
+
+std::optional<TextEncoding> TextDecoder::detectEncoding(QByteArrayView data, qint64 fileBytes)
+{
     if (data.isEmpty())
         return TextEncoding::utf8;
     if (data.startsWith("\xEF\xBB\xBF"))
@@ -206,11 +222,12 @@ std::optional<TextEncoding> TextDecoder::detectEncoding(QByteArrayView data)
     if (data.startsWith("\xFE\xFF"))
         return TextEncoding::utf16BE;
     const QByteArrayView head = data.first(std::min(data.size(), detectionSampleSize));
-    if (const auto guess = platformGuess(head))
+    fileBytes = std::max<qint64>(fileBytes, data.size());
+    if (const auto guess = platformGuess(head, fileBytes))
         return guess;
     if (const auto utf16 = detectUTF16(head))
         return utf16;
-    return detectByReadability(head);
+    return detectByReadability(head, fileBytes);
 }
 
 std::optional<QString> TextDecoder::decode(
@@ -237,7 +254,9 @@ std::optional<DecodedText> TextDecoder::decode(
     const std::optional<TextEncoding> encoding = forced ? forced : detectEncoding(data);
     if (!encoding)
         return std::nullopt;
-    std::optional<QString> text = decodeRepairing(data, *encoding, true);
+    // Judged on the bytes after the mark, as the file decode judges what it decodes.
+    const qint64 textBytes = data.size() - bomLength(*encoding, data).value_or(0);
+    std::optional<QString> text = decodeRepairing(data, *encoding, true, textBytes);
     if (!text)
         return std::nullopt;
     return DecodedText{ std::move(*text), encoding->displayName() };
@@ -329,7 +348,7 @@ DecodedTextFile TextDecoder::decodeDevice(QIODevice &device, std::optional<doubl
         throw TextDecodingError::unreadableFile();
     std::optional<TextEncoding> encoding = forcedEncoding;
     if (!encoding)
-        encoding = detectEncoding(QByteArrayView(buffer.constData(), headLength));
+        encoding = detectEncoding(QByteArrayView(buffer.constData(), headLength), qint64(*size));
     if (!encoding)
         throw TextDecodingError::unknownEncoding();
     if (!device.seek(0))

@@ -39,6 +39,9 @@ public:
 
     // The encoding of the data, or none when no encoding can be established.
     static std::optional<TextEncoding> detectEncoding(QByteArrayView data);
+    // The same for data that begins a file of fileBytes bytes: the damage the head may show is
+    // what the decode of the whole file forgives.
+    static std::optional<TextEncoding> detectEncoding(QByteArrayView data, qint64 fileBytes);
 
     // The strict text of data in one encoding; none when the bytes are not valid in it.
     static std::optional<QString> decode(QByteArrayView data, TextEncoding encoding, bool stripBOM);

@@ -4,6 +4,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <QStringView>
 
@@ -176,10 +177,16 @@ QList<TextSearchResult> TextSearch::find(const QString &query, const QString &te
         icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status))
         graphemes.reset();
-    const icu::UnicodeString alias(
-        false, reinterpret_cast<const UChar *>(text.constData()), int32_t(text.size()));
-    if (graphemes)
-        graphemes->setText(alias);
+    // Through a UText the iterator reads the text in place; given a UnicodeString it would copy
+    // the whole book before the first hit, however near the start the hits are.
+    const std::unique_ptr<UText, UText *(*)(UText *)> source(
+        utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.constData()),
+            int64_t(text.size()), &status),
+        utext_close);
+    if (graphemes && U_SUCCESS(status))
+        graphemes->setText(source.get(), status);
+    if (U_FAILURE(status))
+        graphemes.reset();
     const auto isGraphemeBoundary = [&](qsizetype offset) {
         return !graphemes || offset <= 0 || offset >= text.size()
             || graphemes->isBoundary(int32_t(offset));

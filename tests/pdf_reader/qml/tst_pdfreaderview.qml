@@ -108,6 +108,27 @@ Item {
             verify(controller.highlights.length > 0)
             wait(50)
             testSupport.screenshot(reader, "pdf-reader-highlight")
+            // Yellow at 0.4 over the white page: the colour met most often across the highlight
+            // (the rest is glyphs).
+            const box = findChild(reader, "pdfHighlight_0")
+            verify(box && box.width > 10 && box.height > 4)
+            const image = grabImage(host)
+            const seen = {}
+            let common = ""
+            for (let i = 1; i < 20; ++i) {
+                for (let j = 1; j < 5; ++j) {
+                    const at = box.mapToItem(host, box.width * i / 20, box.height * j / 5)
+                    const c = image.pixel(Math.round(at.x), Math.round(at.y))
+                    const key = [Math.round(c.r * 255), Math.round(c.g * 255), Math.round(c.b * 255)].join(",")
+                    seen[key] = (seen[key] || 0) + 1
+                    if (common === "" || seen[key] > seen[common])
+                        common = key
+                }
+            }
+            const rgb = common.split(",").map(Number)
+            const expected = [255, 255 * 0.6 + 204 * 0.4, 255 * 0.6]
+            for (let k = 0; k < 3; ++k)
+                verify(Math.abs(rgb[k] - expected[k]) <= 2, common + ", expected " + expected.join(","))
         }
 
         function test_jumpKeepsThePage() {

@@ -65,8 +65,8 @@ QtObject {
     readonly property color coverTitle: Qt.rgba(1, 1, 1, 0.94)
     readonly property color coverTitleShade: Qt.rgba(0, 0, 0, 0.15)
 
-    // A stored highlight over the page, the same in every reader.
-    readonly property real highlightAlpha: HighlightColors.alpha
+    // A stored highlight over an EPUB or PDF page (the TXT view paints its own).
+    readonly property real highlightAlpha: HighlightColors.decorationAlpha
 
     // How strongly a theme colour (accent, bar text, ink) shows in each role; see tint().
     // A text selection over a PDF page.

@@ -60,13 +60,15 @@ FocusScope {
         backgroundColor: root.controller.pageBackground
         webChannel: channel
         webChannelWorld: WebEngineScript.ApplicationWorld // qmllint disable
-        settings.javascriptEnabled: true
+        // No script of the book's runs in any frame; ours lives in the application world.
+        settings.javascriptEnabled: false
         settings.localContentCanAccessRemoteUrls: false
         settings.localContentCanAccessFileUrls: false
         settings.autoLoadImages: true
         settings.pluginsEnabled: false
         settings.javascriptCanOpenWindows: false
         settings.javascriptCanAccessClipboard: false
+        settings.webRTCPublicInterfacesOnly: true
         // The keys stay with the reader's own handling (above), whatever is clicked or loaded:
         // a click into the page hands them straight back.
         settings.focusOnNavigationEnabled: false

@@ -368,6 +368,8 @@ Item {
                 model: view.controller.highlights
                 delegate: Rectangle {
                     required property var modelData
+                    required property int index
+                    objectName: "pdfHighlight_" + index
                     readonly property rect box: {
                         view.layout.revision
                         return view.layout.contentRect(modelData.page, modelData.x, modelData.y,

@@ -88,12 +88,12 @@ ReaderSheet {
                     font.pixelSize: 17
                     color: row.selectable ? root.primaryText : root.secondaryText
                 }
-                Label {
+                // Page numbers in digits of equal width.
+                TabularText {
                     objectName: "contentsDetail"
                     visible: row.detail.length > 0
                     text: row.detail
-                    textFormat: Text.PlainText
-                    font.pixelSize: 12
+                    font: ReaderFontFaces.uiFont(Style.caption)
                     color: root.secondaryText
                 }
             }

@@ -134,6 +134,7 @@ ReaderSheet {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.pixelSize: 12
+                        font.weight: root.session && root.session.semiboldLabels ? Font.DemiBold : Font.Normal
                         color: AppTheme.accent
                     }
                     // Styled snippets are built from escaped book text: only their own <b> is markup.

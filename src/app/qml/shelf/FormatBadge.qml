@@ -15,6 +15,6 @@ Rectangle {
         font.family: Style.sans
         font.pixelSize: Style.caption2
         font.weight: Font.DemiBold
-        color: AppTheme.accent
+        color: AppTheme.accentText
     }
 }

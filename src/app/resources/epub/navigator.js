@@ -5,8 +5,11 @@
     if (window.__quillmereNavigator)
         return;
     var bridge = null;
-    var reportTimer = 0;
-    var selectionTimer = 0;
+    // When the pending location and selection reports are due (0: none). Timers never fire in
+    // this world while the page's own script is off, so a frame callback checks the time.
+    var reportDue = 0;
+    var selectionDue = 0;
+    var ticking = false;
     var arrivedAt = 0;
     var decorations = [];
     var layer = null;
@@ -57,13 +60,39 @@
         return Math.min(1, Math.max(0, offset() / max));
     }
     function report() {
-        reportTimer = 0;
+        reportDue = 0;
         if (bridge)
             bridge.location(window.location.href, progression(), extent() > 0, currentSection(null));
     }
+    function tick() {
+        ticking = false;
+        var now = window.performance.now();
+        if (reportDue && now >= reportDue)
+            report();
+        if (selectionDue && now >= selectionDue)
+            selectionReport();
+        wake();
+    }
+    function wake() {
+        if (!ticking && (reportDue || selectionDue)) {
+            ticking = true;
+            window.requestAnimationFrame(tick);
+        }
+    }
+    // A hidden page draws no frames: what is pending goes out at once.
+    function flush() {
+        if (document.visibilityState !== "hidden")
+            return;
+        if (reportDue)
+            report();
+        if (selectionDue)
+            selectionReport();
+    }
     function scheduleReport() {
-        if (!reportTimer)
-            reportTimer = window.setTimeout(report, 100);
+        if (!reportDue) {
+            reportDue = window.performance.now() + 100;
+            wake();
+        }
     }
 
     // The text of the page's body and a way back from offsets to nodes.
@@ -240,7 +269,7 @@
     }
 
     function selectionReport() {
-        selectionTimer = 0;
+        selectionDue = 0;
         if (!bridge)
             return;
         var selection = window.getSelection();
@@ -379,10 +408,10 @@
                 observer.observe(document.body);
         }
         document.addEventListener("selectionchange", function () {
-            if (selectionTimer)
-                window.clearTimeout(selectionTimer);
-            selectionTimer = window.setTimeout(selectionReport, 150);
+            selectionDue = window.performance.now() + 150;
+            wake();
         });
+        document.addEventListener("visibilitychange", flush);
         new QWebChannel(qt.webChannelTransport, function (channel) {
             bridge = channel.objects.bridge;
             bridge.goTo.connect(goTo);
