@@ -253,7 +253,7 @@ void ReaderKeysTest::pageDownMovesThePage_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("flag");
-    // "escape" or "button" (the sheet's 完成).
+    // "escape", "button" (the sheet's 完成) or "choice" (its first row chosen).
     QTest::addColumn<QString>("close");
 
     struct Sheet
@@ -289,6 +289,11 @@ void ReaderKeysTest::pageDownMovesThePage_data()
                 QTest::newRow(tag + " after " + sheet.name + " closed by " + close)
                     << format << "sheet" << sheet.button << sheet.flag << close;
             }
+        }
+        if (format != QStringLiteral("pdf")) {
+            QTest::newRow(tag + " after a chapter chosen in 目录")
+                << format << "sheet" << sheets.first().button << "showTOC"
+                << "choice";
         }
         QTest::newRow(tag + " after the scrubber") << format << "scrubber"
                                                    << ""
@@ -326,6 +331,9 @@ void ReaderKeysTest::pageDownMovesThePage()
         QTest::qWait(400);
         if (close == QStringLiteral("escape")) {
             QTest::keyClick(window(), Qt::Key_Escape);
+        } else if (close == QStringLiteral("choice")) {
+            QTRY_VERIFY(shownItem(*window(), QStringLiteral("contentsRow_0")));
+            ViewProbe::click(*window(), shownItem(*window(), QStringLiteral("contentsRow_0")));
         } else {
             QQuickItem *done = shownItem(*window(), QStringLiteral("sheetConfirmButton"));
             QVERIFY(done);
