@@ -7,6 +7,7 @@
 #include "CoverImageProvider.h"
 #include "EpubWebEngine.h"
 #include "QmlSingletons.h"
+#include "ReaderMemory.h"
 #include "ReaderSettingsMigration.h"
 #include "SceneMonitor.h"
 #include "SingleInstance.h"
@@ -62,6 +63,8 @@ int runApplication(int argc, char *argv[])
     // Qt's own dialogs stay in the window. File dialogs ask the desktop portal themselves
     // (FileChooser), and the scene monitor counts those as part of the application.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // Before any thread allocates.
+    useReaderHeapPolicy();
     // The EPUB navigator's engine and its "epub" scheme must exist before the application.
     prepareEpubWebEngine();
     QGuiApplication app(argc, argv);

@@ -10,6 +10,7 @@
 #include "PdfViewLayout.h"
 #include "ReaderSettings.h"
 #include "ReadingProgress.h"
+#include "TextSelectionMenu.h"
 #include "UuidText.h"
 
 #include <QClipboard>
@@ -303,11 +304,12 @@ void PdfReaderController::setScrubbing(bool editing)
         jumpToPage(targetPage(m_scrubberProgress));
 }
 
-void PdfReaderController::goTo(int page, std::optional<QPointF> point)
+void PdfReaderController::goTo(int page, std::optional<QPointF> point, QRectF box)
 {
     if (!m_document)
         return;
-    emit goToRequested(page, point.has_value(), point ? point->x() : 0, point ? point->y() : 0);
+    emit goToRequested(
+        page, point.has_value(), point ? point->x() : 0, point ? point->y() : 0, box);
 }
 
 void PdfReaderController::jumpToPage(int page)
@@ -323,8 +325,23 @@ void PdfReaderController::jumpToPage(int page)
 
 void PdfReaderController::goTo(const Place &place)
 {
-    if (place.location)
-        jumpToPage(int(std::clamp<qint64>(*place.location, 0, INT_MAX)));
+    if (!place.location)
+        return;
+    const int page = int(std::clamp<qint64>(*place.location, 0, INT_MAX));
+    QRectF box;
+    for (const PDFHighlightLine &line : place.pdfHighlights.value_or(QList<PDFHighlightLine>())) {
+        if (line.pageIndex() == page)
+            box |= QRectF(line.x(), line.y(), line.width(), line.height()).normalized();
+    }
+    if (box.isEmpty() || m_closed || page >= m_pageCount) {
+        jumpToPage(page);
+        return;
+    }
+    // Its lines in view, a little air above the first.
+    goTo(page, QPointF(0, box.bottom() + 24), box);
+    setCurrentPage(page);
+    setScrubberProgress(pageProgress(page, m_pageCount));
+    saveNow();
 }
 
 void PdfReaderController::selectOutlineItem(int row)
@@ -359,6 +376,11 @@ void PdfReaderController::selectSearchResult(int index)
     PdfSelection selection({ { hit->page, hit->from, hit->to } },
         [document](int page) { return document->pageText(page); });
     std::optional<QPointF> point;
+    QRectF box;
+    for (const PdfSelection::Line &line : selection.lines()) {
+        if (line.page == hit->page)
+            box |= line.bounds;
+    }
     if (!selection.lines().isEmpty()) {
         const QRectF &bounds = selection.lines().first().bounds;
         // A little above the line, so it is not glued to the top edge.
@@ -366,7 +388,7 @@ void PdfReaderController::selectSearchResult(int index)
     }
     const int page = hit->page;
     setSelection(std::move(selection));
-    goTo(page, point);
+    goTo(page, point, box);
     setCurrentPage(page);
     saveNow();
 }
@@ -460,6 +482,24 @@ std::optional<QString> PdfReaderController::selectedText() const
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+QVariantList PdfReaderController::selectionMenu() const
+{
+    const QString text = m_selection.text();
+    const TextSelectionMenu menu = TextSelectionMenu::build(text, 0, text.size());
+    QVariantList items;
+    if (!menu.hasNoteActions())
+        return items;
+    for (const auto &item : menu.items()) {
+        // Selecting all of a PDF is not offered.
+        if (item.action == TextSelectionMenu::Action::selectAll)
+            continue;
+        items.append(
+            QVariantMap{ { QStringLiteral("action"), TextSelectionMenu::actionName(item.action) },
+                { QStringLiteral("title"), item.title }, { QStringLiteral("icon"), item.icon } });
+    }
+    return items;
 }
 
 QList<PDFHighlightLine> PdfReaderController::selectedHighlightLines() const

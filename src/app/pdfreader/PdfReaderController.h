@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QUuid>
 #include <QVariantList>
@@ -149,6 +150,9 @@ public:
         int pageA, double xA, double yA, int pageB, double xB, double yB);
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE void copySelection() const;
+    // The selection menu's entries (action, title, icon): 划线, 笔记 and 拷贝 for a selection
+    // with text, none without.
+    Q_INVOKABLE QVariantList selectionMenu() const;
     Q_INVOKABLE void quickHighlightSelection();
     Q_INVOKABLE void quickNoteSelection();
     // The toolbar's "笔记".
@@ -161,8 +165,9 @@ signals:
     void displayModeChanged();
     void highlightsChanged();
     void selectionChanged();
-    // Show the page at the point (page space), or at its top left corner.
-    void goToRequested(int page, bool hasPoint, double x, double y);
+    // Show the page at the point (page space), or at its top left corner; a box (page space,
+    // empty for none) is what the jump is for, shown whole.
+    void goToRequested(int page, bool hasPoint, double x, double y, QRectF box);
 
 protected:
     void booksPublished() override { refreshHighlights(); }
@@ -179,7 +184,7 @@ private:
     void refreshHighlights();
     void setCurrentPage(int page);
     void setPageCount(int count);
-    void goTo(int page, std::optional<QPointF> point);
+    void goTo(int page, std::optional<QPointF> point, QRectF box = {});
     void setPending(std::optional<QString> quote, QList<PDFHighlightLine> lines);
 
     std::unique_ptr<PdfDocument> m_document;

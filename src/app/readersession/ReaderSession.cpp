@@ -1,6 +1,7 @@
 #include "ReaderSession.h"
 
 #include "Bookmark.h"
+#include "ReaderMemory.h"
 #include "ReaderSettings.h"
 #include "ReadingNotesModel.h"
 #include "TextPinchZoom.h"
@@ -14,6 +15,11 @@ ReaderSession::ReaderSession(QObject *parent, UserDefaults *store)
     : QObject(parent)
     , m_settings(store ? new ReaderSettings(*store, this) : new ReaderSettings(this))
 {
+}
+
+ReaderSession::~ReaderSession()
+{
+    releaseFreedMemorySoon();
 }
 
 void ReaderSession::openWith(AppState &appState, const Book &book)
@@ -165,7 +171,7 @@ void ReaderSession::jumpToNote(const QString &noteId)
         return;
     for (const ReadingNote &note : live->notes) {
         if (note.id() == *id) {
-            goTo({ note.progress, note.location, note.epubLocator });
+            goTo({ note.progress, note.location, note.epubLocator, note.pdfHighlights });
             return;
         }
     }

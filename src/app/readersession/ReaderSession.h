@@ -57,7 +57,12 @@ public:
         double progress = 0;
         std::optional<qint64> location;
         std::optional<QString> epubLocator;
+        // A PDF note's lines, which a jump shows when they lie on the stored page.
+        std::optional<QList<PDFHighlightLine>> pdfHighlights;
     };
+
+    // A closed reader's memory goes back to the system once its objects are gone.
+    ~ReaderSession() override;
 
     // Set before appear(); the book is looked up in appState then.
     AppState *appState() const { return m_appState; }

@@ -447,6 +447,167 @@ Item {
             testSupport.screenshot(reader, "pdf-reader-3000-pages")
         }
 
+        // One long generated book for the tests that read near its end.
+        property var longBook: null
+        function longBookOnce() {
+            if (!longBook)
+                longBook = testSupport.generatedBook(3000, 612, 792)
+            return longBook
+        }
+        // The page's rectangle meets what the view shows, both ways.
+        function onScreen(reader, page) {
+            const view = viewOf(reader)
+            const flick = findChild(reader, "pdfFlickable")
+            const box = controllerOf(reader).layout.pageRect(page)
+            return box.y < view.viewTop + flick.height && box.y + box.height > view.viewTop
+                && box.x < flick.contentX + flick.width && box.x + box.width > flick.contentX
+        }
+        // A right-hand page near the end, read on a little by the keys where they scroll (in the
+        // single modes they would turn the page).
+        function readNearTheEnd(reader) {
+            const controller = controllerOf(reader)
+            controller.jumpToPage(2997)
+            settle(reader)
+            if (controller.layout.continuous) {
+                keyClick(Qt.Key_Down)
+                keyClick(Qt.Key_Down)
+            }
+            const page = controller.currentPage
+            verify(page >= 2996 && page <= 2998, String(page))
+            verify(onScreen(reader, page))
+            return page
+        }
+
+        // A change of display mode keeps the page being read on screen and reported: from each
+        // mode to each other, near the end of a long book.
+        function test_modeChangeKeepsThePage_data() {
+            const names = ["single", "continuous", "two-up", "two-up-continuous"]
+            const rows = []
+            for (const from of [0, 1, 2, 3]) {
+                for (const to of [0, 1, 2, 3]) {
+                    if (from !== to)
+                        rows.push({ tag: names[from] + " to " + names[to], from: from, to: to })
+                }
+            }
+            return rows
+        }
+        function test_modeChangeKeepsThePage(data) {
+            const reader = openReader(longBookOnce())
+            const controller = controllerOf(reader)
+            controller.applyUserZoom(1)
+            controller.displayMode = data.from
+            settle(reader)
+            const page = readNearTheEnd(reader)
+            controller.displayMode = data.to
+            settle(reader)
+            compare(controller.currentPage, page)
+            verify(onScreen(reader, page))
+            waitForPage(reader, page)
+            testSupport.screenshot(reader, "pdf-reader-mode-" + data.tag.replace(/ /g, "-"))
+            // And back again.
+            controller.displayMode = data.from
+            settle(reader)
+            compare(controller.currentPage, page)
+            verify(onScreen(reader, page))
+        }
+
+        // A zoom by Ctrl+wheel keeps what lies under the pointer there; zooms and a resize of the
+        // window keep the page being read, in every mode.
+        function test_zoomAndResizeKeepThePage_data() {
+            return [{ tag: "single", mode: 0 }, { tag: "continuous", mode: 1 },
+                { tag: "two-up", mode: 2 }, { tag: "two-up-continuous", mode: 3 }]
+        }
+        function test_zoomAndResizeKeepThePage(data) {
+            const reader = openReader(longBookOnce())
+            const controller = controllerOf(reader)
+            const layout = controller.layout
+            controller.applyUserZoom(1)
+            controller.displayMode = data.mode
+            settle(reader)
+            const page = readNearTheEnd(reader)
+            const view = viewOf(reader)
+            const flick = findChild(reader, "pdfFlickable")
+            // In the single modes a page shorter than the view stands centred in it: zoomed past
+            // the view first, so there is room to keep the point.
+            const base = layout.continuous ? 1 : 1.6
+            controller.applyUserZoom(base)
+            settle(reader)
+            compare(controller.currentPage, page)
+            verify(layout.continuous || layout.pageRect(page).height > flick.height)
+            const pointer = Qt.point(flick.width * 0.7, flick.height * 0.4)
+            const under = layout.pageNear(flick.contentX + pointer.x, view.viewTop + pointer.y)
+            mouseWheel(view, pointer.x, pointer.y, 0, 120, Qt.NoButton, Qt.ControlModifier)
+            mouseWheel(view, pointer.x, pointer.y, 0, 120, Qt.NoButton, Qt.ControlModifier)
+            settle(reader)
+            verify(Math.abs(layout.effectiveZoom - base * 1.21) < 0.01, String(layout.effectiveZoom))
+            const after = layout.pageNear(flick.contentX + pointer.x, view.viewTop + pointer.y)
+            compare(after.page, under.page)
+            verify(Math.abs(after.y - under.y) < 1, JSON.stringify([under, after]))
+            // Sideways where the pages have grown wider than the view.
+            if (flick.contentWidth > flick.width + 1)
+                verify(Math.abs(after.x - under.x) < 1, JSON.stringify([under, after]))
+            compare(controller.currentPage, page)
+            verify(onScreen(reader, page))
+            // Zoomed out past the fit and in again: still that page.
+            controller.applyUserZoom(0.6)
+            settle(reader)
+            compare(controller.currentPage, page)
+            verify(onScreen(reader, page))
+            controller.applyUserZoom(2)
+            settle(reader)
+            compare(controller.currentPage, page)
+            verify(onScreen(reader, page))
+            for (const size of [[700, 600], [900, 760]]) {
+                host.width = size[0]
+                host.height = size[1]
+                settle(reader)
+                compare(controller.currentPage, page)
+                verify(onScreen(reader, page))
+            }
+            testSupport.screenshot(reader, "pdf-reader-zoomed-resized-" + data.tag)
+            controller.applyUserZoom(1)
+        }
+
+        // A search hit on a right-hand page of a zoomed spread: the hit's box is wholly in view,
+        // clear of the scrubber, in every mode.
+        function test_zoomedJumpShowsTheHit_data() {
+            return [{ tag: "single", mode: 0 }, { tag: "continuous", mode: 1 },
+                { tag: "two-up", mode: 2 }, { tag: "two-up-continuous", mode: 3 }]
+        }
+        function test_zoomedJumpShowsTheHit(data) {
+            const reader = openReader(longBookOnce())
+            const controller = controllerOf(reader)
+            const layout = controller.layout
+            controller.displayMode = data.mode
+            controller.applyUserZoom(2.5)
+            settle(reader)
+            controller.showSearch = true
+            controller.search.query = "page 2860 line 3"
+            tryVerify(() => !controller.search.isSearching && controller.search.count > 0, 60000)
+            compare(controller.search.count, 1)
+            controller.selectSearchResult(0)
+            settle(reader)
+            compare(controller.currentPage, 2859)
+            const lines = controller.selectionLines
+            verify(lines.length > 0)
+            const view = viewOf(reader)
+            const flick = findChild(reader, "pdfFlickable")
+            const line = lines[0]
+            compare(line.page, 2859)
+            const box = layout.contentRect(line.page, line.x, line.y, line.width, line.height)
+            const scrubber = findChild(reader, "pdfScrubber")
+            const scrubberTop = scrubber.mapToItem(view, 0, 0).y
+            const top = box.y - view.viewTop
+            const left = box.x - flick.contentX
+            verify(left >= 0 && left + box.width <= flick.width,
+                "sideways " + left + "…" + (left + box.width) + " of " + flick.width)
+            verify(top >= 0 && top + box.height <= scrubberTop,
+                "down " + top + "…" + (top + box.height) + ", scrubber at " + scrubberTop)
+            waitForPage(reader, 2859)
+            testSupport.screenshot(reader, "pdf-reader-zoomed-hit-" + data.tag)
+            controller.applyUserZoom(1)
+        }
+
         function test_failurePanel() {
             const book = testSupport.fixtureBook("locked.pdf")
             const reader = openReader(book)

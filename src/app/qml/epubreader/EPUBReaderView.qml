@@ -36,18 +36,26 @@ Rectangle {
     Component.onCompleted: controller.appear()
     Component.onDestruction: controller.close()
 
+    ReaderPageFocus {
+        reader: reader
+        page: navigator.item as Item
+    }
+
     component BarButton: ToolButton {
         id: barButton
         property string symbol
         property string label
+        // A click leaves the keys with the page.
+        focusPolicy: Qt.NoFocus
         icon.source: "qrc:/resources/epub-icons/" + symbol + ".svg"
         icon.color: Style.tint(reader.barText, enabled ? 1 : Style.disabledAlpha)
         icon.width: 22
         icon.height: 22
         Accessible.name: label
         ToolTip.text: label
-        ToolTip.visible: hovered
+        ToolTip.visible: tip.shown
         ToolTip.delay: 600
+        BarTip { id: tip; button: barButton }
         background: Rectangle {
             radius: 8
             color: barButton.down ? Style.tint(reader.barText, Style.barPressedAlpha) : "transparent"

@@ -1,12 +1,11 @@
 import QtQuick
-import QtQuick.Controls
 import QtWebEngine
 import QtWebChannel
 import Quillmere
 
 // The navigator: the book's own pages in a web view of their own profile, which serves only this
 // book and lets nothing else load. Everything it learns goes to the controller.
-Item {
+FocusScope {
     id: root
 
     required property EpubReaderController controller
@@ -22,6 +21,30 @@ Item {
         httpCacheType: WebEngineProfile.MemoryHttpCache
         persistentCookiesPolicy: WebEngineProfile.NoPersistentCookies
         spellCheckEnabled: false
+    }
+
+    // The reading keys: each moves the page through the reader's own script, and past a
+    // chapter's end on to the next or previous one, as the wheel does.
+    Item {
+        id: keys
+        objectName: "epubPageKeys"
+        anchors.fill: parent
+        focus: true
+        Keys.onPressed: event => {
+            const script = PageKeys.webScript(event.key, event.modifiers)
+            if (script.length === 0) {
+                if (event.matches(StandardKey.Copy)) {
+                    view.triggerWebAction(WebEngineView.Copy)
+                    event.accepted = true
+                }
+                return
+            }
+            event.accepted = true
+            view.runJavaScript(script, WebEngineScript.ApplicationWorld, function(past) { // qmllint disable
+                if (past === 1 || past === -1)
+                    root.controller.bridge.neighbour(past)
+            })
+        }
     }
 
     WebChannel {
@@ -46,7 +69,13 @@ Item {
         settings.javascriptCanOpenWindows: false
         settings.javascriptCanAccessClipboard: false
         settings.webRTCPublicInterfacesOnly: true
-        settings.focusOnNavigationEnabled: true
+        // The keys stay with the reader's own handling (above), whatever is clicked or loaded:
+        // a click into the page hands them straight back.
+        settings.focusOnNavigationEnabled: false
+        onActiveFocusChanged: {
+            if (activeFocus)
+                Qt.callLater(() => { if (view.activeFocus) keys.forceActiveFocus() }) // qmllint disable type
+        }
 
         Component.onCompleted: {
             const scripts = [
@@ -91,19 +120,12 @@ Item {
     }
 
     // As the text reader's: 划线 and 笔记 for text, 拷贝 for any selection, 全选 always.
-    Menu {
+    SelectionMenu {
         id: selectionMenu
         objectName: "epubSelectionMenu"
+        itemPrefix: "epubMenuItem_"
         property bool hasText: false
-        property var entries: []
-        font: ReaderFontFaces.uiFont(Style.subheadline)
-        padding: 6
-        background: Rectangle {
-            implicitWidth: 168
-            radius: 10
-            color: AppTheme.card
-            border.color: Style.menuBorder
-        }
+        onChosen: action => trigger(action)
 
         function trigger(action) {
             if (action === "highlight")
@@ -114,21 +136,6 @@ Item {
                 view.triggerWebAction(WebEngineView.Copy)
             else if (action === "selectAll")
                 view.triggerWebAction(WebEngineView.SelectAll)
-        }
-
-        Instantiator {
-            model: selectionMenu.entries
-            delegate: MenuItem {
-                required property var modelData
-                objectName: "epubMenuItem_" + modelData.action
-                text: modelData.title
-                icon.source: "qrc:/resources/txt-icons/" + modelData.icon + ".svg"
-                icon.width: 18
-                icon.height: 18
-                onTriggered: selectionMenu.trigger(modelData.action)
-            }
-            onObjectAdded: (index, object) => selectionMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => selectionMenu.removeItem(object)
         }
     }
 

@@ -10,6 +10,7 @@ Rectangle {
     id: reader
     objectName: "PDFReaderView"
     property var book: ({})
+    readonly property alias controller: readerController
     signal dismiss()
 
     readonly property color primary: Style.primary(Appearance.dark)
@@ -36,17 +37,26 @@ Rectangle {
     Component.onCompleted: readerController.appear()
     Component.onDestruction: readerController.close()
 
+    ReaderPageFocus {
+        reader: reader
+        page: pagesLoader.item as Item
+    }
+
     component BarButton: ToolButton {
+        id: barButton
         property string iconName
         property string label
+        // A click leaves the keys with the page.
+        focusPolicy: Qt.NoFocus
         icon.source: iconName
         icon.color: reader.primary
         icon.width: 22
         icon.height: 22
         Accessible.name: label
         ToolTip.text: label
-        ToolTip.visible: hovered
+        ToolTip.visible: tip.shown
         ToolTip.delay: 600
+        BarTip { id: tip; button: barButton }
     }
 
     Rectangle {
@@ -115,6 +125,7 @@ Rectangle {
             ToolButton {
                 id: pageMenuButton
                 objectName: "pageMenuButton"
+                focusPolicy: Qt.NoFocus
                 visible: readerController.pageCount >= 1
                 anchors.verticalCenter: parent.verticalCenter
                 text: readerController.pageMenuLabel
@@ -186,7 +197,12 @@ Rectangle {
             focus: true
             sourceComponent: PdfDocumentView {
                 controller: readerController
-                onSelectionMenuRequested: (x, y) => selectionMenu.popup()
+                bottomInset: bottomOverlay.visible ? content.height - bottomOverlay.y + 8 : 0
+                onSelectionMenuRequested: (x, y) => {
+                    selectionMenu.entries = readerController.selectionMenu()
+                    if (selectionMenu.entries.length > 0)
+                        selectionMenu.popup()
+                }
             }
         }
 
@@ -239,6 +255,7 @@ Rectangle {
         }
 
         ColumnLayout {
+            id: bottomOverlay
             objectName: "bottomOverlay"
             visible: readerController.contentState === PdfReaderController.Open
             anchors.left: parent.left
@@ -305,13 +322,17 @@ Rectangle {
         }
     }
 
-    Menu {
+    SelectionMenu {
         id: selectionMenu
         objectName: "selectionMenu"
-        font: ReaderFontFaces.uiFont(Style.subheadline)
-        MenuItem { text: qsTr("划线"); onTriggered: readerController.quickHighlightSelection() }
-        MenuItem { text: qsTr("笔记"); onTriggered: readerController.quickNoteSelection() }
-        MenuItem { text: qsTr("拷贝"); onTriggered: readerController.copySelection() }
+        onChosen: action => {
+            if (action === "highlight")
+                readerController.quickHighlightSelection()
+            else if (action === "note")
+                readerController.quickNoteSelection()
+            else if (action === "copy")
+                readerController.copySelection()
+        }
     }
 
     // Sheets: each jump closes its sheet before it moves the page.

@@ -24,11 +24,19 @@ Item {
     // The place kept through a change of layout: a page and how far down it, in points.
     property int anchorPage: 0
     property real anchorOffset: 0
+    property real anchorX: 0
+    // The last jump, made again when the layout changes before the user scrolls away from it.
+    property var lastJump: null
+    // A zoom about a point, waiting for the pages to be laid out at the new scale.
+    property var pendingZoom: null
+    // What floats over the bottom of the view (the scrubber): a jump's target stays above it.
+    property real bottomInset: 0
     // The layout revision the view was last placed for: positions seen under an older or newer
     // one are not reported (the content may be clamped before the view has moved).
     property int settledRevision: -1
-    // Pinch scale shown before the pages are laid out again.
+    // Pinch scale shown before the pages are laid out again, about the pinch's centre in the view.
     property real liveScale: 1
+    property point pinchAt: Qt.point(width / 2, height / 2)
     // The row shown in the single modes.
     property int shownRow: 0
     readonly property real rowOffset: {
@@ -49,19 +57,22 @@ Item {
     function reportPage() {
         if (!placed || moving || layout.revision !== settledRevision)
             return
-        rememberAnchor()
         const page = layout.currentPage(viewTop, movedTo, stillThere)
+        rememberAnchor(page)
         if (page !== reportedPage) {
             reportedPage = page
             controller.handlePageChange(page, layout.pageCount)
         }
     }
 
-    // The page at the view's top and how far down it the view stands.
-    function rememberAnchor() {
-        const row = layout.rowAt(viewTop + 8)
-        anchorPage = Math.min(layout.pageCount - 1, row * (layout.mode >= 2 ? 2 : 1))
-        anchorOffset = Math.max(0, viewTop - layout.pageRect(anchorPage).y) / layout.scale
+    // The page being read and the point of it under the view's centre, in points from its top
+    // left corner: a change of layout puts that point back under the centre.
+    function rememberAnchor(page) {
+        const box = layout.pageRect(page)
+        anchorPage = page
+        anchorOffset = Math.max(0, Math.min(box.height, viewTop + flick.height / 2 - box.y))
+            / layout.scale
+        anchorX = (flick.contentX + flick.width / 2 - box.x) / layout.scale
     }
 
     // Every move of the view goes through here: kept to where the view can stand, and in the
@@ -83,6 +94,7 @@ Item {
     // The user scrolled: the page jumped to no longer holds.
     function userScrolled() {
         stillThere = false
+        lastJump = null
     }
 
     function scrollBy(delta) {
@@ -91,11 +103,46 @@ Item {
         moveTo(layout.scrolledBy(viewTop, delta))
     }
 
-    function goTo(page, hasPoint, x, y) {
+    // Sideways, a content span is brought inside the view: centred when it fits, else from its
+    // left edge; one already inside stays where it is.
+    function revealX(left, right) {
+        const margin = 12
+        if (left >= flick.contentX + margin && right <= flick.contentX + flick.width - margin)
+            return
+        if (right - left + 2 * margin <= flick.width)
+            moveX((left + right - flick.width) / 2)
+        else
+            moveX(left - margin)
+    }
+
+    // Where a jump puts the view: the page at the point (or its top), and the box it is for wholly
+    // in view both ways, above what floats over the bottom.
+    function placeJump(jump) {
+        let y = jump.hasPoint ? layout.contentYForPoint(jump.page, jump.x, jump.y)
+                              : layout.contentYFor(jump.page)
+        const page = layout.pageRect(jump.page)
+        let span = { left: page.x, right: page.x + page.width }
+        if (jump.box && jump.box.width > 0 && jump.box.height > 0) {
+            const box = layout.contentRect(jump.page, jump.box.x, jump.box.y, jump.box.width,
+                jump.box.height)
+            const visible = flick.height - bottomInset
+            const margin = 12
+            if (box.y + box.height > y + visible - margin)
+                y = box.y + box.height - visible + margin
+            if (box.y < y + margin)
+                y = box.y - margin
+            span = { left: box.x, right: box.x + box.width }
+        }
+        moveTo(y)
+        revealX(span.left, span.right)
+    }
+
+    function goTo(page, hasPoint, x, y, box) {
         flick.cancelFlick()
         movedTo = page
         stillThere = true
-        moveTo(hasPoint ? layout.contentYForPoint(page, x, y) : layout.contentYFor(page))
+        lastJump = { page: page, hasPoint: hasPoint, x: x, y: y, box: box }
+        placeJump(lastJump)
     }
 
     function placeInitial() {
@@ -105,19 +152,52 @@ Item {
         stillThere = true
         placed = true
         settledRevision = layout.revision
+        lastJump = { page: controller.initialPage, hasPoint: false, x: 0, y: 0, box: null }
         moveTo(layout.contentYFor(controller.initialPage))
         flick.contentX = Math.max(0, (flick.contentWidth - flick.width) / 2)
     }
 
+    // In the single modes the view stands within one row: the page's own.
+    function inRowOf(page, y) {
+        if (layout.continuous)
+            return y
+        const row = layout.rowOfPage(page)
+        const top = layout.rowTop(row)
+        return Math.max(top, Math.min(y, top + layout.rowHeight(row) - flick.height))
+    }
+
+    // The layout changed (mode, zoom, view size): the page being read stays on screen and stays
+    // the one reported. A jump not yet scrolled away from is made again; a zoom about a point
+    // keeps that point where it was; otherwise the point under the centre stays there.
     function restoreAnchor() {
         if (!placed) {
             placeInitial()
             return
         }
         settledRevision = layout.revision
-        moveTo(anchorOffset > 0 ? layout.contentYForOffset(anchorPage, anchorOffset)
-                                : layout.contentYFor(anchorPage))
-        moveX(flick.contentX)
+        const page = Math.max(0, Math.min(layout.pageCount - 1, anchorPage))
+        const zoomAt = pendingZoom
+        const jumpHolds = stillThere && lastJump && lastJump.page === page
+        pendingZoom = null
+        movedTo = page
+        stillThere = true
+        if (zoomAt) {
+            const box = layout.pageRect(zoomAt.page)
+            moveTo(inRowOf(zoomAt.page, box.y + zoomAt.pageY * layout.scale - zoomAt.viewY))
+            moveX(box.x + zoomAt.pageX * layout.scale - zoomAt.viewX)
+            const shown = layout.pageRect(page)
+            stillThere = shown.y < viewTop + flick.height && shown.y + shown.height > viewTop
+            reportPage()
+            return
+        }
+        if (jumpHolds) {
+            placeJump(lastJump)
+            return
+        }
+        const box = layout.pageRect(page)
+        moveTo(inRowOf(page, box.y + anchorOffset * layout.scale - flick.height / 2))
+        moveX(box.x + anchorX * layout.scale - flick.width / 2)
+        reportPage()
     }
 
     // A page turn in the single modes: the next or previous row, from its top.
@@ -127,8 +207,29 @@ Item {
         moveTo(layout.rowTop(target))
     }
 
-    function zoomBy(factor) {
+    // A zoom about a point of the view (the pointer, a pinch's centre): what lies under it stays.
+    function zoomAbout(factor, viewX, viewY) {
+        // A zoom still waiting to be placed is placed first, so this one starts from it.
+        if (layout.revision !== settledRevision)
+            restoreAnchor()
+        const at = layout.pageNear(flick.contentX + viewX, viewTop + viewY)
+        if (at.page !== undefined) { // qmllint disable
+            const box = layout.pageRect(at.page)
+            pendingZoom = {
+                page: at.page,
+                pageX: (flick.contentX + viewX - box.x) / layout.scale,
+                pageY: (viewTop + viewY - box.y) / layout.scale,
+                viewX: viewX,
+                viewY: viewY
+            }
+        }
         controller.applyUserZoom(layout.effectiveZoom * factor)
+        if (layout.revision === settledRevision)
+            pendingZoom = null
+    }
+
+    function zoomBy(factor) {
+        zoomAbout(factor, flick.width / 2, flick.height / 2)
     }
 
     Connections {
@@ -137,7 +238,7 @@ Item {
     }
     Connections {
         target: view.controller
-        function onGoToRequested(page, hasPoint, x, y) { view.goTo(page, hasPoint, x, y) }
+        function onGoToRequested(page, hasPoint, x, y, box) { view.goTo(page, hasPoint, x, y, box) }
     }
     Component.onCompleted: Qt.callLater(placeInitial) // qmllint disable type
 
@@ -199,6 +300,7 @@ Item {
         }
         boundsBehavior: Flickable.StopAtBounds
         onContentYChanged: view.reportPage()
+        onContentXChanged: view.reportPage()
         onMovementStarted: view.userScrolled()
         onWidthChanged: Qt.callLater(view.placeInitial) // qmllint disable type
         onHeightChanged: Qt.callLater(view.placeInitial) // qmllint disable type
@@ -218,10 +320,10 @@ Item {
             y: -view.rowOffset
             width: view.layout.contentWidth
             height: view.layout.contentHeight
-            // A pinch scales what is shown about the view's centre.
+            // A pinch scales what is shown about its centre.
             transform: Scale {
-                origin.x: flick.contentX + flick.width / 2
-                origin.y: view.viewTop + flick.height / 2
+                origin.x: flick.contentX + view.pinchAt.x
+                origin.y: view.viewTop + view.pinchAt.y
                 xScale: view.liveScale
                 yScale: view.liveScale
             }
@@ -352,7 +454,8 @@ Item {
                 }
                 onWheel: wheel => {
                     if (wheel.modifiers & Qt.ControlModifier) {
-                        view.zoomBy(Math.pow(1.1, wheel.angleDelta.y / 120))
+                        const at = mapToItem(view, wheel.x, wheel.y)
+                        view.zoomAbout(Math.pow(1.1, wheel.angleDelta.y / 120), at.x, at.y)
                         return
                     }
                     // 100 px a notch; a touchpad's own pixels as they come.
@@ -372,10 +475,12 @@ Item {
             target: null
             onActiveScaleChanged: if (active) view.liveScale = activeScale
             onActiveChanged: {
-                if (!active) {
+                if (active) {
+                    view.pinchAt = view.mapFromItem(null, centroid.scenePosition.x, centroid.scenePosition.y)
+                } else {
                     const factor = view.liveScale
                     view.liveScale = 1
-                    view.zoomBy(factor)
+                    view.zoomAbout(factor, view.pinchAt.x, view.pinchAt.y)
                 }
             }
         }

@@ -36,18 +36,10 @@ Rectangle {
     Component.onCompleted: txt.appear()
     Component.onDestruction: txt.close()
 
-    // The keys go back to the text whenever a sheet closes or the scrubber is let go. Later, so
-    // that a closing sheet has finished handing its own focus back first.
-    function focusText() {
-        Qt.callLater(function() { // qmllint disable type
-            if (reader.textView && !reader.sheetOpen)
-                reader.textView.forceActiveFocus()
-        })
+    ReaderPageFocus {
+        reader: reader
+        page: reader.textView
     }
-    readonly property bool sheetOpen: txt.showSettings || txt.showBookmarks || txt.showSearch
-                                      || txt.showTOC || txt.showNotes
-
-    onSheetOpenChanged: if (!sheetOpen) focusText()
 
     function close() {
         txt.close()
@@ -207,7 +199,6 @@ Rectangle {
                 // Jumps land above the scrubber, with a little air.
                 bottomOverlay: scrubber.visible ? page.height - scrubber.y + 8 : 0
             }
-            onLoaded: (item as TxtPage).forceActiveFocus()
         }
 
         ReadingProgressScrubber {
@@ -225,11 +216,7 @@ Rectangle {
             background: reader.pageColor
             foreground: reader.inkColor
             onChange: value => txt.scrubTo(value)
-            onEditingChanged: editing => {
-                txt.setScrubbing(editing)
-                if (!editing)
-                    reader.focusText()
-            }
+            onEditingChanged: editing => txt.setScrubbing(editing)
         }
     }
 

@@ -57,32 +57,9 @@ BookTextView {
         onActiveScaleChanged: if (active) page.pinchChanged(activeScale)
     }
 
-    Menu {
+    SelectionMenu {
         id: selectionMenu
         objectName: "selectionMenu"
-        property var entries: []
-        font: ReaderFontFaces.uiFont(Style.subheadline)
-        padding: 6
-        background: Rectangle {
-            implicitWidth: 168
-            radius: 10
-            color: AppTheme.card
-            border.color: Style.menuBorder
-        }
-
-        Instantiator {
-            model: selectionMenu.entries
-            delegate: MenuItem {
-                required property var modelData
-                objectName: "menuItem_" + modelData.action
-                text: modelData.title
-                icon.source: "qrc:/resources/txt-icons/" + modelData.icon + ".svg"
-                icon.width: 18
-                icon.height: 18
-                onTriggered: page.triggerMenuAction(modelData.action)
-            }
-            onObjectAdded: (index, object) => selectionMenu.insertItem(index, object)
-            onObjectRemoved: (index, object) => selectionMenu.removeItem(object)
-        }
+        onChosen: action => page.triggerMenuAction(action)
     }
 }

@@ -20,8 +20,9 @@ ToolButton {
     text: label
     Accessible.name: label
     ToolTip.text: label
-    ToolTip.visible: hovered && label.length > 0
+    ToolTip.visible: tip.shown && label.length > 0
     ToolTip.delay: 600
+    BarTip { id: tip; button: button }
 
     contentItem: Item {
         IconImage {
