@@ -43,10 +43,10 @@ void LibraryController::setAppState(AppState *appState)
     m_appState = appState;
     m_displayed.setLibrary(appState ? &appState->library() : nullptr);
     if (appState) {
-        connect(
-            appState->bookModel(), &BookListModel::published, this, &LibraryController::refresh);
+        connect(appState->bookModel(), &BookListModel::published, this,
+            &LibraryController::booksPublished);
     }
-    refresh();
+    booksPublished();
     emit appStateChanged();
 }
 
@@ -98,12 +98,21 @@ bool LibraryController::refreshInPlace()
     return true;
 }
 
+void LibraryController::booksPublished()
+{
+    m_queryStale = true;
+    refresh();
+}
+
 void LibraryController::refresh()
 {
     if (m_appState && refreshInPlace())
         return;
-    const QList<Book> all = m_appState ? m_appState->books() : QList<Book>();
-    m_displayed.publish(sortedBooks(filteredBooks(all, currentFilter()), m_sortOrder));
+    if (m_queryStale) {
+        m_query.setBooks(m_appState ? m_appState->books() : QList<Book>());
+        m_queryStale = false;
+    }
+    m_displayed.publish(m_query.displayed(currentFilter(), m_sortOrder));
     emit displayedChanged();
 }
 

@@ -8,6 +8,7 @@
 #include "ImportSelections.h"
 #include "ReadingStatus.h"
 #include "ShelfBookModel.h"
+#include "ShelfQuery.h"
 
 #include <QObject>
 #include <QPointer>
@@ -181,6 +182,7 @@ signals:
     void renameTextChanged();
 
 private:
+    void booksPublished();
     void refresh();
     bool refreshInPlace();
     const Book *rowCopy(const QString &bookID) const;
@@ -192,6 +194,10 @@ private:
     std::optional<BookFormat> m_formatFilter;
     std::optional<ReadingStatus> m_statusFilter;
     ShelfBookModel m_displayed;
+    // The published list with its sort and search keys; brought up to date when a change
+    // takes the whole way.
+    ShelfQuery m_query;
+    bool m_queryStale = true;
 
     bool m_showImporter = false;
     bool m_showSettings = false;
