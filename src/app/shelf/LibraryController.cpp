@@ -108,11 +108,13 @@ void LibraryController::refresh()
 {
     if (m_appState && refreshInPlace())
         return;
+    // Without a new publication the shown rows hold the records they would be given again.
+    const bool sameRecords = !m_queryStale;
     if (m_queryStale) {
         m_query.setBooks(m_appState ? m_appState->books() : QList<Book>());
         m_queryStale = false;
     }
-    m_displayed.publish(m_query.displayed(currentFilter(), m_sortOrder));
+    m_displayed.publish(m_query.displayed(currentFilter(), m_sortOrder), sameRecords);
     emit displayedChanged();
 }
 
