@@ -110,6 +110,12 @@ void LibraryController::refresh()
         return;
     // Without a new publication the shown rows hold the records they would be given again.
     const bool sameRecords = !m_queryStale;
+    // The published list is already in the recent order: unfiltered, it is the shelf as is.
+    if (m_sortOrder == BookSortOrder::recent && currentFilter().isEmpty()) {
+        m_displayed.publish(m_appState ? m_appState->books() : QList<Book>(), sameRecords);
+        emit displayedChanged();
+        return;
+    }
     if (m_queryStale) {
         m_query.setBooks(m_appState ? m_appState->books() : QList<Book>());
         m_queryStale = false;
