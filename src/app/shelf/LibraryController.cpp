@@ -52,6 +52,9 @@ void LibraryController::setAppState(AppState *appState)
 
 bool LibraryController::refreshInPlace()
 {
+    if (const QList<Book> &inserted = m_appState->bookModel()->lastInsertedInPlace();
+        !inserted.isEmpty())
+        return insertInPlace(inserted);
     const QList<QUuid> &ids = m_appState->bookModel()->lastUpdatedInPlace();
     if (ids.isEmpty())
         return false;
@@ -94,6 +97,32 @@ bool LibraryController::refreshInPlace()
     };
     if (!m_displayed.moveIntoPlace(shown.first(), before))
         return false;
+    emit displayedChanged();
+    return true;
+}
+
+// New books under an order by date go where the stable sort puts them, as the published list
+// placed them; under the other orders the whole list is made again.
+bool LibraryController::insertInPlace(const QList<Book> &inserted)
+{
+    const BookSortOrder order = m_sortOrder;
+    if (order != BookSortOrder::recent && order != BookSortOrder::added)
+        return false;
+    const BookshelfFilter filter = currentFilter();
+    QList<Book> shown;
+    for (const Book &b : inserted) {
+        if (filter.matches(b))
+            shown.append(b);
+    }
+    const BookListModel &source = *m_appState->bookModel();
+    const auto key = [order](const Book &b) {
+        return order == BookSortOrder::added ? b.addedAt : b.lastOpenedAt.value_or(b.addedAt);
+    };
+    m_displayed.insertIntoPlace(shown, [&](const Book &a, const Book &b) {
+        if (key(a) != key(b))
+            return key(a) > key(b);
+        return source.indexOf(a.id()) < source.indexOf(b.id());
+    });
     emit displayedChanged();
     return true;
 }

@@ -185,6 +185,7 @@ private:
     void booksPublished();
     void refresh();
     bool refreshInPlace();
+    bool insertInPlace(const QList<Book> &inserted);
     const Book *rowCopy(const QString &bookID) const;
     void fail(const QString &description);
 

@@ -152,6 +152,33 @@ bool BookListModel::moveIntoPlace(const Book &book, const Before &before)
     return true;
 }
 
+void BookListModel::insertIntoPlace(const QList<Book> &books, const Before &before)
+{
+    m_updatedInPlace.clear();
+    for (const Book &book : books) {
+        qsizetype low = 0;
+        qsizetype high = m_books.size();
+        while (low < high) {
+            const qsizetype mid = (low + high) / 2;
+            if (before(m_books.at(mid), book))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        m_publishing = true;
+        beginInsertRows({}, int(low), int(low));
+        m_books.insert(low, book);
+        endInsertRows();
+        m_publishing = false;
+        m_rowsIndexed = false;
+    }
+    if (!books.isEmpty())
+        emit countChanged();
+    m_insertedInPlace = books;
+    emit published();
+    m_insertedInPlace.clear();
+}
+
 void BookListModel::publish(const QList<Book> &books, bool sameRecords)
 {
     m_updatedInPlace.clear();

@@ -52,8 +52,13 @@ public:
     // replaces it, as one move and one dataChanged; false when it is not shown.
     using Before = std::function<bool(const Book &a, const Book &b)>;
     bool moveIntoPlace(const Book &book, const Before &before);
+    // Inserts new books, each where `before` puts it among the rows, as one insert each; the
+    // books must not be shown yet.
+    void insertIntoPlace(const QList<Book> &books, const Before &before);
     // The books the last publication changed in place; empty after a full one.
     const QList<QUuid> &lastUpdatedInPlace() const { return m_updatedInPlace; }
+    // The books the last publication inserted in place; empty after any other.
+    const QList<Book> &lastInsertedInPlace() const { return m_insertedInPlace; }
     // Outside a publication; views asking during one go through data() and rowCount().
     const QList<Book> &books() const { return m_books; }
     const Book *book(const QUuid &id) const;
@@ -85,6 +90,7 @@ private:
 
     QList<Book> m_books;
     QList<QUuid> m_updatedInPlace;
+    QList<Book> m_insertedInPlace;
     // Rows by identifier (the first row of each), made on the first lookup after a change.
     mutable QHash<QUuid, qsizetype> m_rowOf;
     mutable bool m_rowsIndexed = false;
