@@ -47,6 +47,11 @@ void LibraryController::setAppState(AppState *appState)
             &LibraryController::booksPublished);
     }
     booksPublished();
+    // The keys of every book are made with the screen, not at the first key typed.
+    if (m_queryStale) {
+        m_query.setBooks(appState ? appState->books() : QList<Book>());
+        m_queryStale = false;
+    }
     emit appStateChanged();
 }
 
@@ -130,15 +135,19 @@ bool LibraryController::insertInPlace(const QList<Book> &inserted)
 void LibraryController::booksPublished()
 {
     m_queryStale = true;
+    m_rowsCurrent = false;
     refresh();
 }
 
 void LibraryController::refresh()
 {
-    if (m_appState && refreshInPlace())
+    if (m_appState && refreshInPlace()) {
+        m_rowsCurrent = true;
         return;
-    // Without a new publication the shown rows hold the records they would be given again.
-    const bool sameRecords = !m_queryStale;
+    }
+    // Once a publication is applied, the shown rows hold the records they would be given again.
+    const bool sameRecords = m_rowsCurrent;
+    m_rowsCurrent = true;
     // The published list is already in the recent order: unfiltered, it is the shelf as is.
     if (m_sortOrder == BookSortOrder::recent && currentFilter().isEmpty()) {
         m_displayed.publish(m_appState ? m_appState->books() : QList<Book>(), sameRecords);

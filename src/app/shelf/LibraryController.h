@@ -199,6 +199,8 @@ private:
     // takes the whole way.
     ShelfQuery m_query;
     bool m_queryStale = true;
+    // The shown rows hold the published records: nothing was published since they were shown.
+    bool m_rowsCurrent = false;
 
     bool m_showImporter = false;
     bool m_showSettings = false;
