@@ -195,8 +195,7 @@ void BookListModel::publish(const QList<Book> &books, bool sameRecords)
 // Books kept in the same order (a filter changed, books came or went): one sweep through both
 // lists, neighbouring rows inserted or removed together, and no row moved in storage more than
 // once.
-void BookListModel::publishInOrder(
-    const QList<Book> &books, const QHash<QUuid, qsizetype> &newRow, bool sameRecords)
+void BookListModel::publishInOrder(const QList<Book> &books, const Wanted &wanted, bool sameRecords)
 {
     const qsizetype n = books.size();
     QList<qsizetype> changed;
@@ -208,7 +207,7 @@ void BookListModel::publishInOrder(
     qsizetype j = 0;
     for (;;) {
         qsizetype gone = 0;
-        while (next() + gone < m_books.size() && !newRow.contains(m_books.at(next() + gone).id()))
+        while (next() + gone < m_books.size() && !wanted(m_books.at(next() + gone).id(), j))
             ++gone;
         if (gone > 0) {
             beginRemoveRows({}, int(m_gapAt), int(m_gapAt + gone - 1));
@@ -250,9 +249,40 @@ void BookListModel::publishInOrder(
         emit dataChanged(index(int(row)), index(int(row)));
 }
 
+// Whether `part` is `whole` with some books left out, order kept.
+static bool isSubsequence(const QList<Book> &part, const QList<Book> &whole)
+{
+    if (part.size() > whole.size())
+        return false;
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < whole.size() && j < part.size(); ++i) {
+        if (whole.at(i).id() == part.at(j).id())
+            ++j;
+    }
+    return j == part.size();
+}
+
 void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
 {
     const int oldCount = count();
+    // A filter narrowed or widened: only removals, or only insertions, found without a lookup.
+    const bool onlyRemovals = isSubsequence(books, m_books);
+    if (onlyRemovals || isSubsequence(m_books, books)) {
+        if (onlyRemovals) {
+            publishInOrder(
+                books,
+                [&books](const QUuid &id, qsizetype next) {
+                    return next < books.size() && books.at(next).id() == id;
+                },
+                sameRecords);
+        } else {
+            publishInOrder(
+                books, [](const QUuid &, qsizetype) { return true; }, sameRecords);
+        }
+        if (count() != oldCount)
+            emit countChanged();
+        return;
+    }
     QHash<QUuid, qsizetype> newRow;
     newRow.reserve(books.size());
     for (qsizetype i = 0; i < books.size(); ++i)
@@ -267,7 +297,9 @@ void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
         last = *it;
     }
     if (inOrder) {
-        publishInOrder(books, newRow, sameRecords);
+        publishInOrder(
+            books, [&newRow](const QUuid &id, qsizetype) { return newRow.contains(id); },
+            sameRecords);
         if (count() != oldCount)
             emit countChanged();
         return;

@@ -84,8 +84,10 @@ private:
     bool reorderInPlace(const QList<Book> &books, bool sameRecords);
 
     void publishRows(const QList<Book> &books, bool sameRecords);
-    void publishInOrder(
-        const QList<Book> &books, const QHash<QUuid, qsizetype> &newRow, bool sameRecords);
+    // `wanted(id, next)`: whether a shown book stays, `next` being the first new book not yet
+    // placed.
+    using Wanted = std::function<bool(const QUuid &id, qsizetype next)>;
+    void publishInOrder(const QList<Book> &books, const Wanted &wanted, bool sameRecords);
     QList<qsizetype> rowsOf(const QList<Book> &books) const;
 
     QList<Book> m_books;
