@@ -201,8 +201,13 @@ void BookListModel::publishInOrder(const QList<Book> &books, const Wanted &wante
     QList<qsizetype> changed;
     m_gapAt = 0;
     m_gapSize = n;
-    if (n > 0)
-        m_books.insert(0, n, books.first());
+    // Empty records hold no shared text, so making and dropping them costs no reference counts.
+    if (n > 0) {
+        const Book blank(QUuid(), QString(), std::nullopt, BookFormat::txt, QString(), Date(0),
+            std::nullopt, 0, 0, std::nullopt, std::nullopt, {}, {}, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt);
+        m_books.insert(0, n, blank);
+    }
     const auto next = [this] { return m_gapAt + m_gapSize; };
     qsizetype j = 0;
     for (;;) {
