@@ -68,6 +68,7 @@ private slots:
     void sameAsFilterThenSort_data();
     void sameAsFilterThenSort();
     void followsChangedBooks();
+    void followsEditsInPlace();
     void typedQueries();
 };
 
@@ -138,6 +139,33 @@ void ShelfQueryTest::followsChangedBooks()
     }
     query.setBooks({});
     QVERIFY(query.displayed(all, BookSortOrder::title).isEmpty());
+}
+
+// Books edited where they stand (same rows): each edit can move a book in some orders only.
+void ShelfQueryTest::followsEditsInPlace()
+{
+    QList<Book> books = library();
+    ShelfQuery query;
+    const BookshelfFilter all(std::nullopt, std::nullopt, QString());
+    const auto check = [&] {
+        query.setBooks(books);
+        for (const BookSortOrder order : BookSortOrder::allCases()) {
+            if (labels(query.displayed(all, order)) != labels(expected(books, all, order)))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(check());
+    books[2].progress = 0.9;
+    QVERIFY(check());
+    books[5].addedAt = Date(99);
+    QVERIFY(check());
+    books[8].lastOpenedAt = Date(1);
+    QVERIFY(check());
+    books[1].title = QStringLiteral("Zeta");
+    QVERIFY(check());
+    books[0].author = QStringLiteral("新作者");
+    QVERIFY(check());
 }
 
 // Each key typed after the last, one deleted, another order, new books between two keys.

@@ -107,9 +107,11 @@ void ShelfQuery::setBooks(const QList<Book> &books)
     m_books = books;
     const std::vector<Keys *> before = std::move(m_keys);
     m_keys.assign(size_t(books.size()), nullptr);
-    for (auto &o : m_orders)
-        o.reset();
     m_last.reset();
+    // An order stays sorted while every book keeps its row and nothing it compares changed.
+    bool sameRows = before.size() == size_t(books.size());
+    bool datesChanged = false;
+    bool progressChanged = false;
 
     std::vector<Keys *> removed;
     std::vector<Keys *> added;
@@ -122,9 +124,11 @@ void ShelfQuery::setBooks(const QList<Book> &books)
             if (guess >= 0 && size_t(guess) < before.size()
                 && before[size_t(guess)]->id == book.id()) {
                 keys = before[size_t(guess)];
+                sameRows = sameRows && guess == row;
                 break;
             }
         }
+        sameRows = sameRows && keys;
         bool isNew = false;
         if (!keys) {
             auto it = m_byId.find(book.id());
@@ -139,6 +143,9 @@ void ShelfQuery::setBooks(const QList<Book> &books)
             keys = it->second.get();
         }
         if (!isNew && !keys->sameAs(book)) {
+            datesChanged = datesChanged || keys->added != book.addedAt
+                || keys->lastOpenedAt != book.lastOpenedAt;
+            progressChanged = progressChanged || keys->progress != book.normalizedProgress();
             if (keys->title != book.title)
                 retitled.emplace_back(keys, &book);
             else
@@ -176,6 +183,15 @@ void ShelfQuery::setBooks(const QList<Book> &books)
         added.push_back(keys);
     }
     updateTitleRanks(removed, added);
+    const bool titlesChanged = !removed.empty() || !added.empty();
+    for (const BookSortOrder order : BookSortOrder::allCases()) {
+        const bool keeps = sameRows
+            && (order == BookSortOrder::recent || order == BookSortOrder::added
+                    ? !datesChanged
+                    : !titlesChanged && !(order == BookSortOrder::progress && progressChanged));
+        if (!keeps)
+            m_orders[size_t(BookSortOrder::Value(order))].reset();
+    }
 }
 
 void ShelfQuery::updateTitleRanks(
