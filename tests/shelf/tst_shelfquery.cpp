@@ -104,7 +104,8 @@ void ShelfQueryTest::sameAsFilterThenSort()
     ShelfQuery query;
     query.setBooks(books);
     for (const BookSortOrder order : BookSortOrder::allCases())
-        QCOMPARE(labels(query.displayed(filter, order)), labels(expected(books, filter, order)));
+        QCOMPARE(
+            labels(query.displayed(books, filter, order)), labels(expected(books, filter, order)));
 }
 
 // Renamed, opened, advanced, deleted and new books: keys made for the old records must not
@@ -117,8 +118,8 @@ void ShelfQueryTest::followsChangedBooks()
     const BookshelfFilter all(std::nullopt, std::nullopt, QString());
     const BookshelfFilter alpha(std::nullopt, std::nullopt, QStringLiteral("alpha"));
     for (const BookSortOrder order : BookSortOrder::allCases()) {
-        query.displayed(all, order);
-        query.displayed(alpha, order);
+        query.displayed(books, all, order);
+        query.displayed(books, alpha, order);
     }
 
     books[0].title = QStringLiteral("Alpha 第3章");
@@ -133,12 +134,12 @@ void ShelfQueryTest::followsChangedBooks()
     query.setBooks(books);
     for (const BookSortOrder order : BookSortOrder::allCases()) {
         for (const BookshelfFilter &filter : { all, alpha }) {
-            QCOMPARE(
-                labels(query.displayed(filter, order)), labels(expected(books, filter, order)));
+            QCOMPARE(labels(query.displayed(books, filter, order)),
+                labels(expected(books, filter, order)));
         }
     }
     query.setBooks({});
-    QVERIFY(query.displayed(all, BookSortOrder::title).isEmpty());
+    QVERIFY(query.displayed({}, all, BookSortOrder::title).isEmpty());
 }
 
 // Books edited where they stand (same rows): each edit can move a book in some orders only.
@@ -150,7 +151,7 @@ void ShelfQueryTest::followsEditsInPlace()
     const auto check = [&] {
         query.setBooks(books);
         for (const BookSortOrder order : BookSortOrder::allCases()) {
-            if (labels(query.displayed(all, order)) != labels(expected(books, all, order)))
+            if (labels(query.displayed(books, all, order)) != labels(expected(books, all, order)))
                 return false;
         }
         return true;
@@ -176,7 +177,8 @@ void ShelfQueryTest::typedQueries()
     query.setBooks(books);
     const auto check = [&](const QString &text, BookSortOrder order) {
         const BookshelfFilter filter(std::nullopt, std::nullopt, text);
-        return labels(query.displayed(filter, order)) == labels(expected(books, filter, order));
+        return labels(query.displayed(books, filter, order))
+            == labels(expected(books, filter, order));
     };
     for (const QString &text : { QStringLiteral("a"), QStringLiteral("Al"), QStringLiteral("ALP"),
              QStringLiteral("AL"), QStringLiteral("l"), QStringLiteral("lph"), QString() })

@@ -150,7 +150,12 @@ void LibraryController::refresh()
     m_rowsCurrent = true;
     // The published list is already in the recent order: unfiltered, it is the shelf as is.
     if (m_sortOrder == BookSortOrder::recent && currentFilter().isEmpty()) {
-        m_displayed.publish(m_appState ? m_appState->books() : QList<Book>(), sameRecords);
+        const QList<Book> &all = m_appState ? m_appState->books() : QList<Book>();
+        // The same books in another order become the rows' storage: a copy of its own, so the
+        // published list's next change does not copy every record.
+        m_displayed.publish(
+            m_displayed.count() == all.size() ? QList<Book>(all.cbegin(), all.cend()) : all,
+            sameRecords);
         emit displayedChanged();
         return;
     }
@@ -158,7 +163,9 @@ void LibraryController::refresh()
         m_query.setBooks(m_appState ? m_appState->books() : QList<Book>());
         m_queryStale = false;
     }
-    m_displayed.publish(m_query.displayed(currentFilter(), m_sortOrder), sameRecords);
+    m_displayed.publish(m_query.displayed(m_appState ? m_appState->books() : QList<Book>(),
+                            currentFilter(), m_sortOrder),
+        sameRecords);
     emit displayedChanged();
 }
 

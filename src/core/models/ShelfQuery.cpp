@@ -104,7 +104,6 @@ void ShelfQuery::setBooks(const QList<Book> &books)
 {
     static quint64 generation = 0;
     const quint64 now = ++generation;
-    m_books = books;
     const std::vector<Keys *> before = std::move(m_keys);
     m_keys.assign(size_t(books.size()), nullptr);
     m_last.reset();
@@ -265,8 +264,10 @@ const std::vector<qsizetype> &ShelfQuery::order(BookSortOrder order)
     return *slot;
 }
 
-QList<Book> ShelfQuery::displayed(const BookshelfFilter &filter, BookSortOrder sortOrder)
+QList<Book> ShelfQuery::displayed(
+    const QList<Book> &books, const BookshelfFilter &filter, BookSortOrder sortOrder)
 {
+    Q_ASSERT(size_t(books.size()) == m_keys.size());
     const QString trimmed = filter.query.trimmed();
     const QString needle = trimmed.isEmpty() ? QString() : searchFolded(trimmed);
     const std::vector<qsizetype> &all = order(sortOrder);
@@ -297,7 +298,7 @@ QList<Book> ShelfQuery::displayed(const BookshelfFilter &filter, BookSortOrder s
     QList<Book> result;
     result.reserve(qsizetype(rows.size()));
     for (const qsizetype row : rows)
-        result.append(m_books.at(row));
+        result.append(books.at(row));
     m_last = Last{ filter.format, filter.status, needle, sortOrder, std::move(rows) };
     return result;
 }

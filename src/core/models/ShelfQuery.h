@@ -30,11 +30,13 @@ public:
     ShelfQuery &operator=(const ShelfQuery &) = delete;
 
     // The library in its published order; the keys of books whose title, author, format, dates
-    // and progress are unchanged are kept.
+    // and progress are unchanged are kept. The list itself is not kept: holding a share of it
+    // would make its owner copy every record at its next change.
     void setBooks(const QList<Book> &books);
-    const QList<Book> &books() const { return m_books; }
 
-    QList<Book> displayed(const BookshelfFilter &filter, BookSortOrder order);
+    // `books`: the list last given to setBooks, unchanged since.
+    QList<Book> displayed(
+        const QList<Book> &books, const BookshelfFilter &filter, BookSortOrder order);
 
     // The text the search compares: composed, then folded unit by unit as a case-insensitive
     // comparison folds it.
@@ -50,8 +52,7 @@ private:
     const std::vector<qsizetype> &order(BookSortOrder order);
     void updateTitleRanks(const std::vector<Keys *> &removed, const std::vector<Keys *> &added);
 
-    QList<Book> m_books;
-    std::vector<Keys *> m_keys; // by row of m_books
+    std::vector<Keys *> m_keys; // by row of the books
     std::unordered_map<QUuid, std::unique_ptr<Keys>, UuidHash> m_byId;
     std::vector<Keys *> m_titleOrder; // every book's keys in title order
     std::array<std::optional<std::vector<qsizetype>>, 4> m_orders;
