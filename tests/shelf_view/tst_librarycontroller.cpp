@@ -110,6 +110,7 @@ private slots:
     void resortIsOneLayoutChange();
 
     void openedBooksLandWhereTheSortPutsThem();
+    void importedBooksLandWhereTheSortPutsThem();
     void rename_data();
     void rename();
     void renameWithFailingWrite();
@@ -356,6 +357,36 @@ void TestLibraryController::openedBooksLandWhereTheSortPutsThem()
             for (const int pick : { 23, 5, 17, 0, 11, 5 }) {
                 const QList<Book> all = shelf.state->library().books();
                 c.open(all.at(pick % all.size()));
+                QCOMPARE(
+                    shelf.state->books(), AppState::displayOrder(shelf.state->library().books()));
+                QCOMPARE(c.displayedBookList(),
+                    sortedBooks(filteredBooks(shelf.state->books(), c.currentFilter()), order));
+            }
+        }
+    }
+}
+
+// Books imported one at a time go into place alone; with dates that tie and dates older than
+// an opened book, the lists must still be what a full sort gives.
+void TestLibraryController::importedBooksLandWhereTheSortPutsThem()
+{
+    const double dates[] = { 100, 100, 50, 300, 100, 20, 300, 300 };
+    for (const BookSortOrder order : BookSortOrder::allCases()) {
+        for (const QString &query : { QString(), QStringLiteral("书1") }) {
+            Shelf shelf(false);
+            double now = 0;
+            shelf.state->library().setClock([&now] { return Date(now); });
+            LibraryController &c = *shelf.controller;
+            c.setSortOrder(order);
+            c.setSearchText(query);
+            for (int i = 0; i < 8; ++i) {
+                now = dates[i];
+                const QString path
+                    = shelf.source(QStringLiteral("书%1.txt").arg(i % 3 ? 10 + i : i));
+                writeFile(path, path.toUtf8());
+                shelf.state->importFiles({ path });
+                if (i == 2)
+                    shelf.state->markOpened(shelf.state->library().books().at(1).id());
                 QCOMPARE(
                     shelf.state->books(), AppState::displayOrder(shelf.state->library().books()));
                 QCOMPARE(c.displayedBookList(),

@@ -43,15 +43,23 @@ void LibraryController::setAppState(AppState *appState)
     m_appState = appState;
     m_displayed.setLibrary(appState ? &appState->library() : nullptr);
     if (appState) {
-        connect(
-            appState->bookModel(), &BookListModel::published, this, &LibraryController::refresh);
+        connect(appState->bookModel(), &BookListModel::published, this,
+            &LibraryController::booksPublished);
     }
-    refresh();
+    booksPublished();
+    // The keys of every book are made with the screen, not at the first key typed.
+    if (m_queryStale) {
+        m_query.setBooks(appState ? appState->books() : QList<Book>());
+        m_queryStale = false;
+    }
     emit appStateChanged();
 }
 
 bool LibraryController::refreshInPlace()
 {
+    if (const QList<Book> &inserted = m_appState->bookModel()->lastInsertedInPlace();
+        !inserted.isEmpty())
+        return insertInPlace(inserted);
     const QList<QUuid> &ids = m_appState->bookModel()->lastUpdatedInPlace();
     if (ids.isEmpty())
         return false;
@@ -98,12 +106,66 @@ bool LibraryController::refreshInPlace()
     return true;
 }
 
+// New books under an order by date go where the stable sort puts them, as the published list
+// placed them; under the other orders the whole list is made again.
+bool LibraryController::insertInPlace(const QList<Book> &inserted)
+{
+    const BookSortOrder order = m_sortOrder;
+    if (order != BookSortOrder::recent && order != BookSortOrder::added)
+        return false;
+    const BookshelfFilter filter = currentFilter();
+    QList<Book> shown;
+    for (const Book &b : inserted) {
+        if (filter.matches(b))
+            shown.append(b);
+    }
+    const BookListModel &source = *m_appState->bookModel();
+    const auto key = [order](const Book &b) {
+        return order == BookSortOrder::added ? b.addedAt : b.lastOpenedAt.value_or(b.addedAt);
+    };
+    m_displayed.insertIntoPlace(shown, [&](const Book &a, const Book &b) {
+        if (key(a) != key(b))
+            return key(a) > key(b);
+        return source.indexOf(a.id()) < source.indexOf(b.id());
+    });
+    emit displayedChanged();
+    return true;
+}
+
+void LibraryController::booksPublished()
+{
+    m_queryStale = true;
+    m_rowsCurrent = false;
+    refresh();
+}
+
 void LibraryController::refresh()
 {
-    if (m_appState && refreshInPlace())
+    if (m_appState && refreshInPlace()) {
+        m_rowsCurrent = true;
         return;
-    const QList<Book> all = m_appState ? m_appState->books() : QList<Book>();
-    m_displayed.publish(sortedBooks(filteredBooks(all, currentFilter()), m_sortOrder));
+    }
+    // Once a publication is applied, the shown rows hold the records they would be given again.
+    const bool sameRecords = m_rowsCurrent;
+    m_rowsCurrent = true;
+    // The published list is already in the recent order: unfiltered, it is the shelf as is.
+    if (m_sortOrder == BookSortOrder::recent && currentFilter().isEmpty()) {
+        const QList<Book> &all = m_appState ? m_appState->books() : QList<Book>();
+        // The same books in another order become the rows' storage: a copy of its own, so the
+        // published list's next change does not copy every record.
+        m_displayed.publish(
+            m_displayed.count() == all.size() ? QList<Book>(all.cbegin(), all.cend()) : all,
+            sameRecords);
+        emit displayedChanged();
+        return;
+    }
+    if (m_queryStale) {
+        m_query.setBooks(m_appState ? m_appState->books() : QList<Book>());
+        m_queryStale = false;
+    }
+    m_displayed.publish(m_query.displayed(m_appState ? m_appState->books() : QList<Book>(),
+                            currentFilter(), m_sortOrder),
+        sameRecords);
     emit displayedChanged();
 }
 

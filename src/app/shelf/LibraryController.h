@@ -8,6 +8,7 @@
 #include "ImportSelections.h"
 #include "ReadingStatus.h"
 #include "ShelfBookModel.h"
+#include "ShelfQuery.h"
 
 #include <QObject>
 #include <QPointer>
@@ -181,8 +182,10 @@ signals:
     void renameTextChanged();
 
 private:
+    void booksPublished();
     void refresh();
     bool refreshInPlace();
+    bool insertInPlace(const QList<Book> &inserted);
     const Book *rowCopy(const QString &bookID) const;
     void fail(const QString &description);
 
@@ -192,6 +195,12 @@ private:
     std::optional<BookFormat> m_formatFilter;
     std::optional<ReadingStatus> m_statusFilter;
     ShelfBookModel m_displayed;
+    // The published list with its sort and search keys; brought up to date when a change
+    // takes the whole way.
+    ShelfQuery m_query;
+    bool m_queryStale = true;
+    // The shown rows hold the published records: nothing was published since they were shown.
+    bool m_rowsCurrent = false;
 
     bool m_showImporter = false;
     bool m_showSettings = false;

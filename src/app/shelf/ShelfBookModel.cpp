@@ -35,7 +35,7 @@ QVariant ShelfBookModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    const Book &b = books().at(index.row());
+    const Book &b = bookAt(index.row());
     switch (role) {
     case StatusKindRole:
         return statusKindName(b);

@@ -131,6 +131,8 @@ void AppState::publishAll()
 void AppState::reload()
 {
     BookLibrary::Changes changes = m_library->takeChanges();
+    if (changes.all && publishImported())
+        return;
     if (changes.all || m_books.count() != m_library->books().size()) {
         m_books.publish(displayOrder(m_library->books()));
         return;
@@ -145,6 +147,29 @@ void AppState::reload()
         }
     }
     republish(ids);
+}
+
+// Books the library appended (an import) and nothing else: each goes where the stable sort puts
+// it, after every book of the same date, without sorting the whole list again.
+bool AppState::publishImported()
+{
+    const QList<Book> &all = m_library->books();
+    const qsizetype added = all.size() - m_books.count();
+    if (added <= 0 || added > 8)
+        return false;
+    const QList<Book> fresh = all.mid(all.size() - added);
+    for (const Book &b : m_books.books()) {
+        for (const Book &f : fresh) {
+            if (b.id() == f.id())
+                return false;
+        }
+    }
+    const auto key = [](const Book &b) { return b.lastOpenedAt.value_or(b.addedAt); };
+    // Every row, and every book inserted before this one, comes earlier in the library.
+    m_books.insertIntoPlace(fresh, [&](const Book &shown, const Book &book) {
+        return key(shown) > key(book) || key(shown) == key(book);
+    });
+    return true;
 }
 
 void AppState::republish(const QList<QUuid> &bookIDs)

@@ -118,6 +118,7 @@ private:
     void publishAll();
     void takeImports(bool quitting);
     void republish(const QList<QUuid> &bookIDs);
+    bool publishImported();
     template <typename Edit> void editLibrary(Edit &&edit, bool reportFailure = true);
     void scheduleMetadataRefresh(const Book &book, bool force);
     std::optional<QString> locateSample(const QString &name, const QString &extension);

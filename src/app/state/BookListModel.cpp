@@ -16,8 +16,8 @@ int BookListModel::indexOf(const QUuid &id) const
 {
     // While rows move, views asking in between get the linear answer.
     if (m_publishing || m_books.size() < 64) {
-        for (qsizetype i = 0; i < m_books.size(); ++i) {
-            if (m_books.at(i).id() == id)
+        for (qsizetype i = 0; i < count(); ++i) {
+            if (bookAt(i).id() == id)
                 return int(i);
         }
         return -1;
@@ -39,7 +39,7 @@ const Book *BookListModel::book(const QUuid &id) const
 }
 
 // The same books in another order: one layout change, persistent indexes carried over.
-bool BookListModel::reorderInPlace(const QList<Book> &books)
+bool BookListModel::reorderInPlace(const QList<Book> &books, bool sameRecords)
 {
     if (books.size() != m_books.size() || books.size() < 2)
         return false;
@@ -74,7 +74,7 @@ bool BookListModel::reorderInPlace(const QList<Book> &books)
         after << createIndex(row, index.column());
     }
     QList<qsizetype> changed;
-    for (qsizetype oldRow = 0; oldRow < m_books.size(); ++oldRow) {
+    for (qsizetype oldRow = 0; !sameRecords && oldRow < m_books.size(); ++oldRow) {
         const int row = newRow.value(m_books.at(oldRow).id());
         if (!(m_books.at(oldRow) == books.at(row)))
             changed << row;
@@ -152,22 +152,164 @@ bool BookListModel::moveIntoPlace(const Book &book, const Before &before)
     return true;
 }
 
-void BookListModel::publish(const QList<Book> &books)
+void BookListModel::insertIntoPlace(const QList<Book> &books, const Before &before)
+{
+    m_updatedInPlace.clear();
+    for (const Book &book : books) {
+        qsizetype low = 0;
+        qsizetype high = m_books.size();
+        while (low < high) {
+            const qsizetype mid = (low + high) / 2;
+            if (before(m_books.at(mid), book))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        m_publishing = true;
+        beginInsertRows({}, int(low), int(low));
+        m_books.insert(low, book);
+        endInsertRows();
+        m_publishing = false;
+        m_rowsIndexed = false;
+    }
+    if (!books.isEmpty())
+        emit countChanged();
+    m_insertedInPlace = books;
+    emit published();
+    m_insertedInPlace.clear();
+}
+
+void BookListModel::publish(const QList<Book> &books, bool sameRecords)
 {
     m_updatedInPlace.clear();
     m_rowsIndexed = false;
     m_publishing = true;
-    const bool reordered = reorderInPlace(books);
+    const bool reordered = reorderInPlace(books, sameRecords);
     if (!reordered)
-        publishRows(books);
+        publishRows(books, sameRecords);
     m_publishing = false;
     m_rowsIndexed = false;
     emit published();
 }
 
-void BookListModel::publishRows(const QList<Book> &books)
+// Books kept in the same order (a filter changed, books came or went): one sweep through both
+// lists, neighbouring rows inserted or removed together, and no row moved in storage more than
+// once.
+void BookListModel::publishInOrder(const QList<Book> &books, const Wanted &wanted, bool sameRecords)
+{
+    const qsizetype n = books.size();
+    QList<qsizetype> changed;
+    m_gapAt = 0;
+    m_gapSize = n;
+    // Empty records hold no shared text, so making and dropping them costs no reference counts.
+    if (n > 0) {
+        const Book blank(QUuid(), QString(), std::nullopt, BookFormat::txt, QString(), Date(0),
+            std::nullopt, 0, 0, std::nullopt, std::nullopt, {}, {}, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt);
+        m_books.insert(0, n, blank);
+    }
+    const auto next = [this] { return m_gapAt + m_gapSize; };
+    qsizetype j = 0;
+    for (;;) {
+        qsizetype gone = 0;
+        while (next() + gone < m_books.size() && !wanted(m_books.at(next() + gone).id(), j))
+            ++gone;
+        if (gone > 0) {
+            beginRemoveRows({}, int(m_gapAt), int(m_gapAt + gone - 1));
+            m_gapSize += gone;
+            endRemoveRows();
+            continue;
+        }
+        if (j >= n)
+            break;
+        const bool kept = next() < m_books.size();
+        if (kept && m_books.at(next()).id() == books.at(j).id()) {
+            if (m_gapSize > 0)
+                m_books[m_gapAt] = std::move(m_books[next()]);
+            // NaN progress never compares equal: such a row is simply refreshed.
+            if (!sameRecords && !(m_books.at(m_gapAt) == books.at(j))) {
+                m_books[m_gapAt] = books.at(j);
+                changed.append(m_gapAt);
+            }
+            ++m_gapAt;
+            ++j;
+            continue;
+        }
+        // New books up to the next kept one.
+        qsizetype end = j + 1;
+        while (end < n && !(kept && books.at(end).id() == m_books.at(next()).id()))
+            ++end;
+        beginInsertRows({}, int(m_gapAt), int(m_gapAt + (end - j) - 1));
+        for (qsizetype k = j; k < end; ++k)
+            m_books[m_gapAt + (k - j)] = books.at(k);
+        m_gapAt += end - j;
+        m_gapSize -= end - j;
+        endInsertRows();
+        j = end;
+    }
+    m_books.remove(m_gapAt, m_books.size() - m_gapAt);
+    m_gapAt = 0;
+    m_gapSize = 0;
+    for (const qsizetype row : std::as_const(changed))
+        emit dataChanged(index(int(row)), index(int(row)));
+}
+
+// Whether `part` is `whole` with some books left out, order kept.
+static bool isSubsequence(const QList<Book> &part, const QList<Book> &whole)
+{
+    if (part.size() > whole.size())
+        return false;
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < whole.size() && j < part.size(); ++i) {
+        if (whole.at(i).id() == part.at(j).id())
+            ++j;
+    }
+    return j == part.size();
+}
+
+void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
 {
     const int oldCount = count();
+    // A filter narrowed or widened: only removals, or only insertions, found without a lookup.
+    const bool onlyRemovals = isSubsequence(books, m_books);
+    if (onlyRemovals || isSubsequence(m_books, books)) {
+        if (onlyRemovals) {
+            publishInOrder(
+                books,
+                [&books](const QUuid &id, qsizetype next) {
+                    return next < books.size() && books.at(next).id() == id;
+                },
+                sameRecords);
+        } else {
+            publishInOrder(
+                books, [](const QUuid &, qsizetype) { return true; }, sameRecords);
+        }
+        if (count() != oldCount)
+            emit countChanged();
+        return;
+    }
+    QHash<QUuid, qsizetype> newRow;
+    newRow.reserve(books.size());
+    for (qsizetype i = 0; i < books.size(); ++i)
+        newRow.insert(books.at(i).id(), i);
+    bool inOrder = newRow.size() == books.size();
+    qsizetype last = -1;
+    for (qsizetype i = 0; inOrder && i < m_books.size(); ++i) {
+        const auto it = newRow.constFind(m_books.at(i).id());
+        if (it == newRow.constEnd())
+            continue;
+        inOrder = *it > last;
+        last = *it;
+    }
+    if (inOrder) {
+        publishInOrder(
+            books, [&newRow](const QUuid &id, qsizetype) { return newRow.contains(id); },
+            sameRecords);
+        if (count() != oldCount)
+            emit countChanged();
+        return;
+    }
+
     QSet<QUuid> wanted;
     wanted.reserve(books.size());
     for (const Book &b : books)
@@ -243,7 +385,7 @@ QVariant BookListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    const Book &b = m_books.at(index.row());
+    const Book &b = bookAt(index.row());
     switch (role) {
     case IdRole:
         return uuidText(b.id());

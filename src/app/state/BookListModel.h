@@ -41,7 +41,9 @@ public:
 
     explicit BookListModel(QObject *parent = nullptr);
 
-    void publish(const QList<Book> &books);
+    // `sameRecords`: every book already shown is passed with the record it is shown with (only
+    // which books and their order changed), so no row is compared.
+    void publish(const QList<Book> &books, bool sameRecords = false);
     // Replaces these books in their rows, one dataChanged each, when `keepsPlace(old, new)`
     // holds for every one and all are present; otherwise changes nothing and returns false.
     using KeepsPlace = std::function<bool(const Book &shown, const Book &changed)>;
@@ -50,33 +52,55 @@ public:
     // replaces it, as one move and one dataChanged; false when it is not shown.
     using Before = std::function<bool(const Book &a, const Book &b)>;
     bool moveIntoPlace(const Book &book, const Before &before);
+    // Inserts new books, each where `before` puts it among the rows, as one insert each; the
+    // books must not be shown yet.
+    void insertIntoPlace(const QList<Book> &books, const Before &before);
     // The books the last publication changed in place; empty after a full one.
     const QList<QUuid> &lastUpdatedInPlace() const { return m_updatedInPlace; }
+    // The books the last publication inserted in place; empty after any other.
+    const QList<Book> &lastInsertedInPlace() const { return m_insertedInPlace; }
+    // Outside a publication; views asking during one go through data() and rowCount().
     const QList<Book> &books() const { return m_books; }
     const Book *book(const QUuid &id) const;
     int indexOf(const QUuid &id) const;
-    int count() const { return int(m_books.size()); }
+    int count() const { return int(m_books.size() - m_gapSize); }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+protected:
+    // The book in a row, also while a publication is under way.
+    const Book &bookAt(qsizetype row) const
+    {
+        return m_books.at(row < m_gapAt ? row : row + m_gapSize);
+    }
 
 signals:
     void countChanged();
     void published();
 
 private:
-    bool reorderInPlace(const QList<Book> &books);
+    bool reorderInPlace(const QList<Book> &books, bool sameRecords);
 
-    void publishRows(const QList<Book> &books);
+    void publishRows(const QList<Book> &books, bool sameRecords);
+    // `wanted(id, next)`: whether a shown book stays, `next` being the first new book not yet
+    // placed.
+    using Wanted = std::function<bool(const QUuid &id, qsizetype next)>;
+    void publishInOrder(const QList<Book> &books, const Wanted &wanted, bool sameRecords);
     QList<qsizetype> rowsOf(const QList<Book> &books) const;
 
     QList<Book> m_books;
     QList<QUuid> m_updatedInPlace;
+    QList<Book> m_insertedInPlace;
     // Rows by identifier (the first row of each), made on the first lookup after a change.
     mutable QHash<QUuid, qsizetype> m_rowOf;
     mutable bool m_rowsIndexed = false;
     bool m_publishing = false;
+    // While rows are inserted and removed in one sweep: the rows before m_gapAt are final,
+    // then m_gapSize unused entries, then the old rows still to go through.
+    qsizetype m_gapAt = 0;
+    qsizetype m_gapSize = 0;
 };
 
 } // namespace quillmere

@@ -51,8 +51,6 @@ QString BookSortOrder::localizedTitle() const
     return {};
 }
 
-namespace {
-
 // Qt compares code units in the C locale and ignores the numeric mode there, so a process
 // started with LANG=C would put 第10章 before 第2章: such a locale collates as zh_CN.
 QCollator titleCollator()
@@ -66,6 +64,8 @@ QCollator titleCollator()
     collator.setIgnorePunctuation(false);
     return collator;
 }
+
+namespace {
 
 Date recentKey(const Book &book)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QList>
 #include <QString>
 
@@ -38,6 +39,10 @@ inline size_t qHash(BookSortOrder order, size_t seed = 0) noexcept
 {
     return ::qHash(int(BookSortOrder::Value(order)), seed);
 }
+
+// The title order's comparison: the current locale's (zh_CN in the C locale), case-insensitive,
+// digit runs by value.
+QCollator titleCollator();
 
 // A stable sort: books the order treats as equal keep their input order. Titles compare like
 // file names for display under the current locale (case-insensitive, digit runs by value).
