@@ -44,8 +44,8 @@ private slots:
     void coverPalette();
     void palettesAreTheDesignedPairs();
     void appColoursFollowTheAppearance();
-    void badgeTextReadsInBothAppearances_data();
-    void badgeTextReadsInBothAppearances();
+    void accentTextReadsInBothAppearances_data();
+    void accentTextReadsInBothAppearances();
 
     void readerThemeFromRawValue_data();
     void readerThemeFromRawValue();
@@ -159,23 +159,36 @@ QColor over(const QColor &top, double alpha, const QColor &under)
 
 } // namespace
 
-void ThemesTest::badgeTextReadsInBothAppearances_data()
+void ThemesTest::accentTextReadsInBothAppearances_data()
 {
     QTest::addColumn<bool>("dark");
-    QTest::newRow("light") << false;
-    QTest::newRow("dark") << true;
+    QTest::addColumn<QString>("surface");
+    QTest::addColumn<double>("accentAlpha");
+    for (const bool dark : { false, true }) {
+        const char *appearance = dark ? "dark" : "light";
+        // A format badge: the accent at 12 % over a book's card.
+        QTest::addRow("%s: format badge", appearance) << dark << "card" << 0.12;
+        // The finished status and the menus' check marks.
+        QTest::addRow("%s: on a card", appearance) << dark << "card" << 0.0;
+        // "清除筛选": the accent at 10 % over the shelf's background.
+        QTest::addRow("%s: tinted button", appearance) << dark << "background" << 0.10;
+        QTest::addRow("%s: on the background", appearance) << dark << "background" << 0.0;
+    }
 }
 
-// A format badge's text over its fill (the accent at 12 % over a book's card) reads at 4.5:1 or
-// better, as small text must.
-void ThemesTest::badgeTextReadsInBothAppearances()
+// Accent-coloured text reads at 4.5:1 or better on every surface of the shelf, as small text
+// must; in the light appearance it is the accent itself.
+void ThemesTest::accentTextReadsInBothAppearances()
 {
     QFETCH(bool, dark);
+    QFETCH(QString, surface);
+    QFETCH(double, accentAlpha);
     Appearance appearance({ dark, false }, false);
     const AppThemeObject forViews(appearance);
     const QColor text = forViews.property("accentText").value<QColor>();
     QVERIFY(text.isValid());
-    const QColor fill = over(forViews.accent(), 0.12, forViews.card());
+    const QColor under = surface == u"card" ? forViews.card() : forViews.background();
+    const QColor fill = over(forViews.accent(), accentAlpha, under);
     QVERIFY2(contrast(text, fill) >= 4.5,
         qPrintable(
             QStringLiteral("%1 on %2: %3:1")

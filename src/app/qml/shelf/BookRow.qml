@@ -79,7 +79,7 @@ Rectangle {
                         symbol: "checkmark.circle.fill"
                         Layout.preferredWidth: 12
                         Layout.preferredHeight: 12
-                        color: AppTheme.accent
+                        color: AppTheme.accentText
                     }
                     // Percentages in digits of one width.
                     TabularText {
@@ -87,7 +87,7 @@ Rectangle {
                         text: row.statusText
                         font.family: Style.sans
                         font.pixelSize: Style.caption2
-                        color: row.statusKind === "finished" ? AppTheme.accent
+                        color: row.statusKind === "finished" ? AppTheme.accentText
                                                              : Style.secondary(Appearance.dark)
                     }
                 }

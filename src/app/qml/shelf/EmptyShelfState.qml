@@ -79,8 +79,8 @@ Item {
             text: qsTr("看看示例书")
             font.family: Style.sans
             font.pixelSize: Style.subheadline
-            palette.buttonText: AppTheme.accent
-            palette.windowText: AppTheme.accent
+            palette.buttonText: AppTheme.accentText
+            palette.windowText: AppTheme.accentText
             onClicked: empty.samplesRequested()
         }
     }

@@ -60,8 +60,8 @@ Popup {
                 flat: true
                 text: qsTr("取消")
                 font.pixelSize: Style.body
-                palette.buttonText: AppTheme.accent
-                palette.windowText: AppTheme.accent
+                palette.buttonText: AppTheme.accentText
+                palette.windowText: AppTheme.accentText
                 onClicked: sheet.close()
             }
             Label {
@@ -80,8 +80,8 @@ Popup {
                 text: qsTr("导入")
                 font.pixelSize: Style.body
                 font.weight: Font.DemiBold
-                palette.buttonText: AppTheme.accent
-                palette.windowText: AppTheme.accent
+                palette.buttonText: AppTheme.accentText
+                palette.windowText: AppTheme.accentText
                 onClicked: {
                     sheet.importConfirmed(selections)
                     sheet.close()
@@ -182,7 +182,7 @@ Popup {
                                             text: "✓"
                                             font.family: Style.sans
                                             font.pixelSize: Style.subheadline
-                                            color: AppTheme.accent
+                                            color: AppTheme.accentText
                                         }
                                         background: Rectangle {
                                             radius: 6

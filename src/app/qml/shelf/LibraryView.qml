@@ -288,7 +288,7 @@ Control {
                                 text: "✓"
                                 font.family: Style.sans
                                 font.pixelSize: Style.subheadline
-                                color: AppTheme.accent
+                                color: AppTheme.accentText
                             }
                         }
                     }

@@ -47,8 +47,8 @@ Item {
             text: qsTr("清除筛选")
             font.family: Style.sans
             font.pixelSize: Style.subheadline
-            palette.buttonText: AppTheme.accent
-            palette.windowText: AppTheme.accent
+            palette.buttonText: AppTheme.accentText
+            palette.windowText: AppTheme.accentText
             background: Rectangle {
                 implicitWidth: 96
                 implicitHeight: 36
