@@ -13,8 +13,12 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtQuickTest>
+
+#include <memory>
 
 using namespace quillmere;
 
@@ -59,6 +63,65 @@ public:
         m_env.appState().reload();
         return LibraryController::bookMap(book);
     }
+    // `count` pages: the first 64 A4, the rest landscape, letter and A5 in turn, so every
+    // page past the 64th differs from it.
+    Q_INVOKABLE QVariantMap mixedSizesBook(int count)
+    {
+        QList<generatedpdf::Page> pages = generatedpdf::textPages(count, QSizeF(595, 842));
+        const QSizeF later[] = { { 842, 595 }, { 612, 792 }, { 420, 595 } };
+        for (int i = 64; i < count; ++i) {
+            pages[i].size = later[i % 3];
+            pages[i].top = std::min(72.0, pages[i].size.height() / 4);
+        }
+        const QString path = m_files.filePath(QStringLiteral("mixed-%1.pdf").arg(count));
+        if (!generatedpdf::write(path, pages))
+            return {};
+        const Book book = m_env.appState().library().importBook(path, true, std::nullopt);
+        m_env.appState().reload();
+        return LibraryController::bookMap(book);
+    }
+    // The shelf's book with this page saved as its place.
+    Q_INVOKABLE QVariantMap bookSavedAt(const QString &bookId, int page, int count)
+    {
+        m_env.appState().library().updateProgress(
+            *parseUuidText(bookId), double(page + 1) / count, page, count, std::nullopt);
+        m_env.appState().reload();
+        return storedBook(bookId);
+    }
+    Q_INVOKABLE QString lastNoteId(const QString &bookId) const
+    {
+        const auto book = m_env.appState().library().book(*parseUuidText(bookId));
+        return book && !book->notes.isEmpty() ? uuidText(book->notes.constLast().id()) : QString();
+    }
+    // Keeps every thread of the shared pool busy, so what a reader starts in the background
+    // waits until the release.
+    Q_INVOKABLE bool holdBackgroundWork()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        auto gate = std::make_shared<QSemaphore>();
+        auto started = std::make_shared<QSemaphore>();
+        for (int i = 0; i < threads; ++i) {
+            pool->start([gate, started] {
+                started->release();
+                gate->acquire();
+            });
+        }
+        m_release = [gate, threads] { gate->release(threads); };
+        return started->tryAcquire(threads, 10000);
+    }
+    // Waits for what runs in the shared pool to end.
+    Q_INVOKABLE bool finishBackgroundWork()
+    {
+        return QThreadPool::globalInstance()->waitForDone(10000);
+    }
+    Q_INVOKABLE void releaseBackgroundWork()
+    {
+        if (m_release)
+            m_release();
+        m_release = nullptr;
+    }
+
     // The book as the shelf holds it now, to open again.
     Q_INVOKABLE QVariantMap storedBook(const QString &bookId) const
     {
@@ -92,6 +155,7 @@ public:
 private:
     AppTestEnvironment &m_env;
     QTemporaryDir m_files;
+    std::function<void()> m_release;
 };
 
 class Setup : public QObject

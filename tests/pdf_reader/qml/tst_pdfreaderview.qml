@@ -608,6 +608,183 @@ Item {
             controller.applyUserZoom(1)
         }
 
+        // A jump in the same turn as a change of layout goes to its page, not back to the page
+        // read before.
+        function test_jumpWithALayoutChange_data() {
+            return [{ tag: "single, zoom", mode: 0, change: "zoom" },
+                { tag: "continuous, zoom", mode: 1, change: "zoom" },
+                { tag: "two-up, zoom", mode: 2, change: "zoom" },
+                { tag: "two-up-continuous, zoom", mode: 3, change: "zoom" },
+                { tag: "single to continuous", mode: 0, change: "mode" },
+                { tag: "two-up-continuous to two-up", mode: 3, change: "mode" }]
+        }
+        function test_jumpWithALayoutChange(data) {
+            const reader = openReader(longBookOnce())
+            const controller = controllerOf(reader)
+            controller.applyUserZoom(1)
+            controller.displayMode = data.mode
+            settle(reader)
+            controller.jumpToPage(100)
+            settle(reader)
+            compare(controller.currentPage, 100)
+            if (data.change === "zoom")
+                controller.applyUserZoom(1.5)
+            else
+                controller.displayMode = data.mode === 0 ? 1 : 2
+            controller.jumpToPage(2950)
+            settle(reader)
+            compare(controller.currentPage, 2950)
+            verify(onScreen(reader, 2950))
+            compare(testSupport.stored(controller.bookId).location, 2950)
+            controller.applyUserZoom(1)
+        }
+
+        // A long book whose pages past the 64th differ from it in size: the real sizes are read
+        // after the open and replace the ones taken until then.
+        property var mixedBook: null
+        function mixedBookOnce() {
+            if (!mixedBook)
+                mixedBook = testSupport.mixedSizesBook(3000)
+            return mixedBook
+        }
+        // The 67th page is landscape once its own size is known.
+        function realSizesIn(controller) {
+            const box = controller.layout.pageRect(66)
+            return box.width > box.height
+        }
+        // Opened at its saved page near the end with the display mode stored, the real sizes held
+        // back until `release`. The window is not drawn meanwhile: its painting needs the pool.
+        function openHeld(mode) {
+            const first = mixedBookOnce()
+            testSupport.setSetting("pdf.displayMode." + first.bookId, String(mode))
+            const book = testSupport.bookSavedAt(first.bookId, 2900, 3000)
+            host.Window.window.hide()
+            verify(testSupport.holdBackgroundWork())
+            const reader = openReader(book)
+            settle(reader)
+            verify(!realSizesIn(controllerOf(reader)))
+            return reader
+        }
+
+        // When the real sizes replace the ones taken, the page being read stays shown, reported
+        // and saved as it was: the saved page, a page jumped to, a place scrolled to near the foot
+        // of a page shorter than taken, a note's lines jumped to; in every mode.
+        function test_realSizesKeepThePlace_data() {
+            const names = ["single", "continuous", "two-up", "two-up-continuous"]
+            const rows = []
+            for (const mode of [0, 1, 2, 3]) {
+                rows.push({ tag: names[mode] + ", saved page", mode: mode, how: "saved",
+                    page: 2900, progress: 2901 / 3000 })
+                rows.push({ tag: names[mode] + ", jumped", mode: mode, how: "jumped",
+                    page: 2950, progress: 2951 / 3000 })
+                rows.push({ tag: names[mode] + ", note", mode: mode, how: "note",
+                    page: 2950, progress: 2951 / 3000 })
+                // Whether the scroll is saved yet depends on the time since the open's save.
+                rows.push({ tag: names[mode] + ", scrolled", mode: mode, how: "scrolled",
+                    page: 2951 })
+            }
+            return rows
+        }
+        function test_realSizesKeepThePlace(data) {
+            let reader = null
+            try {
+                reader = openHeld(data.mode)
+                const controller = controllerOf(reader)
+                const layout = controller.layout
+                const view = viewOf(reader)
+                const flick = findChild(reader, "pdfFlickable")
+                compare(controller.displayMode, data.mode)
+                compare(controller.currentPage, 2900)
+                verify(onScreen(reader, 2900))
+                let line = null
+                if (data.how === "jumped") {
+                    controller.jumpToPage(2950)
+                } else if (data.how === "note") {
+                    controller.jumpToPage(2950)
+                    controller.selectBetween(2950, 10, 724, 2950, 600, 724)
+                    verify(controller.selectionLines.length > 0)
+                    line = controller.selectionLines[0]
+                    controller.quickHighlightSelection()
+                    controller.jumpToPage(2900)
+                    controller.jumpToNote(testSupport.lastNoteId(controller.bookId))
+                } else if (data.how === "scrolled") {
+                    const box = layout.pageRect(2951)
+                    view.userScrolled()
+                    view.moveTo(box.y + box.height * 0.9 - flick.height / 2)
+                }
+                settle(reader)
+                const page = controller.currentPage
+                if (data.how === "scrolled" && layout.rowOfPage(2950) === layout.rowOfPage(2951))
+                    compare(page, 2950)
+                else
+                    compare(page, data.page)
+                const saved = testSupport.stored(controller.bookId)
+                if (data.progress !== undefined) {
+                    compare(saved.location, data.page)
+                    compare(saved.progress, data.progress)
+                }
+
+                release()
+                tryVerify(() => realSizesIn(controller), 10000)
+                settle(reader)
+                compare(controller.currentPage, page)
+                verify(onScreen(reader, page))
+                // The view's centre is on the page's row: reading on goes on from there.
+                compare(layout.rowAt(view.viewTop + flick.height / 2), layout.rowOfPage(page))
+                if (line) {
+                    const box = layout.contentRect(line.page, line.x, line.y, line.width,
+                        line.height)
+                    verify(box.y >= view.viewTop && box.y + box.height <= view.viewTop + flick.height,
+                        JSON.stringify(box) + " at " + view.viewTop)
+                }
+                compare(findChild(reader, "pageMenuButton").text, (page + 1) + " / 3000")
+                // Nothing was written for the new sizes.
+                compare(testSupport.stored(controller.bookId).location, saved.location)
+                compare(testSupport.stored(controller.bookId).progress, saved.progress)
+                controller.close()
+                compare(testSupport.stored(controller.bookId).location, page)
+            } finally {
+                release()
+            }
+        }
+
+        function release() {
+            testSupport.releaseBackgroundWork()
+            host.Window.window.show()
+        }
+
+        // A reader closed while the sizes are still being read takes nothing from the read when
+        // it ends, and leaves the saved place alone.
+        function test_closedDuringTheSizeRead() {
+            let reader = null
+            try {
+                reader = openHeld(1)
+                const controller = controllerOf(reader)
+                const bookId = controller.bookId
+                controller.jumpToPage(2950)
+                settle(reader)
+                controller.close()
+                const revision = controller.layout.revision
+                release()
+                verify(testSupport.finishBackgroundWork())
+                wait(50)
+                compare(controller.layout.revision, revision)
+                verify(!realSizesIn(controller))
+                compare(testSupport.stored(bookId).location, 2950)
+                // And gone altogether before the read ends.
+                reader.destroy()
+                reader = openHeld(1)
+                reader.destroy()
+                wait(20)
+                release()
+                verify(testSupport.finishBackgroundWork())
+                wait(50)
+                compare(testSupport.stored(bookId).location, 2900)
+            } finally {
+                release()
+            }
+        }
+
         function test_failurePanel() {
             const book = testSupport.fixtureBook("locked.pdf")
             const reader = openReader(book)

@@ -139,6 +139,12 @@ Item {
 
     function goTo(page, hasPoint, x, y, box) {
         flick.cancelFlick()
+        // Placed on the layout as it is now, the jump settles a change still waiting, which would
+        // otherwise put back the place read before it.
+        if (placed) {
+            settledRevision = layout.revision
+            pendingZoom = null
+        }
         movedTo = page
         stillThere = true
         lastJump = { page: page, hasPoint: hasPoint, x: x, y: y, box: box }
@@ -194,9 +200,11 @@ Item {
             placeJump(lastJump)
             return
         }
+        // Kept within the page: its new size may be smaller than the one the point was taken on.
         const box = layout.pageRect(page)
-        moveTo(inRowOf(page, box.y + anchorOffset * layout.scale - flick.height / 2))
-        moveX(box.x + anchorX * layout.scale - flick.width / 2)
+        const offset = Math.min(anchorOffset * layout.scale, box.height)
+        moveTo(inRowOf(page, box.y + offset - flick.height / 2))
+        moveX(box.x + Math.min(anchorX * layout.scale, box.width) - flick.width / 2)
         reportPage()
     }
 
