@@ -570,8 +570,11 @@ QList<QUuid> BookLibrary::updateMetadata(
     QList<QUuid> stored;
     for (const MetadataUpdate &u : updates) {
         const qsizetype index = indexOf(u.bookID);
-        if (index < 0)
+        if (index < 0) {
+            if (u.preparedCover)
+                discardPreparedCover(*u.preparedCover);
             continue;
+        }
         Book changed = m_books.at(index);
         if (u.title) {
             const QString trimmed = u.title->trimmed();
@@ -583,14 +586,20 @@ QList<QUuid> BookLibrary::updateMetadata(
             changed.author = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
         }
         std::optional<QString> newCover;
-        if (u.coverJPEGData) {
+        if (u.coverJPEGData || u.preparedCover) {
             try {
-                ensureDirectories();
-                const QString name = uuidText(u.bookID) + QStringLiteral("-cover.jpg");
+                const QString name = coverFileName(u.bookID);
+                const QString path = joined(m_booksDirectory, name);
+                if (!u.preparedCover)
+                    ensureDirectories();
                 try {
-                    m_fileSystem->writeFileAtomically(
-                        joined(m_booksDirectory, name), *u.coverJPEGData);
+                    if (u.preparedCover)
+                        m_fileSystem->rename(*u.preparedCover, path);
+                    else
+                        m_fileSystem->writeFileAtomically(path, *u.coverJPEGData);
                 } catch (const Error &error) {
+                    if (u.preparedCover)
+                        discardPreparedCover(*u.preparedCover);
                     throw BookLibraryError::copyFailed(error.localizedDescription());
                 }
                 changed.coverFileName = name;
@@ -630,6 +639,28 @@ QList<QUuid> BookLibrary::updateMetadata(
                 removeQuietly(file);
         });
     return stored;
+}
+
+QString BookLibrary::coverFileName(const QUuid &bookID)
+{
+    return uuidText(bookID) + QStringLiteral("-cover.jpg");
+}
+
+std::optional<QString> BookLibrary::prepareCover(
+    const QUuid &bookID, const QByteArray &jpegData) const
+{
+    try {
+        ensureDirectories();
+        return m_fileSystem->writeAside(
+            joined(m_booksDirectory, coverFileName(bookID)), { QByteArrayView(jpegData) });
+    } catch (const Error &) {
+        return std::nullopt;
+    }
+}
+
+void BookLibrary::discardPreparedCover(const QString &path) const
+{
+    removeQuietly(path);
 }
 
 std::optional<Book> BookLibrary::book(const QUuid &bookID) const

@@ -128,6 +128,13 @@ public:
         const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
         bool markScanned);
 
+    // The slow half of storing a cover, safe on any thread: the JPEG written out and synced
+    // under a temporary name beside the book's cover, whose path is returned; nothing when it
+    // could not be written (the update then writes the bytes itself and reports the failure).
+    std::optional<QString> prepareCover(const QUuid &bookID, const QByteArray &jpegData) const;
+    // Removes a prepared cover that will not be stored.
+    void discardPreparedCover(const QString &path) const;
+
     struct MetadataUpdate
     {
         QUuid bookID;
@@ -135,10 +142,13 @@ public:
         std::optional<QString> author;
         std::optional<QByteArray> coverJPEGData;
         bool markScanned = true;
+        // From prepareCover: moved into place instead of writing the bytes.
+        std::optional<QString> preparedCover;
     };
     // Many updates with one save. A book whose cover cannot be written is left as it was and
     // handed to `coverFailed`, called inside the handler of the error (the others go on); a
-    // failed save puts every book back and throws. Returns the books stored, in order.
+    // failed save puts every book back and throws. Every prepared cover is moved into place
+    // or removed. Returns the books stored, in order.
     using CoverFailure = std::function<void(const QUuid &bookID, const Error &error)>;
     QList<QUuid> updateMetadata(
         const QList<MetadataUpdate> &updates, const CoverFailure &coverFailed);
@@ -193,6 +203,7 @@ private:
     void insertBook(qsizetype index, Book book);
     Book takeBook(qsizetype index);
     void ensureDirectories() const;
+    static QString coverFileName(const QUuid &bookID);
     qsizetype indexOf(const QUuid &bookID) const;
     std::optional<QString> pathInBooksDirectory(const QString &name) const;
     void removeQuietly(const std::optional<QString> &path) const;
