@@ -30,7 +30,7 @@ MetadataScanScheduler::~MetadataScanScheduler()
     // Never stored: nothing of them is left on disk.
     for (const QList<Pending> &unstored : { m_pending, m_arrived }) {
         for (const Pending &p : unstored) {
-            if (p.result.preparedCover)
+            if (p.result.coverPrepared)
                 m_store.discardPreparedCover(p.result);
         }
     }
@@ -78,13 +78,13 @@ void MetadataScanScheduler::refreshMetadataNow(const QUuid &bookID)
             }
         }
         MetadataScanStore::Result result{ bookID, metadata.title, metadata.author,
-            metadata.coverJPEGData, std::nullopt };
+            metadata.coverJPEGData, false };
         if (result.coverJPEGData) {
-            // Writing the cover out here leaves the GUI thread only a rename per book.
+            // Its file written here, the cover costs the GUI thread nothing but its name.
             try {
                 m_store.prepareCover(result);
             } catch (...) {
-                result.preparedCover.reset();
+                result.coverPrepared = false;
             }
         }
         {
@@ -119,7 +119,7 @@ void MetadataScanScheduler::applyBatch()
     for (const Pending &p : batch) {
         if (m_store.book(p.result.bookID))
             results.append(p.result);
-        else if (p.result.preparedCover)
+        else if (p.result.coverPrepared)
             m_store.discardPreparedCover(p.result);
     }
     const auto titleOf = [&](const QUuid &bookID) {

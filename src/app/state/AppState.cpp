@@ -193,13 +193,13 @@ std::optional<QString> AppState::bookFilePath(const Book &book) const
 void AppState::prepareCover(MetadataScanStore::Result &result) const
 {
     if (result.coverJPEGData)
-        result.preparedCover = m_library->prepareCover(result.bookID, *result.coverJPEGData);
+        result.coverPrepared = m_library->prepareCover(result.bookID, *result.coverJPEGData);
 }
 
 void AppState::discardPreparedCover(const MetadataScanStore::Result &result)
 {
-    if (result.preparedCover)
-        m_library->discardPreparedCover(*result.preparedCover);
+    if (result.coverPrepared)
+        m_library->discardPreparedCover(result.bookID);
 }
 
 QList<QUuid> AppState::updateMetadata(
@@ -209,7 +209,7 @@ QList<QUuid> AppState::updateMetadata(
     updates.reserve(results.size());
     QHash<QUuid, QString> titles; // before the scan: a failed save names the book so
     for (const MetadataScanStore::Result &r : results) {
-        updates.append({ r.bookID, r.title, r.author, r.coverJPEGData, true, r.preparedCover });
+        updates.append({ r.bookID, r.title, r.author, r.coverJPEGData, true, r.coverPrepared });
         if (const std::optional<Book> b = m_library->book(r.bookID))
             titles.insert(r.bookID, b->title);
     }

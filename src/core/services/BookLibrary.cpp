@@ -571,8 +571,8 @@ QList<QUuid> BookLibrary::updateMetadata(
     for (const MetadataUpdate &u : updates) {
         const qsizetype index = indexOf(u.bookID);
         if (index < 0) {
-            if (u.preparedCover)
-                discardPreparedCover(*u.preparedCover);
+            if (u.coverPrepared)
+                discardPreparedCover(u.bookID);
             continue;
         }
         Book changed = m_books.at(index);
@@ -586,21 +586,17 @@ QList<QUuid> BookLibrary::updateMetadata(
             changed.author = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
         }
         std::optional<QString> newCover;
-        if (u.coverJPEGData || u.preparedCover) {
+        if (u.coverJPEGData || u.coverPrepared) {
             try {
                 const QString name = coverFileName(u.bookID);
-                const QString path = joined(m_booksDirectory, name);
-                if (!u.preparedCover)
+                if (!u.coverPrepared) {
                     ensureDirectories();
-                try {
-                    if (u.preparedCover)
-                        m_fileSystem->rename(*u.preparedCover, path);
-                    else
-                        m_fileSystem->writeFileAtomically(path, *u.coverJPEGData);
-                } catch (const Error &error) {
-                    if (u.preparedCover)
-                        discardPreparedCover(*u.preparedCover);
-                    throw BookLibraryError::copyFailed(error.localizedDescription());
+                    try {
+                        m_fileSystem->writeFileAtomically(
+                            joined(m_booksDirectory, name), *u.coverJPEGData);
+                    } catch (const Error &error) {
+                        throw BookLibraryError::copyFailed(error.localizedDescription());
+                    }
                 }
                 changed.coverFileName = name;
                 newCover = name;
@@ -646,21 +642,25 @@ QString BookLibrary::coverFileName(const QUuid &bookID)
     return uuidText(bookID) + QStringLiteral("-cover.jpg");
 }
 
-std::optional<QString> BookLibrary::prepareCover(
-    const QUuid &bookID, const QByteArray &jpegData) const
+bool BookLibrary::prepareCover(const QUuid &bookID, const QByteArray &jpegData) const
 {
     try {
         ensureDirectories();
-        return m_fileSystem->writeAside(
-            joined(m_booksDirectory, coverFileName(bookID)), { QByteArrayView(jpegData) });
+        m_fileSystem->writeFileAtomically(
+            joined(m_booksDirectory, coverFileName(bookID)), jpegData);
+        return true;
     } catch (const Error &) {
-        return std::nullopt;
+        return false;
     }
 }
 
-void BookLibrary::discardPreparedCover(const QString &path) const
+void BookLibrary::discardPreparedCover(const QUuid &bookID) const
 {
-    removeQuietly(path);
+    const QString name = coverFileName(bookID);
+    const qsizetype index = indexOf(bookID);
+    if (index >= 0 && m_books.at(index).coverFileName == name)
+        return;
+    removeQuietly(joined(m_booksDirectory, name));
 }
 
 std::optional<Book> BookLibrary::book(const QUuid &bookID) const

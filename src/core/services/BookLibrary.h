@@ -128,12 +128,13 @@ public:
         const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
         bool markScanned);
 
-    // The slow half of storing a cover, safe on any thread: the JPEG written out and synced
-    // under a temporary name beside the book's cover, whose path is returned; nothing when it
-    // could not be written (the update then writes the bytes itself and reports the failure).
-    std::optional<QString> prepareCover(const QUuid &bookID, const QByteArray &jpegData) const;
-    // Removes a prepared cover that will not be stored.
-    void discardPreparedCover(const QString &path) const;
+    // The slow part of storing a scanned cover, safe on any thread: the JPEG written (atomically
+    // and synced) to the book's cover file, before the update that names it. False when it
+    // could not be written: the update then writes the bytes itself and reports the failure.
+    bool prepareCover(const QUuid &bookID, const QByteArray &jpegData) const;
+    // A prepared cover whose update will not be stored: its file goes unless the book already
+    // named it (then it keeps the new picture, as after a failed save).
+    void discardPreparedCover(const QUuid &bookID) const;
 
     struct MetadataUpdate
     {
@@ -142,13 +143,12 @@ public:
         std::optional<QString> author;
         std::optional<QByteArray> coverJPEGData;
         bool markScanned = true;
-        // From prepareCover: moved into place instead of writing the bytes.
-        std::optional<QString> preparedCover;
+        // Written already by prepareCover: named without writing the bytes again.
+        bool coverPrepared = false;
     };
     // Many updates with one save. A book whose cover cannot be written is left as it was and
     // handed to `coverFailed`, called inside the handler of the error (the others go on); a
-    // failed save puts every book back and throws. Every prepared cover is moved into place
-    // or removed. Returns the books stored, in order.
+    // failed save puts every book back and throws. Returns the books stored, in order.
     using CoverFailure = std::function<void(const QUuid &bookID, const Error &error)>;
     QList<QUuid> updateMetadata(
         const QList<MetadataUpdate> &updates, const CoverFailure &coverFailed);
