@@ -38,9 +38,9 @@ public:
     // A result whose cover was prepared will not be stored: the cover's file goes.
     virtual void discardPreparedCover(const Result &) { }
     // Stores a batch of results with one save and marks each book scanned; absent values leave
-    // the book's fields alone. A book whose
-    // own cover cannot be written is left out and named in `failed`; the others are stored. Throws
-    // quillmere::Error when the save fails, and then nothing is stored. Returns the books stored.
+    // the book's fields alone. A book whose own cover cannot be written is left out and named
+    // in `failed`; the others are stored. Throws quillmere::Error when the save fails, and then
+    // nothing is stored. Returns the books stored.
     virtual QList<QUuid> updateMetadata(
         const QList<Result> &results, QList<std::pair<QUuid, QString>> &failed)
         = 0;

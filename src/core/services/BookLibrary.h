@@ -133,7 +133,7 @@ public:
     // could not be written: the update then writes the bytes itself and reports the failure.
     bool prepareCover(const QUuid &bookID, const QByteArray &jpegData) const;
     // A prepared cover whose update will not be stored: its file goes unless the book already
-    // named it (then it keeps the new picture, as after a failed save).
+    // named it (then it keeps the new picture, as after a failed save). On the library's thread.
     void discardPreparedCover(const QUuid &bookID) const;
 
     struct MetadataUpdate
