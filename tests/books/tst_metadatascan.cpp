@@ -435,6 +435,59 @@ private slots:
         for (const Book &b : model->books())
             QCOMPARE(b.author, std::optional<QString>(QStringLiteral("作者")));
     }
+
+    // Through the application's own store: a cover's file is written on the scan's worker,
+    // never on the GUI thread, and the cover of a book deleted during its scan is not left.
+    void coverFileIsWrittenOffTheGuiThread_data()
+    {
+        QTest::addColumn<bool>("deletedDuringScan");
+        QTest::newRow("stored") << false;
+        QTest::newRow("book deleted during its scan") << true;
+    }
+    void coverFileIsWrittenOffTheGuiThread()
+    {
+        QFETCH(bool, deletedDuringScan);
+        LibraryFolder folder;
+        Book book = makeBook(BookFormat::pdf, false, QStringLiteral("书"));
+        book.fileName = uuidText(book.id()) + QStringLiteral(".pdf");
+        writeBytes(folder.bookFile(book.fileName), "%PDF");
+        writeBytes(folder.index(), Book::encodeList({ book }));
+        const QString cover = uuidText(book.id()) + QStringLiteral("-cover.jpg");
+        std::mutex mutex;
+        QList<bool> coverWritesOnGuiThread;
+        folder.fileSystem->setWriteHook([&](const QString &path) {
+            if (!path.endsWith(cover))
+                return;
+            std::lock_guard lock(mutex);
+            coverWritesOnGuiThread.append(
+                QThread::currentThread() == QCoreApplication::instance()->thread());
+        });
+        FakeExtractor extractor;
+        extractor.state->held = true;
+        extractor.state->result.coverJPEGData = QByteArray("\xff\xd8 cover");
+        const auto release = qScopeGuard([&] { extractor.state->gate.release(100); });
+        AppState::Options options;
+        options.metadataExtractor = extractor.function();
+        AppState state(folder.open(), options);
+        QTRY_VERIFY(extractor.state->started.available() >= 1);
+        if (deletedDuringScan)
+            state.deleteBook(book.id());
+        extractor.state->gate.release(1);
+        if (deletedDuringScan) {
+            QTRY_COMPARE(folder.fileSystem->calls(FaultyFileSystem::Op::remove, cover), 1);
+        } else {
+            QTRY_VERIFY(state.library().books().first().metadataUpdatedAt.has_value());
+        }
+        {
+            std::lock_guard lock(mutex);
+            QCOMPARE(coverWritesOnGuiThread, QList<bool>{ false });
+        }
+        QCOMPARE(QFile::exists(folder.bookFile(cover)), !deletedDuringScan);
+        if (!deletedDuringScan) {
+            QCOMPARE(readBytes(folder.bookFile(cover)), QByteArray("\xff\xd8 cover"));
+            QCOMPARE(state.library().books().first().coverFileName, std::optional(cover));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(MetadataScanTest)

@@ -27,6 +27,13 @@ MetadataScanScheduler::~MetadataScanScheduler()
 {
     m_pool.clear();
     m_pool.waitForDone();
+    // Never stored: nothing of them is left on disk.
+    for (const QList<Pending> &unstored : { m_pending, m_arrived }) {
+        for (const Pending &p : unstored) {
+            if (p.result.coverPrepared)
+                m_store.discardPreparedCover(p.result);
+        }
+    }
 }
 
 void MetadataScanScheduler::scheduleMetadataRefresh(const Book &book, bool force)
@@ -70,18 +77,35 @@ void MetadataScanScheduler::refreshMetadataNow(const QUuid &bookID)
                 metadata = {};
             }
         }
+        MetadataScanStore::Result result{ bookID, metadata.title, metadata.author,
+            metadata.coverJPEGData, false };
+        if (result.coverJPEGData) {
+            // Its file written here, the cover costs the GUI thread nothing but its name.
+            try {
+                m_store.prepareCover(result);
+            } catch (...) {
+                result.coverPrepared = false;
+            }
+        }
+        {
+            std::lock_guard lock(m_arrivedMutex);
+            m_arrived.append({ std::move(result), title });
+        }
         // The destructor waits for this task, so the scheduler is alive to receive it.
-        QMetaObject::invokeMethod(
-            this, [this, bookID, title, metadata] { collect(bookID, title, metadata); },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MetadataScanScheduler::collect, Qt::QueuedConnection);
     });
 }
 
-void MetadataScanScheduler::collect(
-    const QUuid &bookID, const QString &title, const ExtractedBookMetadata &metadata)
+void MetadataScanScheduler::collect()
 {
-    m_pending.append(
-        { { bookID, metadata.title, metadata.author, metadata.coverJPEGData }, title });
+    QList<Pending> arrived;
+    {
+        std::lock_guard lock(m_arrivedMutex);
+        arrived = std::exchange(m_arrived, {});
+    }
+    if (arrived.isEmpty())
+        return;
+    m_pending.append(std::move(arrived));
     if (!m_batchTimer.isActive())
         m_batchTimer.start();
 }
@@ -95,6 +119,8 @@ void MetadataScanScheduler::applyBatch()
     for (const Pending &p : batch) {
         if (m_store.book(p.result.bookID))
             results.append(p.result);
+        else if (p.result.coverPrepared)
+            m_store.discardPreparedCover(p.result);
     }
     const auto titleOf = [&](const QUuid &bookID) {
         for (const Pending &p : batch) {

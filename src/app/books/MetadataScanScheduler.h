@@ -12,6 +12,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <mutex>
 
 namespace quillmere {
 
@@ -50,7 +51,7 @@ signals:
 
 private:
     void refreshMetadataNow(const QUuid &bookID);
-    void collect(const QUuid &bookID, const QString &title, const ExtractedBookMetadata &metadata);
+    void collect();
     void applyBatch();
     void finish(const QUuid &bookID);
 
@@ -63,6 +64,10 @@ private:
     MetadataScanStore &m_store;
     Extractor m_extractor;
     QSet<QUuid> m_tasks;
+    // Results the workers handed over, in the order they ended; the GUI thread collects them.
+    // Kept here rather than in queued calls, so none is lost unseen at destruction.
+    std::mutex m_arrivedMutex;
+    QList<Pending> m_arrived;
     QList<Pending> m_pending;
     QTimer m_batchTimer;
     QThreadPool m_pool;

@@ -215,6 +215,18 @@ std::optional<QString> AppState::bookFilePath(const Book &book) const
     return m_library->fileURL(book);
 }
 
+void AppState::prepareCover(MetadataScanStore::Result &result) const
+{
+    if (result.coverJPEGData)
+        result.coverPrepared = m_library->prepareCover(result.bookID, *result.coverJPEGData);
+}
+
+void AppState::discardPreparedCover(const MetadataScanStore::Result &result)
+{
+    if (result.coverPrepared)
+        m_library->discardPreparedCover(result.bookID);
+}
+
 QList<QUuid> AppState::updateMetadata(
     const QList<MetadataScanStore::Result> &results, QList<std::pair<QUuid, QString>> &failed)
 {
@@ -222,7 +234,7 @@ QList<QUuid> AppState::updateMetadata(
     updates.reserve(results.size());
     QHash<QUuid, QString> titles; // before the scan: a failed save names the book so
     for (const MetadataScanStore::Result &r : results) {
-        updates.append({ r.bookID, r.title, r.author, r.coverJPEGData, true });
+        updates.append({ r.bookID, r.title, r.author, r.coverJPEGData, true, r.coverPrepared });
         if (const std::optional<Book> b = m_library->book(r.bookID))
             titles.insert(r.bookID, b->title);
     }

@@ -125,6 +125,8 @@ private:
 
     // What the metadata scan stores through.
     std::optional<QString> bookFilePath(const Book &book) const override;
+    void prepareCover(MetadataScanStore::Result &result) const override;
+    void discardPreparedCover(const MetadataScanStore::Result &result) override;
     QList<QUuid> updateMetadata(const QList<MetadataScanStore::Result> &results,
         QList<std::pair<QUuid, QString>> &failed) override;
     void metadataStored(const QList<QUuid> &bookIDs) override;

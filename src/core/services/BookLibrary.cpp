@@ -570,8 +570,11 @@ QList<QUuid> BookLibrary::updateMetadata(
     QList<QUuid> stored;
     for (const MetadataUpdate &u : updates) {
         const qsizetype index = indexOf(u.bookID);
-        if (index < 0)
+        if (index < 0) {
+            if (u.coverPrepared)
+                discardPreparedCover(u.bookID);
             continue;
+        }
         Book changed = m_books.at(index);
         if (u.title) {
             const QString trimmed = u.title->trimmed();
@@ -583,15 +586,17 @@ QList<QUuid> BookLibrary::updateMetadata(
             changed.author = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
         }
         std::optional<QString> newCover;
-        if (u.coverJPEGData) {
+        if (u.coverJPEGData || u.coverPrepared) {
             try {
-                ensureDirectories();
-                const QString name = uuidText(u.bookID) + QStringLiteral("-cover.jpg");
-                try {
-                    m_fileSystem->writeFileAtomically(
-                        joined(m_booksDirectory, name), *u.coverJPEGData);
-                } catch (const Error &error) {
-                    throw BookLibraryError::copyFailed(error.localizedDescription());
+                const QString name = coverFileName(u.bookID);
+                if (!u.coverPrepared) {
+                    ensureDirectories();
+                    try {
+                        m_fileSystem->writeFileAtomically(
+                            joined(m_booksDirectory, name), *u.coverJPEGData);
+                    } catch (const Error &error) {
+                        throw BookLibraryError::copyFailed(error.localizedDescription());
+                    }
                 }
                 changed.coverFileName = name;
                 newCover = name;
@@ -630,6 +635,32 @@ QList<QUuid> BookLibrary::updateMetadata(
                 removeQuietly(file);
         });
     return stored;
+}
+
+QString BookLibrary::coverFileName(const QUuid &bookID)
+{
+    return uuidText(bookID) + QStringLiteral("-cover.jpg");
+}
+
+bool BookLibrary::prepareCover(const QUuid &bookID, const QByteArray &jpegData) const
+{
+    try {
+        ensureDirectories();
+        m_fileSystem->writeFileAtomically(
+            joined(m_booksDirectory, coverFileName(bookID)), jpegData);
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+void BookLibrary::discardPreparedCover(const QUuid &bookID) const
+{
+    const QString name = coverFileName(bookID);
+    const qsizetype index = indexOf(bookID);
+    if (index >= 0 && m_books.at(index).coverFileName == name)
+        return;
+    removeQuietly(joined(m_booksDirectory, name));
 }
 
 std::optional<Book> BookLibrary::book(const QUuid &bookID) const

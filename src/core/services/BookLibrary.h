@@ -128,6 +128,14 @@ public:
         const std::optional<QString> &author, const std::optional<QByteArray> &coverJPEGData,
         bool markScanned);
 
+    // The slow part of storing a scanned cover, safe on any thread: the JPEG written (atomically
+    // and synced) to the book's cover file, before the update that names it. False when it
+    // could not be written: the update then writes the bytes itself and reports the failure.
+    bool prepareCover(const QUuid &bookID, const QByteArray &jpegData) const;
+    // A prepared cover whose update will not be stored: its file goes unless the book already
+    // named it (then it keeps the new picture, as after a failed save). On the library's thread.
+    void discardPreparedCover(const QUuid &bookID) const;
+
     struct MetadataUpdate
     {
         QUuid bookID;
@@ -135,6 +143,8 @@ public:
         std::optional<QString> author;
         std::optional<QByteArray> coverJPEGData;
         bool markScanned = true;
+        // Written already by prepareCover: named without writing the bytes again.
+        bool coverPrepared = false;
     };
     // Many updates with one save. A book whose cover cannot be written is left as it was and
     // handed to `coverFailed`, called inside the handler of the error (the others go on); a
@@ -193,6 +203,7 @@ private:
     void insertBook(qsizetype index, Book book);
     Book takeBook(qsizetype index);
     void ensureDirectories() const;
+    static QString coverFileName(const QUuid &bookID);
     qsizetype indexOf(const QUuid &bookID) const;
     std::optional<QString> pathInBooksDirectory(const QString &name) const;
     void removeQuietly(const std::optional<QString> &path) const;
