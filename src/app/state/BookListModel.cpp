@@ -246,22 +246,18 @@ bool BookListModel::keepOnly(const QList<Book> &source, const std::vector<qsizet
 // Books kept in the same order (a filter changed, books came or went): one sweep through both
 // lists, neighbouring rows inserted or removed together, and no row moved in storage more than
 // once.
-void BookListModel::publishInOrder(
-    const QList<Book> &books, const Wanted &wanted, qsizetype keptCount, bool sameRecords)
+void BookListModel::publishInOrder(const QList<Book> &books, const Wanted &wanted, bool sameRecords)
 {
     const qsizetype n = books.size();
     QList<qsizetype> changed;
-    // Room for the new books only: the rows then usually fit the block they are in, and a new
-    // block's fresh pages cost more than the records moved.
-    const qsizetype room = n - keptCount;
     m_gapAt = 0;
-    m_gapSize = room;
+    m_gapSize = n;
     // Empty records hold no shared text, so making and dropping them costs no reference counts.
-    if (room > 0) {
+    if (n > 0) {
         const Book blank(QUuid(), QString(), std::nullopt, BookFormat::txt, QString(), Date(0),
             std::nullopt, 0, 0, std::nullopt, std::nullopt, {}, {}, std::nullopt, std::nullopt,
             std::nullopt, std::nullopt);
-        m_books.insert(0, room, blank);
+        m_books.insert(0, n, blank);
     }
     const auto next = [this] { return m_gapAt + m_gapSize; };
     qsizetype j = 0;
@@ -294,7 +290,6 @@ void BookListModel::publishInOrder(
         qsizetype end = j + 1;
         while (end < n && !(kept && books.at(end).id() == m_books.at(next()).id()))
             ++end;
-        Q_ASSERT(m_gapSize >= end - j);
         beginInsertRows({}, int(m_gapAt), int(m_gapAt + (end - j) - 1));
         for (qsizetype k = j; k < end; ++k)
             m_books[m_gapAt + (k - j)] = books.at(k);
@@ -335,10 +330,10 @@ void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
                 [&books](const QUuid &id, qsizetype next) {
                     return next < books.size() && books.at(next).id() == id;
                 },
-                books.size(), sameRecords);
+                sameRecords);
         } else {
             publishInOrder(
-                books, [](const QUuid &, qsizetype) { return true; }, m_books.size(), sameRecords);
+                books, [](const QUuid &, qsizetype) { return true; }, sameRecords);
         }
         if (count() != oldCount)
             emit countChanged();
@@ -350,18 +345,16 @@ void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
         newRow.insert(books.at(i).id(), i);
     bool inOrder = newRow.size() == books.size();
     qsizetype last = -1;
-    qsizetype kept = 0;
     for (qsizetype i = 0; inOrder && i < m_books.size(); ++i) {
         const auto it = newRow.constFind(m_books.at(i).id());
         if (it == newRow.constEnd())
             continue;
         inOrder = *it > last;
         last = *it;
-        ++kept;
     }
     if (inOrder) {
         publishInOrder(
-            books, [&newRow](const QUuid &id, qsizetype) { return newRow.contains(id); }, kept,
+            books, [&newRow](const QUuid &id, qsizetype) { return newRow.contains(id); },
             sameRecords);
         if (count() != oldCount)
             emit countChanged();

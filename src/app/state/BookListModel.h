@@ -93,10 +93,9 @@ private:
 
     void publishRows(const QList<Book> &books, bool sameRecords);
     // `wanted(id, next)`: whether a shown book stays, `next` being the first new book not yet
-    // placed; `keptCount`: how many shown books stay.
+    // placed.
     using Wanted = std::function<bool(const QUuid &id, qsizetype next)>;
-    void publishInOrder(
-        const QList<Book> &books, const Wanted &wanted, qsizetype keptCount, bool sameRecords);
+    void publishInOrder(const QList<Book> &books, const Wanted &wanted, bool sameRecords);
     QList<qsizetype> rowsOf(const QList<Book> &books) const;
 
     QList<Book> m_books;
