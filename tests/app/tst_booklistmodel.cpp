@@ -32,6 +32,8 @@ class TestBookListModel : public QObject
 private slots:
     void republishUpdatesRowsWithoutReset_data();
     void republishUpdatesRowsWithoutReset();
+    void keepOnlyRemovesBlocks_data();
+    void keepOnlyRemovesBlocks();
 };
 
 void TestBookListModel::republishUpdatesRowsWithoutReset_data()
@@ -92,6 +94,63 @@ void TestBookListModel::republishUpdatesRowsWithoutReset()
         QCOMPARE(changes.first().at(0).value<QModelIndex>().row(), after.size() - 1);
         QCOMPARE(model.book(edited.last().id())->title, QStringLiteral("新书名"));
     }
+}
+
+void TestBookListModel::keepOnlyRemovesBlocks_data()
+{
+    QTest::addColumn<QString>("kept");
+    QTest::addColumn<int>("removals"); // -1: refused, nothing changes
+    QTest::newRow("scattered") << "bdeh" << 3;
+    QTest::newRow("first and last gone") << "bcdefg" << 2;
+    QTest::newRow("all kept") << "abcdefgh" << 0;
+    QTest::newRow("none kept") << "" << 1;
+    QTest::newRow("one kept") << "e" << 2;
+    QTest::newRow("another order") << "bad" << -1;
+    QTest::newRow("a book not shown") << "abx" << -1;
+}
+
+void TestBookListModel::keepOnlyRemovesBlocks()
+{
+    QFETCH(QString, kept);
+    QFETCH(int, removals);
+    QList<Book> shown;
+    for (const QChar c : QStringLiteral("abcdefgh"))
+        shown << book(c);
+    // The source holds the books in its own order, and one the model does not show.
+    QList<Book> source = shown;
+    std::reverse(source.begin(), source.end());
+    source.insert(3, book(QStringLiteral("x")));
+    std::vector<qsizetype> rows;
+    for (const QChar c : kept) {
+        rows.push_back(std::find_if(source.cbegin(), source.cend(), [&](const Book &b) {
+            return b.title == c;
+        }) - source.cbegin());
+    }
+
+    BookListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.publish(shown);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy published(&model, &BookListModel::published);
+    // After each removal the rows read are the old ones without the blocks removed so far.
+    QStringList expected = titles(model);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [&](const QModelIndex &, int a, int b) {
+        expected.remove(a, b - a + 1);
+        QCOMPARE(titles(model), expected);
+    });
+
+    QCOMPARE(model.keepOnly(source, rows), removals >= 0);
+    if (removals < 0) {
+        QCOMPARE(titles(model), QStringLiteral("a b c d e f g h").split(u' '));
+        QCOMPARE(published.count(), 0);
+        return;
+    }
+    QCOMPARE(titles(model),
+        kept.isEmpty() ? QStringList() : QString(kept).split(QString(), Qt::SkipEmptyParts));
+    QCOMPARE(removed.count(), removals);
+    QCOMPARE(published.count(), 1);
+    for (const Book &b : shown)
+        QCOMPARE(model.book(b.id()) != nullptr, kept.contains(b.title));
 }
 
 QTEST_GUILESS_MAIN(TestBookListModel)

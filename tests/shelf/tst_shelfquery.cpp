@@ -69,6 +69,7 @@ private slots:
     void sameAsFilterThenSort();
     void followsChangedBooks();
     void followsEditsInPlace();
+    void followsReportedChanges();
     void typedQueries();
 };
 
@@ -167,6 +168,54 @@ void ShelfQueryTest::followsEditsInPlace()
     QVERIFY(check());
     books[0].author = QStringLiteral("新作者");
     QVERIFY(check());
+}
+
+// Edits in place reported one burst at a time, between queries typed further: the books a
+// shorter query found are no longer all that a longer one can find.
+void ShelfQueryTest::followsReportedChanges()
+{
+    QList<Book> books = library();
+    ShelfQuery query;
+    query.setBooks(books);
+    // Ends in the order it starts with, so the next query can narrow this one's answer.
+    const auto check = [&](const QString &text) {
+        for (const BookSortOrder order : { BookSortOrder::recent, BookSortOrder::title,
+                 BookSortOrder::added, BookSortOrder::progress, BookSortOrder::recent }) {
+            const BookshelfFilter filter(std::nullopt, std::nullopt, text);
+            if (labels(query.displayed(books, filter, order))
+                != labels(expected(books, filter, order)))
+                return false;
+        }
+        return true;
+    };
+    const auto report = [&](std::initializer_list<int> rows) {
+        QList<QUuid> ids;
+        for (const int row : rows)
+            ids << books.at(row).id();
+        query.booksChanged(books, ids);
+    };
+    QVERIFY(check(QStringLiteral("a")));
+    books[3].title = QStringLiteral("第1章");
+    books[4].title = QStringLiteral("Alpine");
+    report({ 3, 4 });
+    QVERIFY(check(QStringLiteral("al")));
+    // Renamed twice before the next query, the second time back to a title seen before.
+    books[1].title = QStringLiteral("Alpha");
+    report({ 1 });
+    books[1].title = QStringLiteral("Omega");
+    report({ 1 });
+    QVERIFY(check(QStringLiteral("alp")));
+    books[6].progress = 1.0;
+    books[7].lastOpenedAt = Date(80);
+    books[0].author = QStringLiteral("Alpha");
+    report({ 6, 7 });
+    report({ 0 });
+    QVERIFY(check(QStringLiteral("alph")));
+    QVERIFY(check(QString()));
+    // A book reported but not in its row: the keys are made again.
+    books.move(0, 9);
+    report({ 9 });
+    QVERIFY(check(QStringLiteral("a")));
 }
 
 // Each key typed after the last, one deleted, another order, new books between two keys.

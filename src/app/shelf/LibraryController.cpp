@@ -134,7 +134,13 @@ bool LibraryController::insertInPlace(const QList<Book> &inserted)
 
 void LibraryController::booksPublished()
 {
-    m_queryStale = true;
+    // Books changed in their rows (scan results, progress): only their keys are made again.
+    const BookListModel *source = m_appState ? m_appState->bookModel() : nullptr;
+    if (source && !m_queryStale && !source->lastUpdatedInPlace().isEmpty()
+        && source->lastKeptRows())
+        m_query.booksChanged(source->books(), source->lastUpdatedInPlace());
+    else
+        m_queryStale = true;
     m_rowsCurrent = false;
     refresh();
 }
@@ -159,13 +165,22 @@ void LibraryController::refresh()
         emit displayedChanged();
         return;
     }
+    const QList<Book> none;
+    const QList<Book> &source = m_appState ? m_appState->books() : none;
     if (m_queryStale) {
-        m_query.setBooks(m_appState ? m_appState->books() : QList<Book>());
+        m_query.setBooks(source);
         m_queryStale = false;
     }
-    m_displayed.publish(m_query.displayed(m_appState ? m_appState->books() : QList<Book>(),
-                            currentFilter(), m_sortOrder),
-        sameRecords);
+    const std::vector<qsizetype> &rows
+        = m_query.displayedRows(source, currentFilter(), m_sortOrder);
+    // A narrower filter over rows that hold their records only leaves rows out.
+    if (!sameRecords || !m_displayed.keepOnly(source, rows)) {
+        QList<Book> shown;
+        shown.reserve(qsizetype(rows.size()));
+        for (const qsizetype row : rows)
+            shown.append(source.at(row));
+        m_displayed.publish(shown, sameRecords);
+    }
     emit displayedChanged();
 }
 

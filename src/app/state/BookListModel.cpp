@@ -104,6 +104,7 @@ bool BookListModel::updateInPlace(const QList<Book> &books, const KeepsPlace &ke
             return false;
     }
     m_updatedInPlace.clear();
+    m_keptRows = true;
     for (qsizetype i = 0; i < books.size(); ++i) {
         const qsizetype row = rows.at(i);
         m_updatedInPlace.append(books.at(i).id());
@@ -135,6 +136,7 @@ bool BookListModel::moveIntoPlace(const Book &book, const Before &before)
     }
     const qsizetype to = low;
     m_updatedInPlace = { book.id() };
+    m_keptRows = to == from;
     if (to != from) {
         m_publishing = true;
         beginMoveRows({}, from, from, {}, int(to > from ? to + 1 : to));
@@ -190,6 +192,55 @@ void BookListModel::publish(const QList<Book> &books, bool sameRecords)
     m_publishing = false;
     m_rowsIndexed = false;
     emit published();
+}
+
+bool BookListModel::keepOnly(const QList<Book> &source, const std::vector<qsizetype> &rows)
+{
+    const qsizetype n = qsizetype(rows.size());
+    if (n > m_books.size())
+        return false;
+    const auto idAt = [&](qsizetype j) { return source.at(rows[size_t(j)]).id(); };
+    qsizetype j = 0;
+    for (qsizetype i = 0; i < m_books.size() && j < n; ++i) {
+        if (m_books.at(i).id() == idAt(j))
+            ++j;
+    }
+    if (j != n)
+        return false;
+    m_updatedInPlace.clear();
+    const int oldCount = count();
+    m_rowsIndexed = false;
+    m_publishing = true;
+    // The gap opens at the first removed row and grows with each block removed.
+    m_gapAt = 0;
+    m_gapSize = 0;
+    const auto next = [this] { return m_gapAt + m_gapSize; };
+    j = 0;
+    while (next() < m_books.size()) {
+        qsizetype gone = 0;
+        while (
+            next() + gone < m_books.size() && !(j < n && m_books.at(next() + gone).id() == idAt(j)))
+            ++gone;
+        if (gone > 0) {
+            beginRemoveRows({}, int(m_gapAt), int(m_gapAt + gone - 1));
+            m_gapSize += gone;
+            endRemoveRows();
+            continue;
+        }
+        if (m_gapSize > 0)
+            m_books[m_gapAt] = std::move(m_books[next()]);
+        ++m_gapAt;
+        ++j;
+    }
+    m_books.remove(m_gapAt, m_books.size() - m_gapAt);
+    m_gapAt = 0;
+    m_gapSize = 0;
+    m_publishing = false;
+    m_rowsIndexed = false;
+    if (count() != oldCount)
+        emit countChanged();
+    emit published();
+    return true;
 }
 
 // Books kept in the same order (a filter changed, books came or went): one sweep through both

@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <vector>
 
 namespace quillmere {
 
@@ -55,8 +56,15 @@ public:
     // Inserts new books, each where `before` puts it among the rows, as one insert each; the
     // books must not be shown yet.
     void insertIntoPlace(const QList<Book> &books, const Before &before);
+    // Leaves out the shown books that are not at `rows` of `source`, when those rows are the
+    // shown books in their order with some left out and each is shown with its record in
+    // `source`: removed rows go in blocks, no record is copied. Otherwise changes nothing and
+    // returns false.
+    bool keepOnly(const QList<Book> &source, const std::vector<qsizetype> &rows);
     // The books the last publication changed in place; empty after a full one.
     const QList<QUuid> &lastUpdatedInPlace() const { return m_updatedInPlace; }
+    // Whether that publication left every book in its row.
+    bool lastKeptRows() const { return m_keptRows; }
     // The books the last publication inserted in place; empty after any other.
     const QList<Book> &lastInsertedInPlace() const { return m_insertedInPlace; }
     // Outside a publication; views asking during one go through data() and rowCount().
@@ -93,6 +101,7 @@ private:
     QList<Book> m_books;
     QList<QUuid> m_updatedInPlace;
     QList<Book> m_insertedInPlace;
+    bool m_keptRows = true;
     // Rows by identifier (the first row of each), made on the first lookup after a change.
     mutable QHash<QUuid, qsizetype> m_rowOf;
     mutable bool m_rowsIndexed = false;

@@ -61,6 +61,10 @@ struct ShelfQuery::Keys
     double progress = 0;
     ReadingStatus status = ReadingStatus::unstarted;
     quint64 seen = 0;
+    qsizetype row = 0;
+    // The sort key of a title a change brought, made before the orders are.
+    std::optional<QCollatorSortKey> nextKey;
+    QString nextTitle;
     bool leavesTitleOrder = false;
 };
 
@@ -100,6 +104,19 @@ QString ShelfQuery::searchFolded(const QString &text)
     return folded;
 }
 
+void ShelfQuery::noteChange(Keys *keys, const Book &book, Changes &changes)
+{
+    if (keys->sameAs(book))
+        return;
+    changes.dates
+        = changes.dates || keys->added != book.addedAt || keys->lastOpenedAt != book.lastOpenedAt;
+    changes.progress = changes.progress || keys->progress != book.normalizedProgress();
+    if (keys->title != book.title)
+        changes.retitled.emplace_back(keys, &book);
+    else
+        keys->take(book);
+}
+
 void ShelfQuery::setBooks(const QList<Book> &books)
 {
     static quint64 generation = 0;
@@ -107,14 +124,12 @@ void ShelfQuery::setBooks(const QList<Book> &books)
     const std::vector<Keys *> before = std::move(m_keys);
     m_keys.assign(size_t(books.size()), nullptr);
     m_last.reset();
+    m_pending.clear();
     // An order stays sorted while every book keeps its row and nothing it compares changed.
     bool sameRows = before.size() == size_t(books.size());
-    bool datesChanged = false;
-    bool progressChanged = false;
 
-    std::vector<Keys *> removed;
     std::vector<Keys *> added;
-    std::vector<std::pair<Keys *, const Book *>> retitled;
+    Changes changes;
     for (qsizetype row = 0; row < books.size(); ++row) {
         const Book &book = books.at(row);
         // Most books stay in their row or move by one: found without a lookup.
@@ -141,21 +156,13 @@ void ShelfQuery::setBooks(const QList<Book> &books)
             }
             keys = it->second.get();
         }
-        if (!isNew && !keys->sameAs(book)) {
-            datesChanged = datesChanged || keys->added != book.addedAt
-                || keys->lastOpenedAt != book.lastOpenedAt;
-            progressChanged = progressChanged || keys->progress != book.normalizedProgress();
-            if (keys->title != book.title)
-                retitled.emplace_back(keys, &book);
-            else
-                keys->take(book);
-        }
+        if (!isNew)
+            noteChange(keys, book, changes);
         keys->seen = now;
+        keys->row = row;
         m_keys[size_t(row)] = keys;
     }
-    // Titles leave the order under their old key, then come back under the new one.
-    for (const auto &[keys, book] : retitled)
-        removed.push_back(keys);
+    std::vector<Keys *> removed;
     std::vector<std::unique_ptr<Keys>> gone;
     if (m_byId.size() > size_t(books.size())) {
         for (auto it = m_byId.begin(); it != m_byId.end();) {
@@ -168,6 +175,57 @@ void ShelfQuery::setBooks(const QList<Book> &books)
             it = m_byId.erase(it);
         }
     }
+    applyChanges(changes, std::move(removed), std::move(added), sameRows);
+}
+
+void ShelfQuery::booksChanged(const QList<Book> &books, const QList<QUuid> &ids)
+{
+    for (const QUuid &id : ids) {
+        m_pending.push_back(id);
+        const auto it = m_byId.find(id);
+        if (it == m_byId.end() || it->second->row >= books.size())
+            continue;
+        Keys &keys = *it->second;
+        const Book &book = books.at(keys.row);
+        if (book.id() == id && book.title != keys.title
+            && !(keys.nextKey && keys.nextTitle == book.title)) {
+            keys.nextTitle = book.title;
+            keys.nextKey = collator().sortKey(book.title);
+        }
+    }
+}
+
+// False when a pending book is not where setBooks last saw it: the caller starts over.
+bool ShelfQuery::applyPending(const QList<Book> &books)
+{
+    if (m_pending.empty())
+        return true;
+    const std::vector<QUuid> pending = std::move(m_pending);
+    m_pending.clear();
+    if (size_t(books.size()) != m_keys.size())
+        return false;
+    Changes changes;
+    for (const QUuid &id : pending) {
+        const auto it = m_byId.find(id);
+        if (it == m_byId.end())
+            return false;
+        Keys *keys = it->second.get();
+        const Book &book = books.at(keys->row);
+        if (book.id() != id)
+            return false;
+        noteChange(keys, book, changes);
+    }
+    m_last.reset();
+    applyChanges(changes, {}, {}, true);
+    return true;
+}
+
+void ShelfQuery::applyChanges(
+    const Changes &changes, std::vector<Keys *> removed, std::vector<Keys *> added, bool sameRows)
+{
+    // Titles leave the order under their old key, then come back under the new one.
+    for (const auto &[keys, book] : changes.retitled)
+        removed.push_back(keys);
     for (Keys *k : removed)
         k->leavesTitleOrder = true;
     if (!removed.empty()) {
@@ -175,9 +233,14 @@ void ShelfQuery::setBooks(const QList<Book> &books)
                                [](const Keys *k) { return k->leavesTitleOrder; }),
             m_titleOrder.end());
     }
-    for (const auto &[keys, book] : retitled) {
+    for (const auto &[keys, book] : changes.retitled) {
         keys->leavesTitleOrder = false;
-        keys->sortKey = collator().sortKey(book->title);
+        if (keys->nextKey && keys->nextTitle == book->title)
+            keys->sortKey = std::move(*keys->nextKey);
+        else
+            keys->sortKey = collator().sortKey(book->title);
+        keys->nextKey.reset();
+        keys->nextTitle.clear();
         keys->take(*book);
         added.push_back(keys);
     }
@@ -186,8 +249,8 @@ void ShelfQuery::setBooks(const QList<Book> &books)
     for (const BookSortOrder order : BookSortOrder::allCases()) {
         const bool keeps = sameRows
             && (order == BookSortOrder::recent || order == BookSortOrder::added
-                    ? !datesChanged
-                    : !titlesChanged && !(order == BookSortOrder::progress && progressChanged));
+                    ? !changes.dates
+                    : !titlesChanged && !(order == BookSortOrder::progress && changes.progress));
         if (!keeps)
             m_orders[size_t(BookSortOrder::Value(order))].reset();
     }
@@ -264,9 +327,11 @@ const std::vector<qsizetype> &ShelfQuery::order(BookSortOrder order)
     return *slot;
 }
 
-QList<Book> ShelfQuery::displayed(
+const std::vector<qsizetype> &ShelfQuery::displayedRows(
     const QList<Book> &books, const BookshelfFilter &filter, BookSortOrder sortOrder)
 {
+    if (!applyPending(books))
+        setBooks(books);
     Q_ASSERT(size_t(books.size()) == m_keys.size());
     const QString trimmed = filter.query.trimmed();
     const QString needle = trimmed.isEmpty() ? QString() : searchFolded(trimmed);
@@ -295,11 +360,18 @@ QList<Book> ShelfQuery::displayed(
         }
     }
 
+    m_last = Last{ filter.format, filter.status, needle, sortOrder, std::move(rows) };
+    return m_last->rows;
+}
+
+QList<Book> ShelfQuery::displayed(
+    const QList<Book> &books, const BookshelfFilter &filter, BookSortOrder sortOrder)
+{
+    const std::vector<qsizetype> &rows = displayedRows(books, filter, sortOrder);
     QList<Book> result;
     result.reserve(qsizetype(rows.size()));
     for (const qsizetype row : rows)
         result.append(books.at(row));
-    m_last = Last{ filter.format, filter.status, needle, sortOrder, std::move(rows) };
     return result;
 }
 

@@ -33,9 +33,17 @@ public:
     // and progress are unchanged are kept. The list itself is not kept: holding a share of it
     // would make its owner copy every record at its next change.
     void setBooks(const QList<Book> &books);
+    // These books of `books` changed in their rows of the list last given to setBooks, every
+    // other book kept its row. A new title's sort key is made now; the orders are brought up to
+    // date at the next query, once for a burst of changes.
+    void booksChanged(const QList<Book> &books, const QList<QUuid> &ids);
 
     // `books`: the list last given to setBooks, unchanged since.
     QList<Book> displayed(
+        const QList<Book> &books, const BookshelfFilter &filter, BookSortOrder order);
+    // The same answer as rows of `books`, so a caller that holds the records copies none; valid
+    // until the next call.
+    const std::vector<qsizetype> &displayedRows(
         const QList<Book> &books, const BookshelfFilter &filter, BookSortOrder order);
 
     // The text the search compares: composed, then folded unit by unit as a case-insensitive
@@ -49,6 +57,17 @@ private:
         size_t operator()(const QUuid &id) const noexcept { return qHash(id); }
     };
 
+    struct Changes
+    {
+        bool dates = false;
+        bool progress = false;
+        std::vector<std::pair<Keys *, const Book *>> retitled;
+    };
+    static void noteChange(Keys *keys, const Book &book, Changes &changes);
+    void applyChanges(const Changes &changes, std::vector<Keys *> removed,
+        std::vector<Keys *> added, bool sameRows);
+    bool applyPending(const QList<Book> &books);
+
     const std::vector<qsizetype> &order(BookSortOrder order);
     void updateTitleRanks(const std::vector<Keys *> &removed, const std::vector<Keys *> &added);
 
@@ -56,6 +75,7 @@ private:
     std::unordered_map<QUuid, std::unique_ptr<Keys>, UuidHash> m_byId;
     std::vector<Keys *> m_titleOrder; // every book's keys in title order
     std::array<std::optional<std::vector<qsizetype>>, 4> m_orders;
+    std::vector<QUuid> m_pending;
 
     // The last answer, for a query typed further.
     struct Last
