@@ -111,6 +111,7 @@ private slots:
 
     void openedBooksLandWhereTheSortPutsThem();
     void importedBooksLandWhereTheSortPutsThem();
+    void renamedBooksLandWhereTheSortPutsThem();
     void rename_data();
     void rename();
     void renameWithFailingWrite();
@@ -359,6 +360,37 @@ void TestLibraryController::openedBooksLandWhereTheSortPutsThem()
                 c.open(all.at(pick % all.size()));
                 QCOMPARE(
                     shelf.state->books(), AppState::displayOrder(shelf.state->library().books()));
+                QCOMPARE(c.displayedBookList(),
+                    sortedBooks(filteredBooks(shelf.state->books(), c.currentFilter()), order));
+            }
+        }
+    }
+}
+
+// A new title moves a row under the title order and among the progress order's ties (every
+// book here is unread), and nowhere under the orders by date; a query may take it in or out.
+void TestLibraryController::renamedBooksLandWhereTheSortPutsThem()
+{
+    for (const BookSortOrder order : BookSortOrder::allCases()) {
+        for (const QString &query : { QString(), QStringLiteral("书1") }) {
+            Shelf shelf(false);
+            QStringList paths;
+            for (int i = 0; i < 12; ++i) {
+                paths << shelf.source(QStringLiteral("书%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+                writeFile(paths.last(), paths.last().toUtf8());
+            }
+            shelf.state->importFiles(paths);
+            LibraryController &c = *shelf.controller;
+            c.setSortOrder(order);
+            c.setSearchText(query);
+            const QList<std::pair<int, QString>> renames{ { 3, QStringLiteral("阿房宫赋") },
+                { 10, QStringLiteral("书00之前") }, { 0, QStringLiteral("书19") },
+                { 7, QStringLiteral("甲") }, { 3, QStringLiteral("书1") } };
+            for (const auto &[pick, title] : renames) {
+                c.beginRename(shelf.state->library().books().at(pick));
+                c.setRenameText(title);
+                c.commitRename();
+                QCOMPARE(shelf.state->library().books().at(pick).title, title);
                 QCOMPARE(c.displayedBookList(),
                     sortedBooks(filteredBooks(shelf.state->books(), c.currentFilter()), order));
             }

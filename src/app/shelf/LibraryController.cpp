@@ -82,7 +82,12 @@ bool LibraryController::refreshInPlace()
     const auto keepsPlace = [order](const Book &a, const Book &b) {
         if (order == BookSortOrder::progress && a.normalizedProgress() != b.normalizedProgress())
             return false;
-        return a.title == b.title && a.addedAt == b.addedAt && a.lastOpenedAt == b.lastOpenedAt;
+        // Only the title order and the progress order's ties compare titles: a scan that
+        // renames a book moves no row under the others.
+        const bool titleCompared
+            = order == BookSortOrder::title || order == BookSortOrder::progress;
+        return (!titleCompared || a.title == b.title) && a.addedAt == b.addedAt
+            && a.lastOpenedAt == b.lastOpenedAt;
     };
     if (m_displayed.updateInPlace(shown, keepsPlace)) {
         emit displayedChanged();
