@@ -11,9 +11,9 @@ namespace quillmere {
 
 struct ShelfQuery::Keys
 {
-    Keys(const Book &book, QCollatorSortKey key)
+    Keys(const Book &book, const QCollatorSortKey &key)
         : id(book.id())
-        , sortKey(std::move(key))
+        , sortKey(key)
     {
         take(book);
     }
