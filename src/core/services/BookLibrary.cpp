@@ -28,6 +28,32 @@ QString joined(const QString &folder, const QString &name)
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
 }
 
+// Removes the regular files of a folder whose names match; one that can't be removed stays.
+template <typename Matches>
+QStringList removeMatchingFiles(FileSystem &fileSystem, const QString &folder, Matches matches)
+{
+    QStringList entries;
+    try {
+        entries = fileSystem.listDirectory(folder);
+    } catch (const Error &) {
+        return {};
+    }
+    QStringList removed;
+    for (const QString &name : std::as_const(entries)) {
+        if (!matches(name))
+            continue;
+        const QString path = joined(folder, name);
+        if (fileSystem.kind(path, false) != FileSystem::Kind::regular)
+            continue;
+        try {
+            fileSystem.removeFile(path);
+            removed.append(name);
+        } catch (const Error &) {
+        }
+    }
+    return removed;
+}
+
 } // namespace
 
 BookLibrary::BookLibrary(
@@ -705,26 +731,7 @@ QStringList BookLibrary::removeStrayTemporaryFiles()
         }
         return false;
     };
-    QStringList entries;
-    try {
-        entries = m_fileSystem->listDirectory(folder);
-    } catch (const Error &) {
-        return {};
-    }
-    QStringList removed;
-    for (const QString &name : std::as_const(entries)) {
-        if (!isTemporaryName(name))
-            continue;
-        const QString path = joined(folder, name);
-        if (m_fileSystem->kind(path, false) != FileSystem::Kind::regular)
-            continue;
-        try {
-            m_fileSystem->removeFile(path);
-            removed.append(name);
-        } catch (const Error &) {
-        }
-    }
-    return removed;
+    return removeMatchingFiles(*m_fileSystem, folder, isTemporaryName);
 }
 
 QStringList BookLibrary::cleanupOrphanedFiles()
@@ -735,13 +742,6 @@ QStringList BookLibrary::cleanupOrphanedFiles()
     if (m_fileSystem->exists(corruptIndexURL()))
         return {};
 
-    QStringList entries;
-    try {
-        entries = m_fileSystem->listDirectory(m_booksDirectory);
-    } catch (const Error &) {
-        return {};
-    }
-
     // Compared in composed form, so a name that equals a referenced one as text is kept.
     QSet<QString> referenced;
     for (const Book &book : std::as_const(m_books)) {
@@ -750,22 +750,10 @@ QStringList BookLibrary::cleanupOrphanedFiles()
             referenced.insert(book.coverFileName->normalized(QString::NormalizationForm_C));
     }
 
-    QStringList removed;
-    for (const QString &name : std::as_const(entries)) {
-        if (name.startsWith(u'.') || !isPlainFileName(name))
-            continue;
-        if (referenced.contains(name.normalized(QString::NormalizationForm_C)))
-            continue;
-        const QString path = joined(m_booksDirectory, name);
-        if (m_fileSystem->kind(path, false) != FileSystem::Kind::regular)
-            continue;
-        try {
-            m_fileSystem->removeFile(path);
-            removed.append(name);
-        } catch (const Error &) {
-        }
-    }
-    return removed;
+    return removeMatchingFiles(*m_fileSystem, m_booksDirectory, [&](const QString &name) {
+        return !name.startsWith(u'.') && isPlainFileName(name)
+            && !referenced.contains(name.normalized(QString::NormalizationForm_C));
+    });
 }
 
 } // namespace quillmere
