@@ -14,6 +14,7 @@
 #include "PdfReaderController.h"
 #include "PdfRenderCost.h"
 #include "ReaderSettings.h"
+#include "ShownPdfPages.h"
 
 #include "../support/BenchMeasures.h"
 
@@ -48,16 +49,6 @@ double closeWhileRendering(const QString &path, int runningMs)
     std::printf("    (the render %s when the renderer closed)\n",
         render.isFinished() ? "had finished" : "was still running");
     return closed;
-}
-
-QList<PdfPageItem *> pageItems(QQuickItem *item)
-{
-    QList<PdfPageItem *> found;
-    if (auto *page = qobject_cast<PdfPageItem *>(item))
-        found << page;
-    for (QQuickItem *child : item->childItems())
-        found << pageItems(child);
-    return found;
 }
 
 // Opens the book in the reader's real screen, waits until its first page is being drawn, lets

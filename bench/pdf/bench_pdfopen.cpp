@@ -12,6 +12,7 @@
 #include "PdfPageItem.h"
 #include "PdfReaderController.h"
 #include "ReaderSettings.h"
+#include "ShownPdfPages.h"
 
 #include "../support/BenchMeasures.h"
 
@@ -33,31 +34,6 @@ using benchsupport::StallWatch;
 using benchsupport::waitFor;
 
 namespace {
-
-QList<PdfPageItem *> pageItems(QQuickItem *item)
-{
-    QList<PdfPageItem *> found;
-    if (auto *page = qobject_cast<PdfPageItem *>(item))
-        found << page;
-    for (QQuickItem *child : item->childItems())
-        found << pageItems(child);
-    return found;
-}
-
-bool shownPagesDrawn(QQuickView &view)
-{
-    const QRectF screen(QPointF(), view.size());
-    bool any = false;
-    for (PdfPageItem *page : pageItems(view.contentItem())) {
-        const QRectF box = page->mapRectToScene(page->boundingRect());
-        if (!box.intersects(screen) || !page->isVisible())
-            continue;
-        any = true;
-        if (!page->hasImage() || page->rendering())
-            return false;
-    }
-    return any;
-}
 
 double threadCpuMs()
 {

@@ -13,6 +13,7 @@
 #include "PdfReaderController.h"
 #include "PdfTextSearch.h"
 #include "ReaderSettings.h"
+#include "ShownPdfPages.h"
 
 #include "../support/BenchMeasures.h"
 
@@ -84,32 +85,6 @@ QList<generatedpdf::Page> densePages(int count)
         pages.append(page);
     }
     return pages;
-}
-
-QList<PdfPageItem *> pageItems(QQuickItem *item)
-{
-    QList<PdfPageItem *> found;
-    if (auto *page = qobject_cast<PdfPageItem *>(item))
-        found << page;
-    for (QQuickItem *child : item->childItems())
-        found << pageItems(child);
-    return found;
-}
-
-// Page items on screen, all drawn.
-bool shownPagesDrawn(QQuickView &view)
-{
-    const QRectF screen(QPointF(), view.size());
-    bool any = false;
-    for (PdfPageItem *page : pageItems(view.contentItem())) {
-        const QRectF box = page->mapRectToScene(page->boundingRect());
-        if (!box.intersects(screen) || !page->isVisible())
-            continue;
-        any = true;
-        if (!page->hasImage() || page->rendering())
-            return false;
-    }
-    return any;
 }
 
 struct Frames
