@@ -137,8 +137,9 @@ void TestAppState::samples()
     QVERIFY(!state->hasAlert());
 
     // Renamed, the sample is imported again and fails as a duplicate under its own name.
-    const Book txt = *std::find_if(state->books().cbegin(), state->books().cend(),
-        [](const Book &b) { return b.format == BookFormat::txt; });
+    const QList<Book> shown = state->books();
+    const Book txt = *std::find_if(
+        shown.cbegin(), shown.cend(), [](const Book &b) { return b.format == BookFormat::txt; });
     state->library().updateTitle(txt.id(), QStringLiteral("我的桃花源"));
     state->reload();
     state->importBundledSamples();
@@ -212,7 +213,7 @@ void TestAppState::displayOrderIsStable()
     const QList<Book> stored{ make("a", 10, {}), make("b", 10, {}), make("c", 5, 20),
         make("d", 1, 10), make("e", 10, {}) };
     QStringList order;
-    for (const Book &b : AppState::displayOrder(stored))
+    for (const Book &b : bookValues(AppState::displayOrder(makeRecords(stored))))
         order << b.title;
     QCOMPARE(order, QStringList({ "c", "a", "b", "d", "e" }));
 }
@@ -245,10 +246,11 @@ void TestAppState::importedBooksAreScanned()
     };
     AppState state(std::make_unique<BookLibrary>(fx.books(), fx.index()), options);
     state.importFiles({ fx.source("scan.pdf"), fx.source("plain.txt") });
-    QTRY_VERIFY(std::any_of(state.books().cbegin(), state.books().cend(),
-        [](const Book &b) { return b.title == QStringLiteral("岳阳楼记"); }));
-    const Book pdf = *std::find_if(state.books().cbegin(), state.books().cend(),
-        [](const Book &b) { return b.format == BookFormat::pdf; });
+    QTRY_VERIFY(std::ranges::any_of(
+        state.books(), [](const Book &b) { return b.title == QStringLiteral("岳阳楼记"); }));
+    const QList<Book> shown = state.books();
+    const Book pdf = *std::find_if(
+        shown.cbegin(), shown.cend(), [](const Book &b) { return b.format == BookFormat::pdf; });
     QCOMPARE(pdf.author.value_or(QString()), QStringLiteral("范仲淹"));
     QVERIFY(pdf.metadataUpdatedAt.has_value());
     QCOMPARE(extractions.loadRelaxed(), 1); // the TXT book is never scanned

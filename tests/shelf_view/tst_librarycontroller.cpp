@@ -358,8 +358,8 @@ void TestLibraryController::openedBooksLandWhereTheSortPutsThem()
             for (const int pick : { 23, 5, 17, 0, 11, 5 }) {
                 const QList<Book> all = shelf.state->library().books();
                 c.open(all.at(pick % all.size()));
-                QCOMPARE(
-                    shelf.state->books(), AppState::displayOrder(shelf.state->library().books()));
+                QCOMPARE(shelf.state->books(),
+                    bookValues(AppState::displayOrder(shelf.state->library().records())));
                 QCOMPARE(c.displayedBookList(),
                     sortedBooks(filteredBooks(shelf.state->books(), c.currentFilter()), order));
             }
@@ -419,8 +419,8 @@ void TestLibraryController::importedBooksLandWhereTheSortPutsThem()
                 shelf.state->importFiles({ path });
                 if (i == 2)
                     shelf.state->markOpened(shelf.state->library().books().at(1).id());
-                QCOMPARE(
-                    shelf.state->books(), AppState::displayOrder(shelf.state->library().books()));
+                QCOMPARE(shelf.state->books(),
+                    bookValues(AppState::displayOrder(shelf.state->library().records())));
                 QCOMPARE(c.displayedBookList(),
                     sortedBooks(filteredBooks(shelf.state->books(), c.currentFilter()), order));
             }

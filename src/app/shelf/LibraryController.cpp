@@ -49,7 +49,7 @@ void LibraryController::setAppState(AppState *appState)
     booksPublished();
     // The keys of every book are made with the screen, not at the first key typed.
     if (m_queryStale) {
-        m_query.setBooks(appState ? appState->books() : QList<Book>());
+        m_query.setBooks(appState ? appState->records() : BookRecords());
         m_queryStale = false;
     }
     emit appStateChanged();
@@ -57,7 +57,7 @@ void LibraryController::setAppState(AppState *appState)
 
 bool LibraryController::refreshInPlace()
 {
-    if (const QList<Book> &inserted = m_appState->bookModel()->lastInsertedInPlace();
+    if (const BookRecords &inserted = m_appState->bookModel()->lastInsertedInPlace();
         !inserted.isEmpty())
         return insertInPlace(inserted);
     const QList<QUuid> &ids = m_appState->bookModel()->lastUpdatedInPlace();
@@ -65,9 +65,9 @@ bool LibraryController::refreshInPlace()
         return false;
     const BookshelfFilter filter = currentFilter();
     const BookListModel &source = *m_appState->bookModel();
-    QList<Book> shown;
+    BookRecords shown;
     for (const QUuid &id : ids) {
-        const Book *next = source.book(id);
+        BookRecord next = source.record(id);
         if (!next)
             return false;
         const Book *row = m_displayed.book(id);
@@ -75,7 +75,7 @@ bool LibraryController::refreshInPlace()
         if (filter.matches(*next) != (row != nullptr))
             return false;
         if (row)
-            shown.append(*next);
+            shown.append(std::move(next));
     }
     // Whatever the order, a row keeps its place while nothing it is sorted or found by changed.
     const BookSortOrder order = m_sortOrder;
@@ -113,15 +113,15 @@ bool LibraryController::refreshInPlace()
 
 // New books under an order by date go where the stable sort puts them, as the published list
 // placed them; under the other orders the whole list is made again.
-bool LibraryController::insertInPlace(const QList<Book> &inserted)
+bool LibraryController::insertInPlace(const BookRecords &inserted)
 {
     const BookSortOrder order = m_sortOrder;
     if (order != BookSortOrder::recent && order != BookSortOrder::added)
         return false;
     const BookshelfFilter filter = currentFilter();
-    QList<Book> shown;
-    for (const Book &b : inserted) {
-        if (filter.matches(b))
+    BookRecords shown;
+    for (const BookRecord &b : inserted) {
+        if (filter.matches(*b))
             shown.append(b);
     }
     const BookListModel &source = *m_appState->bookModel();
@@ -143,7 +143,7 @@ void LibraryController::booksPublished()
     const BookListModel *source = m_appState ? m_appState->bookModel() : nullptr;
     if (source && !m_queryStale && !source->lastUpdatedInPlace().isEmpty()
         && source->lastKeptRows())
-        m_query.booksChanged(source->books(), source->lastUpdatedInPlace());
+        m_query.booksChanged(source->records(), source->lastUpdatedInPlace());
     else
         m_queryStale = true;
     m_rowsCurrent = false;
@@ -161,17 +161,12 @@ void LibraryController::refresh()
     m_rowsCurrent = true;
     // The published list is already in the recent order: unfiltered, it is the shelf as is.
     if (m_sortOrder == BookSortOrder::recent && currentFilter().isEmpty()) {
-        const QList<Book> &all = m_appState ? m_appState->books() : QList<Book>();
-        // The same books in another order become the rows' storage: a copy of its own, so the
-        // published list's next change does not copy every record.
-        m_displayed.publish(
-            m_displayed.count() == all.size() ? QList<Book>(all.cbegin(), all.cend()) : all,
-            sameRecords);
+        m_displayed.publish(m_appState ? m_appState->records() : BookRecords(), sameRecords);
         emit displayedChanged();
         return;
     }
-    const QList<Book> none;
-    const QList<Book> &source = m_appState ? m_appState->books() : none;
+    const BookRecords none;
+    const BookRecords &source = m_appState ? m_appState->records() : none;
     if (m_queryStale) {
         m_query.setBooks(source);
         m_queryStale = false;
@@ -180,7 +175,7 @@ void LibraryController::refresh()
         = m_query.displayedRows(source, currentFilter(), m_sortOrder);
     // A narrower filter over rows that hold their records only leaves rows out.
     if (!sameRecords || !m_displayed.keepOnly(source, rows)) {
-        QList<Book> shown;
+        BookRecords shown;
         shown.reserve(qsizetype(rows.size()));
         for (const qsizetype row : rows)
             shown.append(source.at(row));
@@ -292,7 +287,7 @@ QString LibraryController::headerText() const
 
 bool LibraryController::libraryIsEmpty() const
 {
-    return !m_appState || m_appState->books().isEmpty();
+    return !m_appState || m_appState->records().isEmpty();
 }
 
 QString LibraryController::contentState() const

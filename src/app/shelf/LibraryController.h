@@ -101,7 +101,7 @@ public:
     static QVariantList statusOptions();
 
     ShelfBookModel *displayedBooks() { return &m_displayed; }
-    const QList<Book> &displayedBookList() const { return m_displayed.books(); }
+    QList<Book> displayedBookList() const { return m_displayed.books(); }
     int displayedCount() const { return m_displayed.count(); }
     QString headerText() const;
     bool libraryIsEmpty() const;
@@ -185,7 +185,7 @@ private:
     void booksPublished();
     void refresh();
     bool refreshInPlace();
-    bool insertInPlace(const QList<Book> &inserted);
+    bool insertInPlace(const BookRecords &inserted);
     const Book *rowCopy(const QString &bookID) const;
     void fail(const QString &description);
 

@@ -1,7 +1,6 @@
 #include "AppState.h"
 
 #include "BookLibrary.h"
-#include "BookSortOrder.h"
 #include "Error.h"
 #include "ImportQueue.h"
 #include "PathExtension.h"
@@ -117,15 +116,19 @@ void AppState::savesSettled()
     }
 }
 
-QList<Book> AppState::displayOrder(const QList<Book> &books)
+BookRecords AppState::displayOrder(const BookRecords &books)
 {
-    return sortedBooks(books, BookSortOrder::recent);
+    const auto key = [](const BookRecord &b) { return b->lastOpenedAt.value_or(b->addedAt); };
+    BookRecords sorted = books;
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [&](const BookRecord &a, const BookRecord &b) { return key(a) > key(b); });
+    return sorted;
 }
 
 void AppState::publishAll()
 {
     m_library->takeChanges();
-    m_books.publish(displayOrder(m_library->books()));
+    m_books.publish(displayOrder(m_library->records()));
 }
 
 void AppState::reload()
@@ -134,7 +137,7 @@ void AppState::reload()
     if (changes.all && publishImported())
         return;
     if (changes.all || m_books.count() != m_library->books().size()) {
-        m_books.publish(displayOrder(m_library->books()));
+        m_books.publish(displayOrder(m_library->records()));
         return;
     }
     // A book edited twice is published once.
@@ -157,10 +160,12 @@ bool AppState::publishImported()
     const qsizetype added = all.size() - m_books.count();
     if (added <= 0 || added > 8)
         return false;
-    const QList<Book> fresh = all.mid(all.size() - added);
-    for (const Book &b : m_books.books()) {
-        for (const Book &f : fresh) {
-            if (b.id() == f.id())
+    BookRecords fresh;
+    for (qsizetype i = all.size() - added; i < all.size(); ++i)
+        fresh.append(m_library->record(all.at(i).id()));
+    for (const BookRecord &b : m_books.records()) {
+        for (const BookRecord &f : std::as_const(fresh)) {
+            if (b->id() == f->id())
                 return false;
         }
     }
@@ -174,15 +179,15 @@ bool AppState::publishImported()
 
 void AppState::republish(const QList<QUuid> &bookIDs)
 {
-    QList<Book> changed;
+    BookRecords changed;
     changed.reserve(bookIDs.size());
     for (const QUuid &id : bookIDs) {
-        const std::optional<Book> b = m_library->book(id);
+        BookRecord b = m_library->record(id);
         if (!b) {
             publishAll();
             return;
         }
-        changed.append(*b);
+        changed.append(std::move(b));
     }
     const auto keepsPlace = [](const Book &shown, const Book &next) {
         return shown.lastOpenedAt.value_or(shown.addedAt)
@@ -439,8 +444,8 @@ void AppState::importBundledSamples()
         const auto format = BookFormat::fromFileExtension(sample.extension);
         if (!format)
             continue;
-        const bool onShelf = std::any_of(books().cbegin(), books().cend(),
-            [&](const Book &b) { return b.title == sample.name && b.format == *format; });
+        const bool onShelf = std::any_of(records().cbegin(), records().cend(),
+            [&](const BookRecord &b) { return b->title == sample.name && b->format == *format; });
         if (onShelf)
             continue;
         const auto path = locateSample(sample.name, sample.extension);

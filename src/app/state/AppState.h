@@ -53,7 +53,9 @@ public:
     AppState(std::unique_ptr<BookLibrary> library, Options options, QObject *parent = nullptr);
     ~AppState() override;
 
-    const QList<Book> &books() const { return m_books.books(); }
+    // A copy of every published book, in display order.
+    QList<Book> books() const { return m_books.books(); }
+    const BookRecords &records() const { return m_books.records(); }
     BookListModel *bookModel() { return &m_books; }
     BookLibrary &library() { return *m_library; }
     // The live copy of a book, by identifier; nothing once it was deleted.
@@ -95,7 +97,7 @@ public:
     void refreshMetadata(const QUuid &bookID);
 
     // The display order, the shelf's "recent": last opened, else added, newest first; stable.
-    static QList<Book> displayOrder(const QList<Book> &books);
+    static BookRecords displayOrder(const BookRecords &books);
 
 signals:
     void alertMessageChanged();

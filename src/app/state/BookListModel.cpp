@@ -7,6 +7,12 @@
 
 namespace quillmere {
 
+// A record shared with the list that published it is that book; others are compared.
+static bool sameBook(const BookRecord &a, const BookRecord &b)
+{
+    return a == b || *a == *b;
+}
+
 BookListModel::BookListModel(QObject *parent)
     : QAbstractListModel(parent)
 {
@@ -26,7 +32,7 @@ int BookListModel::indexOf(const QUuid &id) const
         m_rowOf.clear();
         m_rowOf.reserve(m_books.size());
         for (qsizetype i = m_books.size() - 1; i >= 0; --i)
-            m_rowOf.insert(m_books.at(i).id(), i);
+            m_rowOf.insert(m_books.at(i)->id(), i);
         m_rowsIndexed = true;
     }
     return int(m_rowOf.value(id, -1));
@@ -35,18 +41,24 @@ int BookListModel::indexOf(const QUuid &id) const
 const Book *BookListModel::book(const QUuid &id) const
 {
     const int i = indexOf(id);
-    return i < 0 ? nullptr : &m_books.at(i);
+    return i < 0 ? nullptr : m_books.at(i).get();
 }
 
 // The same books in another order: one layout change, persistent indexes carried over.
-bool BookListModel::reorderInPlace(const QList<Book> &books, bool sameRecords)
+BookRecord BookListModel::record(const QUuid &id) const
+{
+    const int i = indexOf(id);
+    return i < 0 ? nullptr : m_books.at(i);
+}
+
+bool BookListModel::reorderInPlace(const BookRecords &books, bool sameRecords)
 {
     if (books.size() != m_books.size() || books.size() < 2)
         return false;
     QHash<QUuid, int> newRow;
     newRow.reserve(books.size());
     for (qsizetype i = 0; i < books.size(); ++i)
-        newRow.insert(books.at(i).id(), int(i));
+        newRow.insert(books.at(i)->id(), int(i));
     if (newRow.size() != books.size())
         return false;
     // Rows whose next row is no longer their neighbour: a single moved book makes at most
@@ -54,7 +66,7 @@ bool BookListModel::reorderInPlace(const QList<Book> &books, bool sameRecords)
     int breaks = 0;
     int previous = -2;
     for (qsizetype i = 0; i < m_books.size(); ++i) {
-        const auto it = newRow.constFind(m_books.at(i).id());
+        const auto it = newRow.constFind(m_books.at(i)->id());
         if (it == newRow.constEnd())
             return false;
         if (*it != previous + 1)
@@ -70,13 +82,13 @@ bool BookListModel::reorderInPlace(const QList<Book> &books, bool sameRecords)
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex &index : before) {
-        const int row = newRow.value(m_books.at(index.row()).id());
+        const int row = newRow.value(m_books.at(index.row())->id());
         after << createIndex(row, index.column());
     }
     QList<qsizetype> changed;
     for (qsizetype oldRow = 0; !sameRecords && oldRow < m_books.size(); ++oldRow) {
-        const int row = newRow.value(m_books.at(oldRow).id());
-        if (!(m_books.at(oldRow) == books.at(row)))
+        const int row = newRow.value(m_books.at(oldRow)->id());
+        if (!sameBook(m_books.at(oldRow), books.at(row)))
             changed << row;
     }
     m_books = books;
@@ -87,28 +99,28 @@ bool BookListModel::reorderInPlace(const QList<Book> &books, bool sameRecords)
     return true;
 }
 
-QList<qsizetype> BookListModel::rowsOf(const QList<Book> &books) const
+QList<qsizetype> BookListModel::rowsOf(const BookRecords &books) const
 {
     QList<qsizetype> rows;
     rows.reserve(books.size());
-    for (const Book &b : books)
-        rows.append(indexOf(b.id()));
+    for (const BookRecord &b : books)
+        rows.append(indexOf(b->id()));
     return rows;
 }
 
-bool BookListModel::updateInPlace(const QList<Book> &books, const KeepsPlace &keepsPlace)
+bool BookListModel::updateInPlace(const BookRecords &books, const KeepsPlace &keepsPlace)
 {
     const QList<qsizetype> rows = rowsOf(books);
     for (qsizetype i = 0; i < books.size(); ++i) {
-        if (rows.at(i) < 0 || !keepsPlace(m_books.at(rows.at(i)), books.at(i)))
+        if (rows.at(i) < 0 || !keepsPlace(*m_books.at(rows.at(i)), *books.at(i)))
             return false;
     }
     m_updatedInPlace.clear();
     m_keptRows = true;
     for (qsizetype i = 0; i < books.size(); ++i) {
         const qsizetype row = rows.at(i);
-        m_updatedInPlace.append(books.at(i).id());
-        if (!(m_books.at(row) == books.at(i))) {
+        m_updatedInPlace.append(books.at(i)->id());
+        if (!sameBook(m_books.at(row), books.at(i))) {
             m_books[row] = books.at(i);
             emit dataChanged(index(int(row)), index(int(row)));
         }
@@ -118,9 +130,9 @@ bool BookListModel::updateInPlace(const QList<Book> &books, const KeepsPlace &ke
     return true;
 }
 
-bool BookListModel::moveIntoPlace(const Book &book, const Before &before)
+bool BookListModel::moveIntoPlace(const BookRecord &book, const Before &before)
 {
-    const int from = indexOf(book.id());
+    const int from = indexOf(book->id());
     if (from < 0)
         return false;
     // The place among the other rows, which keep their order.
@@ -129,13 +141,13 @@ bool BookListModel::moveIntoPlace(const Book &book, const Before &before)
     while (low < high) {
         const qsizetype mid = (low + high) / 2;
         const qsizetype row = mid < from ? mid : mid + 1;
-        if (before(m_books.at(row), book))
+        if (before(*m_books.at(row), *book))
             low = mid + 1;
         else
             high = mid;
     }
     const qsizetype to = low;
-    m_updatedInPlace = { book.id() };
+    m_updatedInPlace = { book->id() };
     m_keptRows = to == from;
     if (to != from) {
         m_publishing = true;
@@ -145,7 +157,7 @@ bool BookListModel::moveIntoPlace(const Book &book, const Before &before)
         m_publishing = false;
         m_rowsIndexed = false;
     }
-    if (!(m_books.at(to) == book)) {
+    if (!sameBook(m_books.at(to), book)) {
         m_books[to] = book;
         emit dataChanged(index(int(to)), index(int(to)));
     }
@@ -154,15 +166,15 @@ bool BookListModel::moveIntoPlace(const Book &book, const Before &before)
     return true;
 }
 
-void BookListModel::insertIntoPlace(const QList<Book> &books, const Before &before)
+void BookListModel::insertIntoPlace(const BookRecords &books, const Before &before)
 {
     m_updatedInPlace.clear();
-    for (const Book &book : books) {
+    for (const BookRecord &book : books) {
         qsizetype low = 0;
         qsizetype high = m_books.size();
         while (low < high) {
             const qsizetype mid = (low + high) / 2;
-            if (before(m_books.at(mid), book))
+            if (before(*m_books.at(mid), *book))
                 low = mid + 1;
             else
                 high = mid;
@@ -181,7 +193,7 @@ void BookListModel::insertIntoPlace(const QList<Book> &books, const Before &befo
     m_insertedInPlace.clear();
 }
 
-void BookListModel::publish(const QList<Book> &books, bool sameRecords)
+void BookListModel::publish(const BookRecords &books, bool sameRecords)
 {
     m_updatedInPlace.clear();
     m_rowsIndexed = false;
@@ -194,7 +206,7 @@ void BookListModel::publish(const QList<Book> &books, bool sameRecords)
     emit published();
 }
 
-bool BookListModel::keepOnly(const QList<Book> &source, const std::vector<qsizetype> &rows)
+bool BookListModel::keepOnly(const BookRows &source, const std::vector<qsizetype> &rows)
 {
     const qsizetype n = qsizetype(rows.size());
     if (n > m_books.size())
@@ -202,7 +214,7 @@ bool BookListModel::keepOnly(const QList<Book> &source, const std::vector<qsizet
     const auto idAt = [&](qsizetype j) { return source.at(rows[size_t(j)]).id(); };
     qsizetype j = 0;
     for (qsizetype i = 0; i < m_books.size() && j < n; ++i) {
-        if (m_books.at(i).id() == idAt(j))
+        if (m_books.at(i)->id() == idAt(j))
             ++j;
     }
     if (j != n)
@@ -218,8 +230,8 @@ bool BookListModel::keepOnly(const QList<Book> &source, const std::vector<qsizet
     j = 0;
     while (next() < m_books.size()) {
         qsizetype gone = 0;
-        while (
-            next() + gone < m_books.size() && !(j < n && m_books.at(next() + gone).id() == idAt(j)))
+        while (next() + gone < m_books.size()
+            && !(j < n && m_books.at(next() + gone)->id() == idAt(j)))
             ++gone;
         if (gone > 0) {
             beginRemoveRows({}, int(m_gapAt), int(m_gapAt + gone - 1));
@@ -246,24 +258,19 @@ bool BookListModel::keepOnly(const QList<Book> &source, const std::vector<qsizet
 // Books kept in the same order (a filter changed, books came or went): one sweep through both
 // lists, neighbouring rows inserted or removed together, and no row moved in storage more than
 // once.
-void BookListModel::publishInOrder(const QList<Book> &books, const Wanted &wanted, bool sameRecords)
+void BookListModel::publishInOrder(const BookRecords &books, const Wanted &wanted, bool sameRecords)
 {
     const qsizetype n = books.size();
     QList<qsizetype> changed;
     m_gapAt = 0;
     m_gapSize = n;
-    // Empty records hold no shared text, so making and dropping them costs no reference counts.
-    if (n > 0) {
-        const Book blank(QUuid(), QString(), std::nullopt, BookFormat::txt, QString(), Date(0),
-            std::nullopt, 0, 0, std::nullopt, std::nullopt, {}, {}, std::nullopt, std::nullopt,
-            std::nullopt, std::nullopt);
-        m_books.insert(0, n, blank);
-    }
+    if (n > 0)
+        m_books.insert(0, n, BookRecord());
     const auto next = [this] { return m_gapAt + m_gapSize; };
     qsizetype j = 0;
     for (;;) {
         qsizetype gone = 0;
-        while (next() + gone < m_books.size() && !wanted(m_books.at(next() + gone).id(), j))
+        while (next() + gone < m_books.size() && !wanted(m_books.at(next() + gone)->id(), j))
             ++gone;
         if (gone > 0) {
             beginRemoveRows({}, int(m_gapAt), int(m_gapAt + gone - 1));
@@ -274,11 +281,11 @@ void BookListModel::publishInOrder(const QList<Book> &books, const Wanted &wante
         if (j >= n)
             break;
         const bool kept = next() < m_books.size();
-        if (kept && m_books.at(next()).id() == books.at(j).id()) {
+        if (kept && m_books.at(next())->id() == books.at(j)->id()) {
             if (m_gapSize > 0)
                 m_books[m_gapAt] = std::move(m_books[next()]);
             // NaN progress never compares equal: such a row is simply refreshed.
-            if (!sameRecords && !(m_books.at(m_gapAt) == books.at(j))) {
+            if (!sameRecords && !sameBook(m_books.at(m_gapAt), books.at(j))) {
                 m_books[m_gapAt] = books.at(j);
                 changed.append(m_gapAt);
             }
@@ -288,7 +295,7 @@ void BookListModel::publishInOrder(const QList<Book> &books, const Wanted &wante
         }
         // New books up to the next kept one.
         qsizetype end = j + 1;
-        while (end < n && !(kept && books.at(end).id() == m_books.at(next()).id()))
+        while (end < n && !(kept && books.at(end)->id() == m_books.at(next())->id()))
             ++end;
         beginInsertRows({}, int(m_gapAt), int(m_gapAt + (end - j) - 1));
         for (qsizetype k = j; k < end; ++k)
@@ -306,19 +313,19 @@ void BookListModel::publishInOrder(const QList<Book> &books, const Wanted &wante
 }
 
 // Whether `part` is `whole` with some books left out, order kept.
-static bool isSubsequence(const QList<Book> &part, const QList<Book> &whole)
+static bool isSubsequence(const BookRecords &part, const BookRecords &whole)
 {
     if (part.size() > whole.size())
         return false;
     qsizetype j = 0;
     for (qsizetype i = 0; i < whole.size() && j < part.size(); ++i) {
-        if (whole.at(i).id() == part.at(j).id())
+        if (whole.at(i)->id() == part.at(j)->id())
             ++j;
     }
     return j == part.size();
 }
 
-void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
+void BookListModel::publishRows(const BookRecords &books, bool sameRecords)
 {
     const int oldCount = count();
     // A filter narrowed or widened: only removals, or only insertions, found without a lookup.
@@ -328,7 +335,7 @@ void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
             publishInOrder(
                 books,
                 [&books](const QUuid &id, qsizetype next) {
-                    return next < books.size() && books.at(next).id() == id;
+                    return next < books.size() && books.at(next)->id() == id;
                 },
                 sameRecords);
         } else {
@@ -342,11 +349,11 @@ void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
     QHash<QUuid, qsizetype> newRow;
     newRow.reserve(books.size());
     for (qsizetype i = 0; i < books.size(); ++i)
-        newRow.insert(books.at(i).id(), i);
+        newRow.insert(books.at(i)->id(), i);
     bool inOrder = newRow.size() == books.size();
     qsizetype last = -1;
     for (qsizetype i = 0; inOrder && i < m_books.size(); ++i) {
-        const auto it = newRow.constFind(m_books.at(i).id());
+        const auto it = newRow.constFind(m_books.at(i)->id());
         if (it == newRow.constEnd())
             continue;
         inOrder = *it > last;
@@ -363,18 +370,18 @@ void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
 
     QSet<QUuid> wanted;
     wanted.reserve(books.size());
-    for (const Book &b : books)
-        wanted.insert(b.id());
+    for (const BookRecord &b : books)
+        wanted.insert(b->id());
 
     // Neighbouring rows go together: a filter that hides most books is a few thousand
     // removals, not one per book with the rest of the list shifted each time.
     for (qsizetype i = m_books.size() - 1; i >= 0;) {
-        if (wanted.contains(m_books.at(i).id())) {
+        if (wanted.contains(m_books.at(i)->id())) {
             --i;
             continue;
         }
         qsizetype first = i;
-        while (first > 0 && !wanted.contains(m_books.at(first - 1).id()))
+        while (first > 0 && !wanted.contains(m_books.at(first - 1)->id()))
             --first;
         beginRemoveRows({}, int(first), int(i));
         m_books.remove(first, i - first + 1);
@@ -385,15 +392,15 @@ void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
     // New books are inserted without a search through the rows.
     QSet<QUuid> present;
     present.reserve(m_books.size());
-    for (const Book &b : std::as_const(m_books))
-        present.insert(b.id());
+    for (const BookRecord &b : std::as_const(m_books))
+        present.insert(b->id());
 
     for (qsizetype i = 0; i < books.size(); ++i) {
-        const Book &next = books.at(i);
+        const BookRecord &next = books.at(i);
         qsizetype at = -1;
-        for (qsizetype j = present.contains(next.id()) ? i : m_books.size(); j < m_books.size();
+        for (qsizetype j = present.contains(next->id()) ? i : m_books.size(); j < m_books.size();
              ++j) {
-            if (m_books.at(j).id() == next.id()) {
+            if (m_books.at(j)->id() == next->id()) {
                 at = j;
                 break;
             }
@@ -401,7 +408,7 @@ void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
         if (at < 0) {
             // With the new books that follow it.
             qsizetype end = i + 1;
-            while (end < books.size() && !present.contains(books.at(end).id()))
+            while (end < books.size() && !present.contains(books.at(end)->id()))
                 ++end;
             beginInsertRows({}, int(i), int(end - 1));
             m_books.insert(i, end - i, next);
@@ -417,7 +424,7 @@ void BookListModel::publishRows(const QList<Book> &books, bool sameRecords)
             endMoveRows();
         }
         // NaN progress never compares equal: such a row is simply refreshed.
-        if (!(m_books.at(i) == next)) {
+        if (!sameBook(m_books.at(i), next)) {
             m_books[i] = next;
             emit dataChanged(index(int(i)), index(int(i)));
         }

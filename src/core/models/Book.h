@@ -70,3 +70,7 @@ private:
 size_t qHash(const Book &book, size_t seed = 0);
 
 } // namespace quillmere
+
+// Every member moves by its bytes (Qt's containers and strings, optionals of them, plain
+// values), so a list of books grows and shifts by memmove.
+Q_DECLARE_TYPEINFO(quillmere::Book, Q_RELOCATABLE_TYPE);

@@ -117,7 +117,7 @@ void ShelfQuery::noteChange(Keys *keys, const Book &book, Changes &changes)
         keys->take(book);
 }
 
-void ShelfQuery::setBooks(const QList<Book> &books)
+void ShelfQuery::setBooks(const BookRows &books)
 {
     static quint64 generation = 0;
     const quint64 now = ++generation;
@@ -178,7 +178,7 @@ void ShelfQuery::setBooks(const QList<Book> &books)
     applyChanges(changes, std::move(removed), std::move(added), sameRows);
 }
 
-void ShelfQuery::booksChanged(const QList<Book> &books, const QList<QUuid> &ids)
+void ShelfQuery::booksChanged(const BookRows &books, const QList<QUuid> &ids)
 {
     for (const QUuid &id : ids) {
         m_pending.push_back(id);
@@ -196,7 +196,7 @@ void ShelfQuery::booksChanged(const QList<Book> &books, const QList<QUuid> &ids)
 }
 
 // False when a pending book is not where setBooks last saw it: the caller starts over.
-bool ShelfQuery::applyPending(const QList<Book> &books)
+bool ShelfQuery::applyPending(const BookRows &books)
 {
     if (m_pending.empty())
         return true;
@@ -328,7 +328,7 @@ const std::vector<qsizetype> &ShelfQuery::order(BookSortOrder order)
 }
 
 const std::vector<qsizetype> &ShelfQuery::displayedRows(
-    const QList<Book> &books, const BookshelfFilter &filter, BookSortOrder sortOrder)
+    const BookRows &books, const BookshelfFilter &filter, BookSortOrder sortOrder)
 {
     if (!applyPending(books))
         setBooks(books);
@@ -365,7 +365,7 @@ const std::vector<qsizetype> &ShelfQuery::displayedRows(
 }
 
 QList<Book> ShelfQuery::displayed(
-    const QList<Book> &books, const BookshelfFilter &filter, BookSortOrder sortOrder)
+    const BookRows &books, const BookshelfFilter &filter, BookSortOrder sortOrder)
 {
     const std::vector<qsizetype> &rows = displayedRows(books, filter, sortOrder);
     QList<Book> result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Book.h"
+#include "BookRecord.h"
 #include "BookSortOrder.h"
 #include "BookshelfFilter.h"
 
@@ -32,19 +33,19 @@ public:
     // The library in its published order; the keys of books whose title, author, format, dates
     // and progress are unchanged are kept. The list itself is not kept: holding a share of it
     // would make its owner copy every record at its next change.
-    void setBooks(const QList<Book> &books);
+    void setBooks(const BookRows &books);
     // These books of `books` changed in their rows of the list last given to setBooks, every
     // other book kept its row. A new title's sort key is made now; the orders are brought up to
     // date at the next query, once for a burst of changes.
-    void booksChanged(const QList<Book> &books, const QList<QUuid> &ids);
+    void booksChanged(const BookRows &books, const QList<QUuid> &ids);
 
     // `books`: the list last given to setBooks, unchanged since.
     QList<Book> displayed(
-        const QList<Book> &books, const BookshelfFilter &filter, BookSortOrder order);
+        const BookRows &books, const BookshelfFilter &filter, BookSortOrder order);
     // The same answer as rows of `books`, so a caller that holds the records copies none; valid
     // until the next call.
     const std::vector<qsizetype> &displayedRows(
-        const QList<Book> &books, const BookshelfFilter &filter, BookSortOrder order);
+        const BookRows &books, const BookshelfFilter &filter, BookSortOrder order);
 
     // The text the search compares: composed, then folded unit by unit as a case-insensitive
     // comparison folds it.
@@ -66,7 +67,7 @@ private:
     static void noteChange(Keys *keys, const Book &book, Changes &changes);
     void applyChanges(const Changes &changes, std::vector<Keys *> removed,
         std::vector<Keys *> added, bool sameRows);
-    bool applyPending(const QList<Book> &books);
+    bool applyPending(const BookRows &books);
 
     const std::vector<qsizetype> &order(BookSortOrder order);
     void updateTitleRanks(const std::vector<Keys *> &removed, const std::vector<Keys *> &added);

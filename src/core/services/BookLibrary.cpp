@@ -689,6 +689,26 @@ void BookLibrary::discardPreparedCover(const QUuid &bookID) const
     removeQuietly(joined(m_booksDirectory, name));
 }
 
+// Each record is the book its index form was made from, so the lists on screen share the
+// library's copy instead of holding one of their own.
+BookRecords BookLibrary::records() const
+{
+    BookRecords records;
+    records.reserve(m_encodedBooks.size());
+    for (const auto &encoded : m_encodedBooks)
+        records.append(BookRecord(encoded, &encoded->book()));
+    return records;
+}
+
+BookRecord BookLibrary::record(const QUuid &bookID) const
+{
+    const qsizetype index = indexOf(bookID);
+    if (index < 0)
+        return nullptr;
+    const auto &encoded = m_encodedBooks.at(index);
+    return BookRecord(encoded, &encoded->book());
+}
+
 std::optional<Book> BookLibrary::book(const QUuid &bookID) const
 {
     const qsizetype index = indexOf(bookID);

@@ -2,6 +2,7 @@
 
 #include "Book.h"
 #include "BookLibraryWriter.h"
+#include "BookRecord.h"
 #include "Bookmark.h"
 #include "Date.h"
 #include "Error.h"
@@ -46,6 +47,10 @@ public:
     QString backupIndexURL() const { return m_indexURL + QStringLiteral(".bak"); }
     QString corruptIndexURL() const { return m_indexURL + QStringLiteral(".corrupt"); }
     const QList<Book> &books() const { return m_books; }
+    // The books in the same order as shared records: a book keeps its record until it changes.
+    BookRecords records() const;
+    // The record of one book; none once it was deleted.
+    BookRecord record(const QUuid &bookID) const;
 
     bool didRecoverFromBackup() const { return m_didRecoverFromBackup; }
     bool didLoadValidIndex() const { return m_didLoadValidIndex; }

@@ -29,6 +29,7 @@ public:
     }
     // Throws JsonError when the book has no JSON form (then tries again next time).
     const QByteArray &bytes() const;
+    const Book &book() const { return m_book; }
 
 private:
     Book m_book;
