@@ -40,6 +40,7 @@ private slots:
     void duplicateTestWithStoredCopies_data();
     void duplicateTestWithStoredCopies();
     void unhashableSourceImportsWithoutHash();
+    void unreadableStoredCopyIsTriedOnce();
     void failedSaveLeavesNoCopyAndNoRecord();
     void failedCopyLeavesNoRecord();
     void failingDiskKeepsTheSystemsReason();
@@ -303,6 +304,36 @@ void LibraryImportTest::duplicateTestWithStoredCopies()
     }
     // Hashes found this way are not stored.
     QCOMPARE(library->books().first().contentHash, std::nullopt);
+}
+
+// One import of many files into a library whose old copies are gone: each missing copy is
+// tried once, not once for every file imported.
+void LibraryImportTest::unreadableStoredCopyIsTriedOnce()
+{
+    LibraryFolder folder;
+    Book missing = makeBook(QStringLiteral("旧书"));
+    missing.fileName = QStringLiteral("GONE.txt");
+    Book present = makeBook(QStringLiteral("另一本"));
+    present.fileName = QStringLiteral("HERE.txt");
+    writeBytes(folder.index(), Book::encodeList({ missing, present }));
+    QVERIFY(QDir().mkpath(folder.books()));
+    writeBytes(folder.bookFile(present.fileName), "其他");
+
+    const auto library = folder.open();
+    QList<BookLibrary::KnownContent> known = library->knownContents();
+    for (int i = 0; i < 4; ++i) {
+        const QString path
+            = source(folder, QStringLiteral("新%1.txt").arg(i), QByteArray::number(i));
+        library->prepareImport(path, false, std::nullopt, known);
+    }
+    QCOMPARE(folder.fileSystem->calls(Op::open, QStringLiteral("Books/GONE.txt")), 1);
+    QCOMPARE(folder.fileSystem->calls(Op::open, QStringLiteral("Books/HERE.txt")), 1);
+    // A later file with the same bytes as a copy that was read is still a duplicate.
+    const QString same = source(folder, QStringLiteral("同.txt"), "其他");
+    const auto error
+        = libraryErrorOf([&] { library->prepareImport(same, false, std::nullopt, known); });
+    QVERIFY(error);
+    QCOMPARE(*error, BookLibraryError::duplicate(QStringLiteral("另一本")));
 }
 
 void LibraryImportTest::unhashableSourceImportsWithoutHash()

@@ -162,7 +162,7 @@ bool AppState::publishImported()
         return false;
     BookRecords fresh;
     for (qsizetype i = all.size() - added; i < all.size(); ++i)
-        fresh.append(m_library->record(all.at(i).id()));
+        fresh.append(m_library->recordAt(i));
     for (const BookRecord &b : m_books.records()) {
         for (const BookRecord &f : std::as_const(fresh)) {
             if (b->id() == f->id())

@@ -66,7 +66,10 @@ BookLibrary::BookLibrary(
     LoadResult result
         = loadBooksOrFail(m_indexURL, backupIndexURL(), corruptIndexURL(), *m_fileSystem);
     m_books = std::move(result.books);
-    m_encodedBooks.reserve(m_books.size());
+    // Room for the next imports, so the first of them does not move every record.
+    const qsizetype room = m_books.size() + m_books.size() / 4 + 64;
+    m_books.reserve(room);
+    m_encodedBooks.reserve(room);
     for (const Book &b : std::as_const(m_books))
         m_encodedBooks.append(std::make_shared<const EncodedBook>(b));
     m_didRecoverFromBackup = result.fromBackup;
@@ -400,6 +403,8 @@ BookLibrary::PreparedImport BookLibrary::prepareImport(const QString &sourcePath
                         = m_fileSystem->openForReading(*stored.copyPath);
                     stored.contentHash = ContentHasher::sha256(*device);
                 } catch (const std::exception &) {
+                    // Unreadable now is unreadable for the rest of the import: tried once.
+                    stored.copyPath.reset();
                     continue;
                 }
             }
@@ -695,16 +700,19 @@ BookRecords BookLibrary::records() const
 {
     BookRecords records;
     records.reserve(m_encodedBooks.size());
-    for (const auto &encoded : m_encodedBooks)
-        records.append(BookRecord(encoded, &encoded->book()));
+    for (qsizetype i = 0; i < m_encodedBooks.size(); ++i)
+        records.append(recordAt(i));
     return records;
 }
 
 BookRecord BookLibrary::record(const QUuid &bookID) const
 {
     const qsizetype index = indexOf(bookID);
-    if (index < 0)
-        return nullptr;
+    return index < 0 ? nullptr : recordAt(index);
+}
+
+BookRecord BookLibrary::recordAt(qsizetype index) const
+{
     const auto &encoded = m_encodedBooks.at(index);
     return BookRecord(encoded, &encoded->book());
 }

@@ -51,6 +51,7 @@ public:
     BookRecords records() const;
     // The record of one book; none once it was deleted.
     BookRecord record(const QUuid &bookID) const;
+    BookRecord recordAt(qsizetype index) const;
 
     bool didRecoverFromBackup() const { return m_didRecoverFromBackup; }
     bool didLoadValidIndex() const { return m_didLoadValidIndex; }
