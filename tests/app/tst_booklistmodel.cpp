@@ -34,6 +34,8 @@ private slots:
     void republishUpdatesRowsWithoutReset();
     void keepOnlyRemovesBlocks_data();
     void keepOnlyRemovesBlocks();
+    void insertIntoPlaceKeepsTheStableOrder_data();
+    void insertIntoPlaceKeepsTheStableOrder();
 };
 
 void TestBookListModel::republishUpdatesRowsWithoutReset_data()
@@ -151,6 +153,57 @@ void TestBookListModel::keepOnlyRemovesBlocks()
     QCOMPARE(published.count(), 1);
     for (const Book &b : shown)
         QCOMPARE(model.book(b.id()) != nullptr, kept.contains(b.title));
+}
+
+// "<title><key>" each: the shown rows, newest first, and the new books in the library's order.
+void TestBookListModel::insertIntoPlaceKeepsTheStableOrder_data()
+{
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("inserts");
+    QTest::newRow("newest of all, one block")
+        << QStringList{ "a5", "b3", "c1" } << QStringList{ "x9", "y9", "z9" }
+        << QStringList{ "x", "y", "z", "a", "b", "c" } << 1;
+    QTest::newRow("keys out of order")
+        << QStringList{ "a5", "b3", "c1" } << QStringList{ "x2", "y9", "z4" }
+        << QStringList{ "y", "a", "z", "b", "x", "c" } << 3;
+    QTest::newRow("a tie goes after the shown row")
+        << QStringList{ "a5", "b3" } << QStringList{ "x5", "y3" }
+        << QStringList{ "a", "x", "b", "y" } << 2;
+    QTest::newRow("new ties keep their order")
+        << QStringList{ "a5" } << QStringList{ "x1", "y7", "z1", "w7" }
+        << QStringList{ "y", "w", "a", "x", "z" } << 2;
+    QTest::newRow("into an empty list")
+        << QStringList{} << QStringList{ "x1", "y2" } << QStringList{ "y", "x" } << 1;
+}
+
+void TestBookListModel::insertIntoPlaceKeepsTheStableOrder()
+{
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, expected);
+    QFETCH(int, inserts);
+    const auto make = [](const QStringList &specs) {
+        BookRecords out;
+        for (const QString &spec : specs) {
+            Book b = book(spec.left(1));
+            b.addedAt = Date(spec.mid(1).toDouble());
+            out << std::make_shared<const Book>(b);
+        }
+        return out;
+    };
+    BookListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.publish(make(shown));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    // As the library's display order places them: a later book goes after an earlier one of
+    // the same date.
+    model.insertIntoPlace(
+        make(added), [](const Book &row, const Book &book) { return row.addedAt >= book.addedAt; });
+    QCOMPARE(titles(model), expected);
+    QCOMPARE(inserted.count(), inserts);
+    QCOMPARE(model.count(), expected.size());
 }
 
 QTEST_GUILESS_MAIN(TestBookListModel)

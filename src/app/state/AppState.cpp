@@ -158,17 +158,17 @@ bool AppState::publishImported()
 {
     const QList<Book> &all = m_library->books();
     const qsizetype added = all.size() - m_books.count();
-    if (added <= 0 || added > 8)
+    if (added <= 0)
         return false;
     BookRecords fresh;
-    for (qsizetype i = all.size() - added; i < all.size(); ++i)
+    QSet<QUuid> freshIDs;
+    for (qsizetype i = all.size() - added; i < all.size(); ++i) {
         fresh.append(m_library->recordAt(i));
-    for (const BookRecord &b : m_books.records()) {
-        for (const BookRecord &f : std::as_const(fresh)) {
-            if (b->id() == f->id())
-                return false;
-        }
+        freshIDs.insert(all.at(i).id());
     }
+    if (std::any_of(m_books.records().cbegin(), m_books.records().cend(),
+            [&](const BookRecord &b) { return freshIDs.contains(b->id()); }))
+        return false;
     const auto key = [](const Book &b) { return b.lastOpenedAt.value_or(b.addedAt); };
     // Every row, and every book inserted before this one, comes earlier in the library.
     m_books.insertIntoPlace(fresh, [&](const Book &shown, const Book &book) {

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace quillmere {
 
 // A record shared with the list that published it is that book; others are compared.
@@ -169,8 +171,17 @@ bool BookListModel::moveIntoPlace(const BookRecord &book, const Before &before)
 void BookListModel::insertIntoPlace(const BookRecords &books, const Before &before)
 {
     m_updatedInPlace.clear();
-    for (const BookRecord &book : books) {
-        qsizetype low = 0;
+    // The new books in the order `before` gives them, each with its place among the rows shown
+    // now, which keep their order: books that share a place go in as one block.
+    const auto strictlyBefore = [&](const BookRecord &a, const BookRecord &b) {
+        return before(*a, *b) && !before(*b, *a);
+    };
+    BookRecords sorted = books;
+    std::stable_sort(sorted.begin(), sorted.end(), strictlyBefore);
+    std::vector<qsizetype> places;
+    places.reserve(size_t(sorted.size()));
+    for (const BookRecord &book : std::as_const(sorted)) {
+        qsizetype low = places.empty() ? 0 : places.back();
         qsizetype high = m_books.size();
         while (low < high) {
             const qsizetype mid = (low + high) / 2;
@@ -179,12 +190,23 @@ void BookListModel::insertIntoPlace(const BookRecords &books, const Before &befo
             else
                 high = mid;
         }
+        places.push_back(low);
+    }
+    qsizetype inserted = 0;
+    for (qsizetype first = 0; first < sorted.size();) {
+        qsizetype end = first + 1;
+        while (end < sorted.size() && places[size_t(end)] == places[size_t(first)])
+            ++end;
+        const qsizetype row = places[size_t(first)] + inserted;
         m_publishing = true;
-        beginInsertRows({}, int(low), int(low));
-        m_books.insert(low, book);
+        beginInsertRows({}, int(row), int(row + (end - first) - 1));
+        m_books.insert(row, end - first, BookRecord());
+        std::copy(sorted.cbegin() + first, sorted.cbegin() + end, m_books.begin() + row);
         endInsertRows();
         m_publishing = false;
         m_rowsIndexed = false;
+        inserted += end - first;
+        first = end;
     }
     if (!books.isEmpty())
         emit countChanged();

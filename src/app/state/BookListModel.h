@@ -56,8 +56,8 @@ public:
     // replaces it, as one move and one dataChanged; false when it is not shown.
     using Before = std::function<bool(const Book &a, const Book &b)>;
     bool moveIntoPlace(const BookRecord &book, const Before &before);
-    // Inserts new books, each where `before` puts it among the rows, as one insert each; the
-    // books must not be shown yet.
+    // Inserts new books, each where `before` puts it among the rows; books that go in at one
+    // place are one insert. The books must not be shown yet.
     void insertIntoPlace(const BookRecords &books, const Before &before);
     // Leaves out the shown books that are not at `rows` of `source`, when those rows are the
     // shown books in their order with some left out and each is shown with its record in
