@@ -709,8 +709,12 @@ void TestShelfView::rowMenuActsOnTheBookItWasOpenedFor()
         QTRY_VERIFY(property("rowMenu", "opened").toBool());
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_VERIFY(!property("rowMenu", "visible").toBool());
-        QTest::mouseClick(m_window, Qt::RightButton, {}, ViewProbe::centre(rowOf(other)));
+        // Press and hold on another row.
+        QTest::mousePress(m_window, Qt::LeftButton, {}, ViewProbe::centre(rowOf(other)));
         QTRY_VERIFY(property("rowMenu", "opened").toBool());
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, ViewProbe::centre(rowOf(other)));
+        QVERIFY(property("rowMenu", "opened").toBool());
+        QVERIFY(!find("readerContainer"));
         target = other;
     } else if (change == "sort") {
         c->setProperty("sortOrder", "title");
