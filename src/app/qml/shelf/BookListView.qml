@@ -57,7 +57,6 @@ ListView {
         focusPolicy: Qt.StrongFocus
         Accessible.name: summary
 
-
         contentItem: BookRow {
             title: delegate.title
             author: delegate.author
