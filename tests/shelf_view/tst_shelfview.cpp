@@ -59,6 +59,8 @@ private slots:
     void alertShowsAboveReader();
     void renameAlertStartsWithTheTitle();
     void rowMenuOffersRenameRefreshAndDelete();
+    void rowMenuActsOnTheBookItWasOpenedFor_data();
+    void rowMenuActsOnTheBookItWasOpenedFor();
     void exportSavesWhereChosenAndAsksBeforeReplacing();
 
 private:
@@ -649,6 +651,111 @@ void TestShelfView::rowMenuOffersRenameRefreshAndDelete()
     QTRY_VERIFY(!property("renameDialog", "visible").toBool());
     QVERIFY(!controller()->property("hasRenameBook").toBool());
     QCOMPARE(state().book(book.id())->title, QStringLiteral("菜单"));
+}
+
+void TestShelfView::rowMenuActsOnTheBookItWasOpenedFor_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("acts");
+    QTest::newRow("reopened on another row") << "reopen" << true;
+    QTest::newRow("rows reordered while open") << "sort" << true;
+    QTest::newRow("scrolled away while open") << "scroll" << true;
+    QTest::newRow("filtered out while open") << "filter" << false;
+    QTest::newRow("deleted while open") << "delete" << false;
+}
+
+void TestShelfView::rowMenuActsOnTheBookItWasOpenedFor()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, acts);
+    // More books than the window shows, so a scroll hands rows on to other books.
+    QStringList paths;
+    for (int i = 1; i <= 30; ++i) {
+        paths << source(QStringLiteral("卷%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+        writeFile(paths.last(), "第" + QByteArray::number(i) + "卷");
+    }
+    state().importFiles(paths);
+    QTRY_COMPARE(state().books().size(), 30);
+    QObject *c = controller();
+    const auto *shown = c->property("displayedBooks").value<QAbstractItemModel *>();
+    QVERIFY(shown);
+    const int idRole = shown->roleNames().key("bookId");
+    const auto shownAt = [&](int row) {
+        return state().book(*parseUuidText(shown->index(row, 0).data(idRole).toString()));
+    };
+    const auto rowOf = [&](const Book &book) { return item("bookRow_" + uuidText(book.id())); };
+
+    // The last book by title, first by last reading.
+    c->setProperty("sortOrder", "title");
+    QTRY_COMPARE(c->property("displayedCount").toInt(), 30);
+    const Book last = *shownAt(29);
+    state().markOpened(last.id());
+    c->setProperty("sortOrder", "recent");
+    QTRY_COMPARE(shownAt(0)->id(), last.id());
+    const Book other = *shownAt(1);
+    QTRY_VERIFY(rowOf(last) && rowOf(other));
+    QTRY_VERIFY(rowOf(last)->width() > 0);
+
+    // The list keeps its current row, the first, whatever it scrolls to: the second one goes.
+    Book target = change == "scroll" ? other : last;
+    QTest::mouseClick(m_window, Qt::RightButton, {}, ViewProbe::centre(rowOf(target)));
+    QTRY_VERIFY(property("rowMenu", "opened").toBool());
+    if (change == "reopen") {
+        // Escape hands the keys back to the row: its Menu key opens the menu again.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!property("rowMenu", "visible").toBool());
+        QTRY_VERIFY(rowOf(last)->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Menu);
+        QTRY_VERIFY(property("rowMenu", "opened").toBool());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!property("rowMenu", "visible").toBool());
+        // Press and hold on another row.
+        QTest::mousePress(m_window, Qt::LeftButton, {}, ViewProbe::centre(rowOf(other)));
+        QTRY_VERIFY(property("rowMenu", "opened").toBool());
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, ViewProbe::centre(rowOf(other)));
+        QVERIFY(property("rowMenu", "opened").toBool());
+        QVERIFY(!find("readerContainer"));
+        target = other;
+    } else if (change == "sort") {
+        c->setProperty("sortOrder", "title");
+        QTRY_COMPARE(shownAt(29)->id(), last.id());
+    } else if (change == "scroll") {
+        // Its row scrolls away and comes back for a book further down.
+        QObject *list = find("bookList");
+        list->setProperty("contentY",
+            list->property("contentHeight").toDouble() - list->property("height").toDouble()
+                + list->property("originY").toDouble());
+        QTRY_VERIFY(!rowOf(other) || !rowOf(other)->isVisible());
+        QTRY_VERIFY(!property("rowMenu", "visible").toBool());
+    } else if (change == "filter") {
+        c->setProperty("searchText", other.title);
+        QTRY_COMPARE(c->property("displayedCount").toInt(), 1);
+    } else {
+        state().deleteBook(last.id());
+        QTRY_COMPARE(c->property("displayedCount").toInt(), 29);
+    }
+
+    // However late the choice lands, it is for the book the menu was opened for, or for none
+    // when that book has left the shelf.
+    QVERIFY(QMetaObject::invokeMethod(find("menuRename"), "triggered"));
+    if (acts) {
+        QTRY_VERIFY(property("renameDialog", "opened").toBool());
+        QCOMPARE(c->property("renameText").toString(), target.title);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!property("renameDialog", "visible").toBool());
+    }
+    QVERIFY(QMetaObject::invokeMethod(find("menuDelete"), "triggered"));
+    if (acts) {
+        QTRY_VERIFY(property("deleteDialog", "opened").toBool());
+        QCOMPARE(c->property("pendingDeletionTitle").toString(), target.title);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!property("deleteDialog", "visible").toBool());
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!c->property("hasRenameBook").toBool());
+        QVERIFY(!c->property("hasPendingDeletion").toBool());
+    }
+    QCOMPARE(state().books().size(), change == "delete" ? 29 : 30);
 }
 
 void TestShelfView::exportSavesWhereChosenAndAsksBeforeReplacing()

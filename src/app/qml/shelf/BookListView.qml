@@ -57,8 +57,6 @@ ListView {
         focusPolicy: Qt.StrongFocus
         Accessible.name: summary
 
-        ListView.onReused: swipe.close()
-
         contentItem: BookRow {
             title: delegate.title
             author: delegate.author
@@ -120,60 +118,85 @@ ListView {
             }
             list.controller.open(bookId)
         }
-        onPressAndHold: rowMenu.popup(delegate, pressX, pressY)
-        Keys.onMenuPressed: rowMenu.popup(delegate, delegate.width / 2, delegate.height / 2)
+        onPressAndHold: list.openRowMenu(delegate, pressX, pressY)
+        Keys.onMenuPressed: list.openRowMenu(delegate, delegate.width / 2, delegate.height / 2)
+        // A row leaving the view takes its open menu with it, before the delegate can come
+        // back for another book.
+        ListView.onPooled: if (rowMenu.row === delegate) rowMenu.row = null
+        ListView.onReused: swipe.close()
+    }
 
-        TapHandler {
-            acceptedButtons: Qt.RightButton
-            onTapped: function(eventPoint) {
-                rowMenu.popup(delegate, eventPoint.position.x, eventPoint.position.y)
-            }
+    // A right click anywhere on a row; one handler for the whole list.
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: function(eventPoint) {
+            const p = eventPoint.position
+            const row = list.itemAt(p.x + list.contentX, p.y + list.contentY)
+            if (row)
+                list.openRowMenu(row, p.x + list.contentX - row.x, p.y + list.contentY - row.y)
         }
+    }
 
-        Menu {
-            id: rowMenu
-            palette.windowText: Style.primary(Appearance.dark)
-            palette.text: Style.primary(Appearance.dark)
-            palette.buttonText: Style.primary(Appearance.dark)
-            palette.brightText: Style.primary(Appearance.dark)
-            palette.placeholderText: Style.secondary(Appearance.dark)
-            palette.base: AppTheme.card
-            palette.window: AppTheme.card
-            palette.button: Style.tertiaryFill(Appearance.dark)
-            palette.mid: Style.tertiary(Appearance.dark)
-            palette.dark: Style.secondary(Appearance.dark)
-            palette.light: AppTheme.card
-            palette.highlight: AppTheme.accent
-            palette.highlightedText: "white"
-            objectName: "rowMenu"
-            font.family: Style.sans
-            font.pixelSize: Style.subheadline
-            background: Rectangle {
-                implicitWidth: 200
-                radius: 10
-                color: AppTheme.card
-                border.color: Style.menuBorder
-            }
-            MenuItem {
-                objectName: "menuRename"
-                text: qsTr("重命名")
-                icon.source: "qrc:/resources/icons/pencil.svg"
-                onTriggered: list.controller.beginRename(delegate.bookId)
-            }
-            MenuItem {
-                objectName: "menuRefreshCover"
-                text: qsTr("刷新封面信息")
-                icon.source: "qrc:/resources/icons/arrow.clockwise.svg"
-                onTriggered: list.controller.refreshCover(delegate.bookId)
-            }
-            MenuItem {
-                objectName: "menuDelete"
-                text: qsTr("删除")
-                icon.source: "qrc:/resources/icons/trash.svg"
-                icon.color: "#ff3b30"
-                palette.windowText: "#ff3b30"
-                onTriggered: list.controller.requestDelete(delegate.bookId)
-            }
+    // The one row menu, opened for one book at a time. Its actions take the book it was opened
+    // for, whatever the row under it shows by then.
+    function openRowMenu(row: Item, x: real, y: real) {
+        rowMenu.bookId = row.bookId // qmllint disable type
+        rowMenu.row = row
+        // The row keeps the focus under the menu, so the keys come back to it when it closes.
+        row.forceActiveFocus()
+        // Placed from the list, which outlives any row it is opened over.
+        const p = row.mapToItem(list, x, y)
+        rowMenu.popup(list, p.x, p.y)
+    }
+
+    Menu {
+        id: rowMenu
+        property string bookId
+        property Item row
+
+        palette.windowText: Style.primary(Appearance.dark)
+        palette.text: Style.primary(Appearance.dark)
+        palette.buttonText: Style.primary(Appearance.dark)
+        palette.brightText: Style.primary(Appearance.dark)
+        palette.placeholderText: Style.secondary(Appearance.dark)
+        palette.base: AppTheme.card
+        palette.window: AppTheme.card
+        palette.button: Style.tertiaryFill(Appearance.dark)
+        palette.mid: Style.tertiary(Appearance.dark)
+        palette.dark: Style.secondary(Appearance.dark)
+        palette.light: AppTheme.card
+        palette.highlight: AppTheme.accent
+        palette.highlightedText: "white"
+        objectName: "rowMenu"
+        font.family: Style.sans
+        font.pixelSize: Style.subheadline
+        background: Rectangle {
+            implicitWidth: 200
+            radius: 10
+            color: AppTheme.card
+            border.color: Style.menuBorder
+        }
+        onRowChanged: if (!row) close()
+
+        MenuItem {
+            objectName: "menuRename"
+            text: qsTr("重命名")
+            icon.source: "qrc:/resources/icons/pencil.svg"
+            onTriggered: list.controller.beginRename(rowMenu.bookId)
+        }
+        MenuItem {
+            objectName: "menuRefreshCover"
+            text: qsTr("刷新封面信息")
+            icon.source: "qrc:/resources/icons/arrow.clockwise.svg"
+            onTriggered: list.controller.refreshCover(rowMenu.bookId)
+        }
+        MenuItem {
+            objectName: "menuDelete"
+            text: qsTr("删除")
+            icon.source: "qrc:/resources/icons/trash.svg"
+            icon.color: "#ff3b30"
+            palette.windowText: "#ff3b30"
+            onTriggered: list.controller.requestDelete(rowMenu.bookId)
         }
     }
 }

@@ -74,9 +74,10 @@ Rectangle {
                 FormatBadge { text: row.formatName }
                 RowLayout {
                     spacing: 3
+                    // Loaded only for finished books.
                     ShelfIcon {
                         visible: row.statusKind === "finished"
-                        symbol: "checkmark.circle.fill"
+                        symbol: visible ? "checkmark.circle.fill" : ""
                         Layout.preferredWidth: 12
                         Layout.preferredHeight: 12
                         color: AppTheme.accentText
