@@ -77,7 +77,7 @@ struct Shelf
             titles << b.title;
         return titles;
     }
-    const Book &bookTitled(const QString &title) const
+    Book bookTitled(const QString &title) const
     {
         for (const Book &b : state->books()) {
             if (b.title == title)
