@@ -74,19 +74,6 @@ PdfDocument::OpenResult PdfDocument::open(const QString &filePath)
     return { pages > 0 ? OpenStatus::opened : OpenStatus::empty, std::move(result) };
 }
 
-QFuture<std::shared_ptr<PdfDocument::OpenResult>> PdfDocument::openInBackground(
-    const QString &filePath)
-{
-    auto promise = std::make_shared<QPromise<std::shared_ptr<OpenResult>>>();
-    QFuture<std::shared_ptr<OpenResult>> future = promise->future();
-    QThreadPool::globalInstance()->start([promise, filePath] {
-        promise->start();
-        promise->addResult(std::make_shared<OpenResult>(open(filePath)));
-        promise->finish();
-    });
-    return future;
-}
-
 PdfDocument::~PdfDocument() = default;
 
 std::optional<QString> PdfDocument::title() const

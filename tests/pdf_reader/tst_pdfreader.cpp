@@ -57,6 +57,9 @@ struct Library
         auto reader = std::make_unique<PdfReaderController>(appState, book, &defaults);
         reader->setClock([this] { return clock; });
         reader->appear();
+        // The file is opened off the GUI thread; its outcome arrives as an event.
+        if (!QTest::qWaitFor([&] { return !reader->isLoading(); }))
+            qWarning("the reader is still opening");
         return reader;
     }
     QString key(const char *prefix, const Book &book) const

@@ -15,6 +15,7 @@
 #include "SceneMonitor.h"
 #include "SearchSession.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -179,6 +180,10 @@ protected:
 private:
     PdfReaderController(UserDefaults *defaults, QObject *parent);
     void loadDocument();
+    struct Opening;
+    static QFuture<std::shared_ptr<Opening>> startOpening(const QString &path);
+    // The opening is done: its outcome shown, its pages laid out.
+    void takeOpened();
     void readLayoutInBackground(const QString &path);
     void setOutline(const QList<PdfOutlineItem> &tree);
     void refreshHighlights();

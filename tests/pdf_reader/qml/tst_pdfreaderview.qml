@@ -20,6 +20,8 @@ Item {
         function openReader(book) {
             const reader = createTemporaryObject(readerComponent, host, { "book": book })
             verify(reader)
+            // The file is opened in the background and laid out when that is done.
+            tryVerify(() => !controllerOf(reader).isLoading)
             return reader
         }
         function inSheet(reader, sheet, name) {
