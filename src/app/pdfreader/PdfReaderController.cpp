@@ -252,8 +252,9 @@ void PdfReaderController::takeOpened()
         setOutline(*opened.outline);
     else
         readLayoutInBackground(early->path);
-    finishLoading();
+    // Saved before the pages are shown: their first report is then of the page just saved.
     saveNow();
+    finishLoading();
 }
 
 void PdfReaderController::readLayoutInBackground(const QString &path)

@@ -193,6 +193,7 @@ Rectangle {
 
         Loader {
             id: pagesLoader
+            objectName: "pdfPagesLoader"
             anchors.fill: parent
             active: readerController.contentState === PdfReaderController.Open
             focus: true
