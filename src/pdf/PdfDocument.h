@@ -104,6 +104,9 @@ public:
     PdfRender render(int pageIndex, double scale, const PdfRenderBudget &budget) const;
     // Reads now what the first render would read.
     void prepareRendering() const;
+    // Opens the file and reads what the first render would read, the two readings of the
+    // file at once.
+    static OpenResult openForRendering(const QString &filePath);
 
     // The page's characters with their boxes, read once and kept; null outside the document.
     const PdfPageText *pageText(int pageIndex) const;
@@ -119,6 +122,7 @@ public:
 
 private:
     PdfDocument() = default;
+    void prepareRendering(std::unique_ptr<PdfRenderCost> cost) const;
 
     QString m_filePath;
     std::unique_ptr<Poppler::Document> m_document;
