@@ -1,8 +1,9 @@
 // Opening a PDF in the reader's real screen (offscreen, software renderer) at 100, 1,000 and
 // 10,000 pages, each book with an outline entry every ten pages: the time from the tap to the
-// first page drawn, and the longest the GUI thread went without serving its event loop, the
-// tap's own step included, until the first page is drawn and from then until the reader has
-// settled (page sizes and outline read). Prints only; never fails on a figure.
+// first page drawn; the longest GUI step (one event taken from the event loop), the tap's own
+// step included, until the first page is drawn and from then until the reader has settled
+// (page sizes and outline read); and over the same spans the longest wait of a 1 ms timer.
+// Prints only; never fails on a figure.
 #include "AppState.h"
 #include "AppTestEnvironment.h"
 #include "BookLibrary.h"
