@@ -161,7 +161,7 @@ void PdfReaderController::bookSelected()
     refreshHighlights();
     if (m_appeared || m_closed || !m_appState || m_bookID.isNull())
         return;
-    // While the rest of the screen is made, the file is opened here and for drawing.
+    // While the rest of the screen is made, the file starts opening, for reading and drawing.
     const std::optional<Book> book = m_appState->book(m_bookID);
     const std::optional<QString> path = book ? m_appState->library().fileURL(*book) : std::nullopt;
     if (!path || (m_early && m_early->path == *path))

@@ -131,7 +131,9 @@ public:
     static QString bookmarkTitle(int page);
     ReadingNote makeNoteDraft() const override;
 
-    // The screen came into view: marks the book opened, then opens its file.
+    // The screen came into view: marks the book opened, then opens its file; the pages are
+    // laid out when the opening's outcome arrives, in a later turn of the event loop unless it
+    // is there already.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void close();
     Q_INVOKABLE void resignActive();
