@@ -11,6 +11,7 @@
 #include <poppler-qt6.h>
 
 #include <cmath>
+#include <future>
 #include <mutex>
 
 namespace quillmere {
@@ -72,19 +73,6 @@ PdfDocument::OpenResult PdfDocument::open(const QString &filePath)
     result->m_document = std::move(document);
     result->m_pageCount = pages;
     return { pages > 0 ? OpenStatus::opened : OpenStatus::empty, std::move(result) };
-}
-
-QFuture<std::shared_ptr<PdfDocument::OpenResult>> PdfDocument::openInBackground(
-    const QString &filePath)
-{
-    auto promise = std::make_shared<QPromise<std::shared_ptr<OpenResult>>>();
-    QFuture<std::shared_ptr<OpenResult>> future = promise->future();
-    QThreadPool::globalInstance()->start([promise, filePath] {
-        promise->start();
-        promise->addResult(std::make_shared<OpenResult>(open(filePath)));
-        promise->finish();
-    });
-    return future;
 }
 
 PdfDocument::~PdfDocument() = default;
@@ -223,12 +211,29 @@ constexpr double maximumRenderPixels = 256.0 * 1024 * 1024;
 
 void PdfDocument::prepareRendering() const
 {
-    if (m_cost)
-        return;
-    m_cost = std::make_unique<PdfRenderCost>(m_filePath);
+    if (!m_cost)
+        prepareRendering(std::make_unique<PdfRenderCost>(m_filePath));
+}
+
+void PdfDocument::prepareRendering(std::unique_ptr<PdfRenderCost> cost) const
+{
+    m_cost = std::move(cost);
     // Both libraries read their page tree up to a page the first time one is asked for.
     m_document->page(0);
     m_cost->imagePixels(0, 0, {});
+}
+
+PdfDocument::OpenResult PdfDocument::openForRendering(const QString &filePath)
+{
+    // The cost of a page is read from the file opened a second time, which takes as long as
+    // the opening: both at once.
+    std::future<std::unique_ptr<PdfRenderCost>> cost = std::async(
+        std::launch::async, [filePath] { return std::make_unique<PdfRenderCost>(filePath); });
+    OpenResult opened = open(filePath);
+    std::unique_ptr<PdfRenderCost> walker = cost.get();
+    if (opened.status == OpenStatus::opened)
+        opened.document->prepareRendering(std::move(walker));
+    return opened;
 }
 
 PdfRender PdfDocument::render(int pageIndex, double scale, const PdfRenderBudget &budget) const

@@ -48,8 +48,8 @@ struct PdfRender
     QImage image;
 };
 
-// A PDF file opened through poppler. Not thread-safe: use one instance per thread (several
-// may be opened on the same file).
+// A PDF file opened through poppler. Not thread-safe: an instance is used by one thread at a
+// time (several may be opened on the same file).
 //
 // Page space is PDF points with the origin at the bottom left of the displayed page, that is
 // after the crop box and the page's rotation are applied.
@@ -66,9 +66,6 @@ public:
     };
 
     static OpenResult open(const QString &filePath);
-    // The same on another thread; the document may then be used on any one thread. The
-    // future counts as started once the opening has begun.
-    static QFuture<std::shared_ptr<OpenResult>> openInBackground(const QString &filePath);
     ~PdfDocument();
     PdfDocument(const PdfDocument &) = delete;
     PdfDocument &operator=(const PdfDocument &) = delete;
@@ -107,6 +104,9 @@ public:
     PdfRender render(int pageIndex, double scale, const PdfRenderBudget &budget) const;
     // Reads now what the first render would read.
     void prepareRendering() const;
+    // Opens the file and reads what the first render would read, the two readings of the
+    // file at once.
+    static OpenResult openForRendering(const QString &filePath);
 
     // The page's characters with their boxes, read once and kept; null outside the document.
     const PdfPageText *pageText(int pageIndex) const;
@@ -122,6 +122,7 @@ public:
 
 private:
     PdfDocument() = default;
+    void prepareRendering(std::unique_ptr<PdfRenderCost> cost) const;
 
     QString m_filePath;
     std::unique_ptr<Poppler::Document> m_document;

@@ -55,10 +55,9 @@ struct PdfPageRenderer::Shared
 
     static std::unique_ptr<PdfDocument> openForRendering(const QString &path)
     {
-        PdfDocument::OpenResult opened = PdfDocument::open(path);
+        PdfDocument::OpenResult opened = PdfDocument::openForRendering(path);
         if (opened.status != PdfDocument::OpenStatus::opened)
             return nullptr;
-        opened.document->prepareRendering();
         return std::move(opened.document);
     }
 

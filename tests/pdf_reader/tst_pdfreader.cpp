@@ -1,6 +1,7 @@
 #include "AppState.h"
 #include "BookLibrary.h"
 #include "Bookmark.h"
+#include "GeneratedPdf.h"
 #include "PdfDocument.h"
 #include "PdfReaderController.h"
 #include "PdfViewLayout.h"
@@ -57,6 +58,9 @@ struct Library
         auto reader = std::make_unique<PdfReaderController>(appState, book, &defaults);
         reader->setClock([this] { return clock; });
         reader->appear();
+        // The file is opened off the GUI thread; its outcome arrives as an event.
+        if (!QTest::qWaitFor([&] { return !reader->isLoading(); }))
+            qWarning("the reader is still opening");
         return reader;
     }
     QString key(const char *prefix, const Book &book) const
@@ -616,6 +620,50 @@ private slots:
         QSignalSpy goTo(reader.get(), &PdfReaderController::goToRequested);
         reader->jumpToPage(1);
         QCOMPARE(goTo.count(), 0);
+    }
+
+    // A reader closed, or gone, while its file is still opening takes nothing from the
+    // opening when it ends: no pages, no save of a place.
+    void closedWhileOpening_data()
+    {
+        QTest::addColumn<bool>("destroyed");
+        QTest::newRow("closed") << false;
+        QTest::newRow("gone") << true;
+    }
+    void closedWhileOpening()
+    {
+        QFETCH(bool, destroyed);
+        Library library;
+        const QString path = library.dir.filePath(QStringLiteral("long.pdf"));
+        QVERIFY(generatedpdf::write(path, generatedpdf::textPages(5000, QSizeF(612, 792))));
+        Book book = library.appState.library().importBook(path, true, std::nullopt);
+        book.location = 4000;
+        library.appState.library().update(book);
+        library.appState.reload();
+        auto reader = std::make_unique<PdfReaderController>(
+            library.appState, *library.appState.book(book.id()), &library.defaults);
+        QSignalSpy state(reader.get(), &PdfReaderController::contentStateChanged);
+        reader->appear();
+        if (!reader->isLoading())
+            QSKIP("the file opened before the reader could be closed");
+        reader->close();
+        if (destroyed)
+            reader.reset();
+        // A second reader of the same file: once it has opened, so has the first one's.
+        const auto later = library.open(*library.appState.book(book.id()));
+        QCOMPARE(later->pageCount(), 5000);
+        QTest::qWait(50);
+        if (!destroyed) {
+            QCOMPARE(reader->contentState(), PdfReaderController::Loading);
+            QVERIFY(!reader->hasDocument());
+            QCOMPARE(reader->pageCount(), 0);
+            QCOMPARE(state.count(), 0);
+            QCOMPARE(reader->lastSavedPage(), -1);
+        }
+        // Opened twice, saved by the second reader alone.
+        QVERIFY(library.stored(book).lastOpenedAt);
+        QCOMPARE(library.stored(book).location, 4000);
+        QCOMPARE(later->currentPage(), 4000);
     }
 
     void quickHighlightStoresTheSelectedLines_data()

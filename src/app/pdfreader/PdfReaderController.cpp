@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -36,12 +38,50 @@ QString localized(const char *text)
 
 } // namespace
 
+// What the open reads off the GUI thread: the document, its first pages' sizes, and a short
+// document's outline.
+struct PdfReaderController::Opening
+{
+    PdfDocument::OpenResult result{ PdfDocument::OpenStatus::unreadable, nullptr };
+    QList<QSizeF> firstSizes;
+    std::optional<QList<PdfOutlineItem>> outline;
+};
+
 struct PdfReaderController::EarlyOpen
 {
     QString path;
-    QFuture<std::shared_ptr<PdfDocument::OpenResult>> opened;
+    QFuture<std::shared_ptr<Opening>> opened;
     std::unique_ptr<PdfRenderSource> renderSource;
 };
+
+namespace {
+
+// Openings have threads of their own: one never waits behind renders, searches or other
+// readers' page sizes in the shared pool.
+Q_GLOBAL_STATIC(QThreadPool, openings)
+
+} // namespace
+
+QFuture<std::shared_ptr<PdfReaderController::Opening>> PdfReaderController::startOpening(
+    const QString &path)
+{
+    auto promise = std::make_shared<QPromise<std::shared_ptr<Opening>>>();
+    QFuture<std::shared_ptr<Opening>> future = promise->future();
+    promise->start();
+    openings()->start([promise, path] {
+        auto opening = std::make_shared<Opening>();
+        opening->result = PdfDocument::open(path);
+        if (opening->result.status == PdfDocument::OpenStatus::opened) {
+            const PdfDocument &document = *opening->result.document;
+            opening->firstSizes = document.pageSizes(0, readAtOpen);
+            if (document.pageCount() <= readAtOpen)
+                opening->outline = document.outline(opening->firstSizes);
+        }
+        promise->addResult(std::move(opening));
+        promise->finish();
+    });
+    return future;
+}
 
 PdfReaderController::PdfReaderController(QObject *parent)
     : PdfReaderController(nullptr, parent)
@@ -121,13 +161,13 @@ void PdfReaderController::bookSelected()
     refreshHighlights();
     if (m_appeared || m_closed || !m_appState || m_bookID.isNull())
         return;
-    // While the rest of the screen is made, the file is opened here and for drawing.
+    // While the rest of the screen is made, the file starts opening, for reading and drawing.
     const std::optional<Book> book = m_appState->book(m_bookID);
     const std::optional<QString> path = book ? m_appState->library().fileURL(*book) : std::nullopt;
     if (!path || (m_early && m_early->path == *path))
         return;
-    m_early = std::make_unique<EarlyOpen>(EarlyOpen{
-        *path, PdfDocument::openInBackground(*path), std::make_unique<PdfRenderSource>(*path) });
+    m_early = std::make_unique<EarlyOpen>(
+        EarlyOpen{ *path, startOpening(*path), std::make_unique<PdfRenderSource>(*path) });
 }
 
 void PdfReaderController::loadDocument()
@@ -137,20 +177,38 @@ void PdfReaderController::loadDocument()
         m_appState->markOpened(m_book->id());
     const std::optional<QString> path
         = m_appState ? m_appState->library().fileURL(*m_book) : std::nullopt;
-    std::unique_ptr<PdfRenderSource> renderSource;
-    PdfDocument::OpenResult opened{ PdfDocument::OpenStatus::unreadable, nullptr };
-    const bool early = path && m_early && m_early->path == *path;
-    if (early)
-        renderSource = std::move(m_early->renderSource);
-    else if (path)
-        renderSource = std::make_unique<PdfRenderSource>(*path);
-    // An opening still waiting for a thread is overtaken here.
-    if (early && m_early->opened.isStarted())
-        opened = std::move(*m_early->opened.result());
-    else if (path)
-        opened = PdfDocument::open(*path);
-    m_early.reset();
-    switch (opened.status) {
+    if (!path) {
+        m_early.reset();
+        finishLoading(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
+        return;
+    }
+    if (!m_early || m_early->path != *path) {
+        m_early = std::make_unique<EarlyOpen>(
+            EarlyOpen{ *path, startOpening(*path), std::make_unique<PdfRenderSource>(*path) });
+    }
+    // Never waited for: the pages are laid out when the opening is done.
+    if (m_early->opened.isFinished()) {
+        takeOpened();
+        return;
+    }
+    auto *watcher = new QFutureWatcher<std::shared_ptr<Opening>>(this);
+    connect(watcher, &QFutureWatcher<std::shared_ptr<Opening>>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (m_early && m_early->opened.isFinished())
+            takeOpened();
+    });
+    watcher->setFuture(m_early->opened);
+}
+
+void PdfReaderController::takeOpened()
+{
+    const std::unique_ptr<EarlyOpen> early = std::move(m_early);
+    // A reader closed meanwhile takes nothing from it.
+    if (m_closed)
+        return;
+    const std::shared_ptr<Opening> opening = early->opened.result();
+    Opening &opened = *opening;
+    switch (opened.result.status) {
     case PdfDocument::OpenStatus::unreadable:
         finishLoading(localized("无法读取这个 PDF 文件。它可能已损坏，或者不是有效的 PDF。"));
         return;
@@ -163,7 +221,7 @@ void PdfReaderController::loadDocument()
     case PdfDocument::OpenStatus::opened:
         break;
     }
-    m_document = std::move(opened.document);
+    m_document = std::move(opened.result.document);
     const int count = m_document->pageCount();
     setPageCount(count);
     m_recorder.restart(initialPage(), -1);
@@ -173,30 +231,30 @@ void PdfReaderController::loadDocument()
     const qint64 mode = stored.value_or(1);
     setDisplayMode(mode >= INT_MIN && mode <= INT_MAX ? int(mode) : 1);
 
-    // A long document's first pages are read now, the others taken to be the size of the
-    // last of them until they and the outline are read in the background.
-    const bool whole = count <= readAtOpen;
-    QList<QSizeF> sizes = m_document->pageSizes(0, readAtOpen);
-    if (!whole) {
+    // A long document's other pages are taken to be the size of the last page read until they
+    // and the outline are read in the background.
+    QList<QSizeF> sizes = std::move(opened.firstSizes);
+    if (sizes.size() < count) {
         // A copy: the list's own element would not outlive its growing.
         const QSizeF last = sizes.constLast();
         sizes.resize(count, last);
     }
     // The zoom first: each change lays out every page again.
     m_layout->setZoom(restoredZoom());
-    m_layout->setPageSizes(sizes);
+    m_layout->setPageSizes(std::move(sizes));
 
     if (!m_isScrubbing)
         setScrubberProgress(pageProgress(currentPage(), count));
-    m_renderSource = renderSource.release();
+    m_renderSource = early->renderSource.release();
     m_renderSource->setParent(this);
-    searchBackend()->setFilePath(*path);
-    if (whole)
-        setOutline(m_document->outline(sizes));
+    searchBackend()->setFilePath(early->path);
+    if (opened.outline)
+        setOutline(*opened.outline);
     else
-        readLayoutInBackground(*path);
-    finishLoading();
+        readLayoutInBackground(early->path);
+    // Saved before the pages are shown: their first report is then of the page just saved.
     saveNow();
+    finishLoading();
 }
 
 void PdfReaderController::readLayoutInBackground(const QString &path)

@@ -15,6 +15,7 @@
 #include "SceneMonitor.h"
 #include "SearchSession.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -130,7 +131,9 @@ public:
     static QString bookmarkTitle(int page);
     ReadingNote makeNoteDraft() const override;
 
-    // The screen came into view: marks the book opened, then opens its file.
+    // The screen came into view: marks the book opened, then opens its file; the pages are
+    // laid out when the opening's outcome arrives, in a later turn of the event loop unless it
+    // is there already.
     Q_INVOKABLE void appear();
     Q_INVOKABLE void close();
     Q_INVOKABLE void resignActive();
@@ -179,6 +182,10 @@ protected:
 private:
     PdfReaderController(UserDefaults *defaults, QObject *parent);
     void loadDocument();
+    struct Opening;
+    static QFuture<std::shared_ptr<Opening>> startOpening(const QString &path);
+    // The opening is done: its outcome shown, its pages laid out.
+    void takeOpened();
     void readLayoutInBackground(const QString &path);
     void setOutline(const QList<PdfOutlineItem> &tree);
     void refreshHighlights();

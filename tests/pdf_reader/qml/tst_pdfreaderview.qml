@@ -20,6 +20,8 @@ Item {
         function openReader(book) {
             const reader = createTemporaryObject(readerComponent, host, { "book": book })
             verify(reader)
+            // The file is opened in the background and laid out when that is done.
+            tryVerify(() => !controllerOf(reader).isLoading)
             return reader
         }
         function inSheet(reader, sheet, name) {
@@ -476,6 +478,41 @@ Item {
             verify(page >= 2996 && page <= 2998, String(page))
             verify(onScreen(reader, page))
             return page
+        }
+
+        // The screen comes up loading; the file's pages then come up placed at the saved page,
+        // so it is the first one laid out and drawn, in every mode: the first page never has a
+        // delegate, and the place is not written again.
+        function test_openShowsTheSavedPageFirst_data() {
+            return [{ tag: "single", mode: 0 }, { tag: "continuous", mode: 1 },
+                { tag: "two-up", mode: 2 }, { tag: "two-up-continuous", mode: 3 }]
+        }
+        function test_openShowsTheSavedPageFirst(data) {
+            const first = longBookOnce()
+            testSupport.setSetting("pdf.displayMode." + first.bookId, String(data.mode))
+            const book = testSupport.bookSavedAt(first.bookId, 2900, 3000)
+            const reader = createTemporaryObject(readerComponent, host, { "book": book })
+            verify(reader)
+            const controller = controllerOf(reader)
+            compare(controller.contentState, PdfReaderController.Loading)
+            verify(findChild(reader, "loadingView").visible)
+            let shown = null
+            findChild(reader, "pdfPagesLoader").loaded.connect(() => {
+                const near = findChild(reader, "pdfNearPages")
+                shown = { placed: viewOf(reader).placed, first: near.firstPage,
+                    last: near.lastPage, page: controller.currentPage }
+            })
+            tryVerify(() => shown !== null)
+            verify(shown.placed)
+            verify(shown.first > 0 && shown.first <= 2900 && shown.last >= 2900,
+                JSON.stringify(shown))
+            compare(shown.page, 2900)
+            compare(controller.displayMode, data.mode)
+            waitForPage(reader, 2900)
+            verify(onScreen(reader, 2900))
+            verify(findChild(reader, "pdfPage0") === null)
+            compare(findChild(reader, "pageMenuButton").text, "2901 / 3000")
+            compare(testSupport.stored(book.bookId).location, 2900)
         }
 
         // A change of display mode keeps the page being read on screen and reported: from each

@@ -33,8 +33,9 @@ Rectangle {
         scene: Scene
     }
 
-    // Opening the file starts here, and counts as opening the book once more.
-    Component.onCompleted: readerController.appear()
+    // Opening the file counts as opening the book once more. It starts one turn later, so that
+    // making the screen and laying out the file are steps of their own.
+    Component.onCompleted: Qt.callLater(readerController.appear) // qmllint disable type
     Component.onDestruction: readerController.close()
 
     ReaderPageFocus {
@@ -192,6 +193,7 @@ Rectangle {
 
         Loader {
             id: pagesLoader
+            objectName: "pdfPagesLoader"
             anchors.fill: parent
             active: readerController.contentState === PdfReaderController.Open
             focus: true
@@ -335,36 +337,49 @@ Rectangle {
         }
     }
 
-    // Sheets: each jump closes its sheet before it moves the page.
-    BookmarksSheet {
-        objectName: "bookmarksSheet"
-        bookId: readerController.bookId
-        presented: readerController.showBookmarks
-        onDismissed: readerController.showBookmarks = false
-        onAddRequested: readerController.addBookmark()
-        onJumpRequested: bookmark => readerController.jumpToBookmark(bookmark.id)
+    // Sheets: each jump closes its sheet before it moves the page. Each is made when first
+    // shown, so the screen comes up without them.
+    Loader {
+        active: readerController.showBookmarks || item !== null
+        sourceComponent: BookmarksSheet {
+            objectName: "bookmarksSheet"
+            bookId: readerController.bookId
+            presented: readerController.showBookmarks
+            onDismissed: readerController.showBookmarks = false
+            onAddRequested: readerController.addBookmark()
+            onJumpRequested: bookmark => readerController.jumpToBookmark(bookmark.id)
+        }
     }
-    ReadingNotesSheet {
-        objectName: "notesSheet"
-        bookId: readerController.bookId
-        presented: readerController.showNotes
-        makeDraft: function() { return readerController.noteDraft() }
-        onDismissed: readerController.showNotes = false
-        onSaveRequested: note => readerController.saveNote(note)
-        onJumpRequested: note => readerController.jumpToNote(note.id)
+    Loader {
+        active: readerController.showNotes || item !== null
+        sourceComponent: ReadingNotesSheet {
+            objectName: "notesSheet"
+            bookId: readerController.bookId
+            presented: readerController.showNotes
+            makeDraft: function() { return readerController.noteDraft() }
+            onDismissed: readerController.showNotes = false
+            onSaveRequested: note => readerController.saveNote(note)
+            onJumpRequested: note => readerController.jumpToNote(note.id)
+        }
     }
-    ContentsSheet {
-        objectName: "outlineSheet"
-        model: readerController.outline
-        presented: readerController.showTOC
-        onDismissed: readerController.showTOC = false
-        onSelected: row => readerController.selectOutlineItem(row)
+    Loader {
+        active: readerController.showTOC || item !== null
+        sourceComponent: ContentsSheet {
+            objectName: "outlineSheet"
+            model: readerController.outline
+            presented: readerController.showTOC
+            onDismissed: readerController.showTOC = false
+            onSelected: row => readerController.selectOutlineItem(row)
+        }
     }
-    SearchSheet {
-        objectName: "searchSheet"
-        session: readerController.search
-        presented: readerController.showSearch && readerController.searchEnabled
-        onDismissed: readerController.showSearch = false
-        onSelected: index => readerController.selectSearchResult(index)
+    Loader {
+        active: (readerController.showSearch && readerController.searchEnabled) || item !== null
+        sourceComponent: SearchSheet {
+            objectName: "searchSheet"
+            session: readerController.search
+            presented: readerController.showSearch && readerController.searchEnabled
+            onDismissed: readerController.showSearch = false
+            onSelected: index => readerController.selectSearchResult(index)
+        }
     }
 }

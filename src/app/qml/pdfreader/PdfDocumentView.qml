@@ -248,7 +248,9 @@ Item {
         target: view.controller
         function onGoToRequested(page, hasPoint, x, y, box) { view.goTo(page, hasPoint, x, y, box) }
     }
-    Component.onCompleted: Qt.callLater(placeInitial) // qmllint disable type
+    // Placed before the first frame, so the saved page is the first one drawn; a view not
+    // sized yet is placed once it is.
+    Component.onCompleted: placeInitial()
 
     Keys.onPressed: event => {
         const continuous = layout.continuous
