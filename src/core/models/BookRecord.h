@@ -31,10 +31,7 @@ public:
     {
     }
 
-    qsizetype size() const
-    {
-        return m_records ? m_records->size() : m_books ? m_books->size() : 0;
-    }
+    qsizetype size() const { return m_records ? m_records->size() : m_books ? m_books->size() : 0; }
     bool isEmpty() const { return size() == 0; }
     const Book &at(qsizetype row) const
     {
