@@ -184,11 +184,11 @@ void TestBookListModel::insertIntoPlaceKeepsTheStableOrder()
     QFETCH(QStringList, added);
     QFETCH(QStringList, expected);
     QFETCH(int, inserts);
-    const auto make = [](const QStringList &specs) {
+    const auto make = [](const QStringList &entries) {
         BookRecords out;
-        for (const QString &spec : specs) {
-            Book b = book(spec.left(1));
-            b.addedAt = Date(spec.mid(1).toDouble());
+        for (const QString &entry : entries) {
+            Book b = book(entry.left(1));
+            b.addedAt = Date(entry.mid(1).toDouble());
             out << std::make_shared<const Book>(b);
         }
         return out;
