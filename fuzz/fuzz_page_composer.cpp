@@ -119,20 +119,40 @@ qsizetype endOfStartTag(const QByteArray &page, qsizetype i)
 // as markup: no tag may start in it.
 void checkStyleTexts(const QByteArray &page)
 {
+    // Tag by tag as the engine's tokenizer goes: "<style" inside a comment or a quoted
+    // attribute value starts nothing.
     const QByteArray lowered = page.toLower();
-    for (qsizetype at = lowered.indexOf("<style"); at >= 0;
-         at = lowered.indexOf("<style", at + 1)) {
-        const qsizetype after = at + 6;
-        if (after < lowered.size() && lowered.at(after) != '>' && lowered.at(after) != '/'
-            && lowered.at(after) != ' ' && lowered.at(after) != '\t' && lowered.at(after) != '\n'
-            && lowered.at(after) != '\r' && lowered.at(after) != '\f')
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z'); };
+    qsizetype at = lowered.indexOf('<');
+    while (at >= 0 && at + 1 < lowered.size()) {
+        if (lowered.mid(at, 4) == "<!--") {
+            const qsizetype close = lowered.indexOf("-->", at + 4);
+            if (close < 0)
+                return;
+            at = lowered.indexOf('<', close + 3);
             continue;
-        const qsizetype textStart = endOfStartTag(page, after);
+        }
+        if (!letter(lowered.at(at + 1))) {
+            at = lowered.indexOf('<', at + 1);
+            continue;
+        }
+        qsizetype nameEnd = at + 1;
+        while (nameEnd < lowered.size() && lowered.at(nameEnd) != '>' && lowered.at(nameEnd) != '/'
+            && lowered.at(nameEnd) != ' ' && lowered.at(nameEnd) != '\t'
+            && lowered.at(nameEnd) != '\n' && lowered.at(nameEnd) != '\r'
+            && lowered.at(nameEnd) != '\f')
+            ++nameEnd;
+        const qsizetype textStart = endOfStartTag(page, nameEnd);
         FUZZ_CHECK(textStart > 0);
-        qsizetype textEnd = lowered.indexOf("</style", textStart);
-        if (textEnd < 0)
-            textEnd = lowered.size();
-        FUZZ_CHECK(!page.mid(textStart, textEnd - textStart).contains('<'));
+        if (lowered.mid(at + 1, nameEnd - at - 1) == "style") {
+            qsizetype textEnd = lowered.indexOf("</style", textStart);
+            if (textEnd < 0)
+                textEnd = lowered.size();
+            FUZZ_CHECK(!page.mid(textStart, textEnd - textStart).contains('<'));
+            at = lowered.indexOf('<', textEnd + 1);
+            continue;
+        }
+        at = lowered.indexOf('<', textStart);
     }
 }
 

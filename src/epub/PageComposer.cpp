@@ -260,6 +260,20 @@ bool named(const xmlNode *node, const char *name)
         && xmlStrcasecmp(node->name, xml(name)) == 0;
 }
 
+// Also under a prefix, however many colons: a parser that splits one off reads the name after
+// the last, as the re-reading of our own output would.
+bool namedUnderAnyPrefix(const xmlNode *node, const char *name)
+{
+    if (!node || node->type != XML_ELEMENT_NODE || !node->name)
+        return false;
+    const xmlChar *local = node->name;
+    for (const xmlChar *c = node->name; *c; ++c) {
+        if (*c == ':')
+            local = c + 1;
+    }
+    return xmlStrcasecmp(local, xml(name)) == 0;
+}
+
 bool inXhtml(const xmlNode *node)
 {
     return node && node->ns && node->ns->href
@@ -404,8 +418,8 @@ void clean(xmlNode *node, bool html, bool scale = true)
     while (child) {
         xmlNode *next = child->next;
         if (child->type == XML_ELEMENT_NODE) {
-            const bool dropped = named(child, "script")
-                || (named(child, "meta")
+            const bool dropped = namedUnderAnyPrefix(child, "script")
+                || (namedUnderAnyPrefix(child, "meta")
                     && (xmlHasProp(child, xml("http-equiv"))
                         || (html && xmlHasProp(child, xml("charset")))));
             if (dropped) {

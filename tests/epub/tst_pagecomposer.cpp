@@ -184,6 +184,11 @@ void PageComposerTest::ourHeadComesFirst_data()
                       "xmlns=\"http://www.w3.org/1999/xhtml\"><head/><body><p>a</p></body>"
                       "</html>")
         << QString::fromLatin1(xhtml) << xhtml;
+    // Our output read again splits a prefix off: "a:b:script" must not come back as a script.
+    QTest::newRow("prefixed names on the HTML route")
+        << QByteArray("<html><head></head><body><x:htus:script>x()</x:htus:script>"
+                      "<y:a:meta http-equiv=\"refresh\" content=\"0\"/><p>a</p></body></html>")
+        << html << served;
     QTest::newRow("XHTML with scripts of every kind")
         << QByteArray("<?xml version=\"1.0\"?><?xml-stylesheet type=\"text/xsl\" href=\"t.xsl\"?>"
                       "<html xmlns=\"http://www.w3.org/1999/xhtml\" "
