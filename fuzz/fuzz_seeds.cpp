@@ -238,6 +238,22 @@ void composerSeeds()
             "xmlns=\"http://www.w3.org/2000/svg\" onload=\"x()\"><script>x()</script>"
             "<foreignObject><h:iframe xmlns:h=\"http://www.w3.org/1999/xhtml\" "
             "srcdoc=\"&lt;script&gt;x()&lt;/script&gt;\"/></foreignObject><text>图</text></svg>" },
+        // Found by the fuzzer: a script under two prefixes, which a parser reading our page
+        // again splits; a style's start tag inside a quoted attribute value.
+        { 2,
+            QByteArray("\x02<x:htm><x:bodyad><title>\xe7\xab\xa0</"
+                       "tit\x82\x82\x82\x82\x82\x82le>\x0a\x00\x00"
+                       "\x00<<x:htus:script>x()</n=script><style>\x0f\"urn:a&lt;b&<{fonx",
+                102) },
+        { 2,
+            QByteArray(
+                "<x:html xmlns:x=\"http:/\x01<!DOCTYPE html><!--YPE html><!-- <\x01<style>P\xff\xff"
+                "\xff\xff\xff\xff\xff\xff"
+                "E <meta Tml>\xa0<!-- <head> --><3.org/1999/xlink\"><a xli"
+                "nk:href=\"#\xff\xff\xff\xff\xff\xff\xff\xff"
+                "a\"><set attributeName=\"href\" to=\"j"
+                "avsacript:x()\"/><text>\xe5\x9b\xbe<yhead>  --><htmonlolad=\x88",
+                230) },
     };
     for (qsizetype i = 0; i < pages.size(); ++i)
         write("page_composer", QStringLiteral("page%1.bin").arg(i + 1),
